@@ -1,5 +1,7 @@
 // Tables brought in as users bring them, each run in its own process so that
-// its peak resident memory is its own:
+// its peak resident memory is its own (the SQL imports in a small child
+// program, bench/table_import_child.cpp, that loads what the import needs
+// as psql and sqlite3 load theirs):
 // - the CSV import of a dropped file: the column analysis, the import
 //   library's "import" and the data-sheet file written;
 // - the SQL node's import: the import library's "sql_import1" of SELECT * on
@@ -8,12 +10,15 @@
 //   table (connected through unixODBC, rows read with libpq as the
 //   server's binary COPY), the data-sheet file written;
 // each on 1M and 10M rows (an integer, a real, a text and a leading-zero
-// code kept as text) under a 64 MB memory setting.  Each import's peak
-// memory is checked against its ceiling: the setting over the same import
-// of a one-row table (the program, its libraries, the driver and the
-// buffers a run holds whatever its rows), measured in the same run, and the
-// last huge page of each of the two heaps that grow with the rows (the
-// host's heap asks for huge pages: 2 MB each); above it the program fails.
+// code kept as text).  The races run ours as an installed workbench runs it:
+// at the work memory of the system parameters, the thread rule named on the
+// line (bench/Installed.h).  Beside each race, a limit: the same import
+// under a 64 MB memory setting, its peak memory checked against its
+// ceiling: the setting over the same import of a one-row table (the
+// program, its libraries, the driver and the buffers a run holds whatever
+// its rows), measured in the same run, and the last huge page of each of
+// the two heaps that grow with the rows (the host's heap asks for huge
+// pages: 2 MB each); above it the program fails.
 // Races, best of two
 // runs of each side, in turns: the CSV import beside sqlite3's
 // `.import --csv` of the same file into a table; the SQL import beside
@@ -37,6 +42,7 @@
 
 #include "OdbcTestSources.h"
 #include "bench/BenchRun.h"
+#include "bench/Installed.h"
 #include "datasheet/DBDriver.h"
 #include "model/NodeIOCommon.h"
 #include "platform/Encoding.h"
@@ -51,8 +57,12 @@ constexpr int kBudgetMb = 64;
 constexpr const char* kFetchThread =
     "ours fetches the rows on a thread of its own beside the import's, two threads; the anchor one";
 constexpr const char* kCopyThread =
-    "ours reads the rows with libpq as the server's binary COPY over psqlODBC's settings, on a thread of its own "
-    "beside the import's, two threads; the anchor one";
+    "ours reads the rows with libpq as the server's binary COPY over psqlODBC's settings on a thread of its own, "
+    "makes their cells on a second and puts them in the sheet on the import's, three threads; the anchor one";
+// Why the 64 MB lines are limits.
+constexpr const char* kBudgetReason =
+    "ours held within a memory setting of 64 MB, the sheet's rows beyond it in its row store on disk; the anchor at "
+    "its defaults";
 // Why the column listing is a limit.
 constexpr const char* kListingReason =
     "the table-import dialog's column listing, no other program lists a table's columns this way";
@@ -87,9 +97,10 @@ bool withinCeiling(const char* what, const Run& run, const Run& oneRow) {
   return false;
 }
 
-// This program, as main was started; its children that run it again are
-// ours and take the loader host's memory settings, the anchors do not.
-std::string selfProgram;
+// This program, as main was started, and the child program of the SQL
+// imports and the checks; the children that run either are ours and take
+// the loader host's memory settings, the anchors do not.
+std::string selfProgram, childProgram;
 
 // Runs the command (argv) as a child process; its time and peak memory.
 Run runChild(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
@@ -102,7 +113,7 @@ Run runChild(const std::vector<std::string>& args, const std::string& output = "
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     if (!std::freopen(output.c_str(), "w", stdout)) ::_exit(126);
-    if (args.front() == selfProgram) benchrun::hostChildEnvironment();
+    if (args.front() == selfProgram || args.front() == childProgram) benchrun::hostChildEnvironment();
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
@@ -115,66 +126,26 @@ Run runChild(const std::vector<std::string>& args, const std::string& output = "
   return run;
 }
 
-// Child: the CSV import of a dropped file into a data-sheet file.
-int csvImport(const std::string& root, const std::string& csv) {
+// The data-sheet file an import child writes at a memory setting.
+std::string sheetFile(const std::string& root, const char* kind, int memoryMb) {
+  return root + "/" + kind + std::to_string(memoryMb) + ".qdt";
+}
+
+// Child: the CSV import of a dropped file into a data-sheet file, at the
+// memory setting in MB.
+int csvImport(const std::string& root, const std::string& csv, int memoryMb) {
   ::setenv("ROOTDIR", root.c_str(), 1);
-  Module1::maxWorkMemory = kBudgetMb;
-  const std::string columns = root + "/columns.txt", params = root + "/import.par", qdt = root + "/csv.qdt";
+  Module1::maxWorkMemory = memoryMb;
+  const std::string columns = root + "/columns.txt", params = root + "/import.par",
+                    qdt = sheetFile(root, "csv", memoryMb);
   bool reported = false;
   if (!NodeIOCommon::NodeIOCommon_prepareCsvImport(csv, columns, params, reported)) return 1;
   PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "import");
   double sec = 0;
-  dslib::DataSheet* sheet = fn ? benchrun::call(fn, root, params, {0}, kBudgetMb, sec) : nullptr;
+  dslib::DataSheet* sheet = fn ? benchrun::call(fn, root, params, {0}, memoryMb, sec) : nullptr;
   if (!sheet || !sheet->write_to_binary_file(qdt)) return 1;
   std::printf("rows %d\n", sheet->row_count());
   delete sheet;
-  return 0;
-}
-
-// Child: the SQL node's import of the table into a data-sheet file.
-int sqlImport(const std::string& root, const std::string& connection, const std::string& table) {
-  ::setenv("ROOTDIR", root.c_str(), 1);
-  const std::string query = root + "/query.sql", qdt = root + "/sql.qdt";
-  std::ofstream(query) << "SELECT * FROM " << table;
-  PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "sql_import1");
-  if (!fn) return 1;
-  const std::string result = root + "/temp/runDllResult.txt", stop = root + "/temp/stop.txt",
-                    statusFile = root + "/temp/status.txt";
-  std::ofstream(stop) << "0";
-  dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, kBudgetMb);
-  int16_t intArgs[4] = {-1, 0, 0, 0};
-  double dblArgs[4] = {};
-  intptr_t handles[4] = {0, 0, 0, 0};
-  fn(intArgs, dblArgs, handles, query.c_str(), connection.c_str(), &status);
-  auto* sheet = reinterpret_cast<dslib::DataSheet*>(handles[0]);
-  if (status.result != 0 || !sheet || !sheet->write_to_binary_file(qdt)) return 1;
-  std::printf("rows %d\n", sheet->row_count());
-  delete sheet;
-  return 0;
-}
-
-// Child: the values of a data-sheet file as the check query of the table
-// gives them: rows, sums of id and of value (times 4, whole), of the
-// label's number and of the code's, and the codes' lengths.
-int checkSheet(const std::string& root, const std::string& qdt) {
-  ::setenv("ROOTDIR", root.c_str(), 1);
-  dslib::DataSheet sheet(kBudgetMb);
-  if (!sheet.read_from_binary_file(qdt)) return 1;
-  long long ids = 0, labels = 0, codes = 0, lengths = 0;
-  double values = 0;
-  for (int r = 0; r < sheet.row_count(); ++r) {
-    int32_t id = 0;
-    double value = 0;
-    if (!sheet.get_int_cell(r, 0, &id) || !sheet.get_real_cell(r, 1, &value)) return 1;
-    const std::string label = sheet.string_cell(r, 2), code = sheet.string_cell(r, 3);
-    ids += id;
-    values += value;
-    labels += std::atoll(label.c_str() + std::min<size_t>(5, label.size()));
-    codes += std::atoll(code.c_str());
-    lengths += static_cast<long long>(code.size());
-  }
-  std::printf("%d|%lld|%lld|%lld|%lld|%lld\n", sheet.row_count(), ids, static_cast<long long>(values * 4), labels,
-              codes, lengths);
   return 0;
 }
 
@@ -209,10 +180,11 @@ int main(int argc, char** argv) {
   benchrun::likeTheLoaderHost(argv);
   const std::string self = argv[0];
   selfProgram = self;
-  if (argc == 4 && std::string(argv[1]) == "csv") return csvImport(argv[2], argv[3]);
-  if (argc == 5 && std::string(argv[1]) == "sql") return sqlImport(argv[2], argv[3], argv[4]);
+  const std::string child =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "children" / "table_import_child").string();
+  childProgram = child;
+  if (argc == 5 && std::string(argv[1]) == "csv") return csvImport(argv[2], argv[3], std::atoi(argv[4]));
   if (argc == 5 && std::string(argv[1]) == "list") return listColumns(argv[2], argv[3], argv[4]);
-  if (argc == 4 && std::string(argv[1]) == "check") return checkSheet(argv[2], argv[3]);
   if (argc == 2 && std::string(argv[1]) == "idle") return 0;
 
   const std::string dir = benchrun::scratchRoot("kbx-table-import-bench");
@@ -247,7 +219,11 @@ int main(int argc, char** argv) {
   odbc.write();
 
   const Run idle = runChild({self, "idle"});
-  std::printf("memory setting %d MB; an idle bench process peaks at %.1f MB\n", kBudgetMb, idle.peakMb);
+  const int workMb = benchrun::workMemoryMb();
+  const std::string work = std::to_string(workMb), budget = std::to_string(kBudgetMb);
+  std::printf("races at the work memory of %d MB, limits at a memory setting of %d MB; an idle bench process peaks "
+              "at %.1f MB\n",
+              workMb, kBudgetMb, idle.peakMb);
   int status = 0;
   // The imports of one row, whose peaks the ceilings stand on.
   Run csvOneRow, sqlOneRow;
@@ -257,8 +233,9 @@ int main(int argc, char** argv) {
     const Run made = runChild({"sqlite3", dir + "/rows1.sqlite",
                                "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
                                ".import --csv --skip 1 " + dir + "/rows1.csv t"});
-    csvOneRow = runChild({self, "csv", root, dir + "/rows1.csv"}, root + "/csv.out");
-    sqlOneRow = runChild({self, "sql", root, "DSN=rows1", "t"}, root + "/sql.out");
+    csvOneRow = runChild({self, "csv", root, dir + "/rows1.csv", budget}, root + "/csv.out");
+    sqlOneRow = runChild({child, "sql", root, "DSN=rows1", "t", budget, sheetFile(root, "sql", kBudgetMb)},
+                         root + "/sql.out");
     std::printf("one row: CSV import %.1f MB peak, SQL import %.1f MB peak\n", csvOneRow.peakMb, sqlOneRow.peakMb);
     if (!made.ok || !csvOneRow.ok || !sqlOneRow.ok || rowsOf(root + "/csv.out") != "1" || rowsOf(root + "/sql.out") != "1") {
       std::printf("the one-row imports failed: the ceilings cannot be set\n");
@@ -272,14 +249,16 @@ int main(int argc, char** argv) {
     const std::string root = dir + "/root" + name;
     std::filesystem::create_directories(root + "/temp/ds");
     // Best of two of each side, in turns; sqlite3 imports into a new file each
-    // time, the last one kept as the table the SQL import reads.
+    // time, the last one kept as the table the SQL import reads.  The limits
+    // (64 MB) run once, after the races.
     Run lite, own, sql, liteOut;
     for (int i = 0; i < 2; ++i) {
       std::filesystem::remove(db);
       const Run l = runChild({"sqlite3", db, "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
                               ".import --csv --skip 1 " + csv + " t"});
-      const Run o = runChild({self, "csv", root, csv}, root + "/csv.out");
-      const Run q = runChild({self, "sql", root, "DSN=rows" + std::to_string(n), "t"}, root + "/sql.out");
+      const Run o = runChild({self, "csv", root, csv, work}, root + "/csv.out");
+      const Run q = runChild({child, "sql", root, "DSN=rows" + std::to_string(n), "t", work, sheetFile(root, "sql", workMb)},
+                             root + "/sql.out");
       const Run e = runChild({"sqlite3", "-csv", db, "SELECT * FROM t"}, root + "/lite.csv");
       auto keep = [i](Run& best, const Run& r) {
         if (i == 0 || !r.ok || (best.ok && r.sec < best.sec)) best = r;
@@ -288,37 +267,57 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove(root + "/lite.csv");
     const std::string csvRows = rowsOf(root + "/csv.out"), sqlRows = rowsOf(root + "/sql.out");
-    // Both data-sheet files hold the values sqlite3 holds in its table.
+    const Run ownLimit = runChild({self, "csv", root, csv, budget}, root + "/csv.out");
+    const std::string csvLimitRows = rowsOf(root + "/csv.out");
+    const Run sqlLimit = runChild(
+        {child, "sql", root, "DSN=rows" + std::to_string(n), "t", budget, sheetFile(root, "sql", kBudgetMb)},
+        root + "/sql.out");
+    const std::string sqlLimitRows = rowsOf(root + "/sql.out");
+    // The data-sheet files hold the values sqlite3 holds in its table.
     runChild({"sqlite3", db,
               "SELECT count(*), sum(id), CAST(sum(value) * 4 AS INTEGER), sum(CAST(substr(label, 6) AS INTEGER)), "
               "sum(CAST(code AS INTEGER)), sum(length(code)) FROM t"},
              root + "/lite.check");
-    runChild({self, "check", root, root + "/csv.qdt"}, root + "/csv.check");
-    runChild({self, "check", root, root + "/sql.qdt"}, root + "/sql.check");
     const std::string truth = firstLine(root + "/lite.check");
-    const bool same = !truth.empty() && firstLine(root + "/csv.check") == truth && firstLine(root + "/sql.check") == truth;
-    if (!lite.ok || !own.ok || !sql.ok || !liteOut.ok || csvRows != std::to_string(n) || sqlRows != std::to_string(n) || !same) {
-      std::printf("%s: a run failed (sqlite3 %d, csv %d rows %s, sql %d rows %s; values %s, csv %s, sql %s)\n",
-                  name.c_str(), lite.ok, own.ok, csvRows.c_str(), sql.ok, sqlRows.c_str(), truth.c_str(),
-                  firstLine(root + "/csv.check").c_str(), firstLine(root + "/sql.check").c_str());
+    bool same = !truth.empty();
+    std::string sums;
+    for (const char* kind : {"csv", "sql"})
+      for (int memoryMb : {workMb, kBudgetMb}) {
+        const std::string check = root + "/" + kind + std::to_string(memoryMb) + ".check";
+        runChild({child, "check", root, sheetFile(root, kind, memoryMb)}, check);
+        same = same && firstLine(check) == truth;
+        sums += std::string(sums.empty() ? "" : ", ") + kind + " " + std::to_string(memoryMb) + " MB " + firstLine(check);
+      }
+    const std::string rowsText = std::to_string(n);
+    if (!lite.ok || !own.ok || !sql.ok || !liteOut.ok || !ownLimit.ok || !sqlLimit.ok || csvRows != rowsText ||
+        sqlRows != rowsText || csvLimitRows != rowsText || sqlLimitRows != rowsText || !same) {
+      std::printf("%s: a run failed (sqlite3 %d, csv %d/%d rows %s/%s, sql %d/%d rows %s/%s; values %s; %s)\n",
+                  name.c_str(), lite.ok, own.ok, ownLimit.ok, csvRows.c_str(), csvLimitRows.c_str(), sql.ok,
+                  sqlLimit.ok, sqlRows.c_str(), sqlLimitRows.c_str(), truth.c_str(), sums.c_str());
       std::filesystem::remove_all(root);
       status = 1;
       continue;
     }
     std::printf("%s: the CSV and SQL imports' files hold the values of sqlite3's table (%s)\n", name.c_str(),
                 truth.c_str());
-    std::printf("%s rows, 4 columns (%.0f MB file): CSV import %.2f s, %.1f MB peak; SQL import %.2f s, %.1f MB peak; "
-                "sqlite3 .import %.2f s, %.1f MB peak\n",
-                name.c_str(), std::filesystem::file_size(csv) / 1e6, own.sec, own.peakMb, sql.sec, sql.peakMb, lite.sec,
+    std::printf("%s rows, 4 columns (%.0f MB file): CSV import %.2f s, %.1f MB peak (%.2f s, %.1f MB peak at %d MB); "
+                "SQL import %.2f s, %.1f MB peak (%.2f s, %.1f MB peak at %d MB); sqlite3 .import %.2f s, %.1f MB "
+                "peak\n",
+                name.c_str(), std::filesystem::file_size(csv) / 1e6, own.sec, own.peakMb, ownLimit.sec,
+                ownLimit.peakMb, kBudgetMb, sql.sec, sql.peakMb, sqlLimit.sec, sqlLimit.peakMb, kBudgetMb, lite.sec,
                 lite.peakMb);
-    std::printf("BENCH csv-import-%s %.2f s %s vs sqlite3-import %.2f s %.1f MB peak\n", name.c_str(), own.sec,
-                memoryText(own, csvOneRow).c_str(), lite.sec, lite.peakMb);
-    std::printf("BENCH sql-import-%s %.2f s %s (%s) vs sqlite3-select-csv %.2f s %.1f MB peak\n", name.c_str(),
-                sql.sec, memoryText(sql, sqlOneRow).c_str(), kFetchThread, liteOut.sec, liteOut.peakMb);
+    std::printf("BENCH csv-import-%s %.2f s vs sqlite3-import %.2f s %.1f MB peak (%s)\n", name.c_str(), own.sec,
+                lite.sec, lite.peakMb, benchrun::oursNote(workMb, own.peakMb).c_str());
+    std::printf("BENCH csv-import-%s-64MB %.2f s %s vs sqlite3-import %.2f s (limit: %s)\n", name.c_str(),
+                ownLimit.sec, memoryText(ownLimit, csvOneRow).c_str(), lite.sec, kBudgetReason);
+    std::printf("BENCH sql-import-%s %.2f s vs sqlite3-select-csv %.2f s %.1f MB peak (%s; %s)\n", name.c_str(),
+                sql.sec, liteOut.sec, liteOut.peakMb, benchrun::oursNote(workMb, sql.peakMb).c_str(), kFetchThread);
+    std::printf("BENCH sql-import-%s-64MB %.2f s %s vs sqlite3-select-csv %.2f s (limit: %s)\n", name.c_str(),
+                sqlLimit.sec, memoryText(sqlLimit, sqlOneRow).c_str(), liteOut.sec, kBudgetReason);
     if (own.sec > lite.sec) status = 1, std::printf("behind: the CSV import of %s rows\n", name.c_str());
     if (sql.sec > liteOut.sec) status = 1, std::printf("behind: the SQL import of %s rows\n", name.c_str());
-    if (!withinCeiling(("the CSV import of " + name + " rows").c_str(), own, csvOneRow)) status = 1;
-    if (!withinCeiling(("the SQL import of " + name + " rows").c_str(), sql, sqlOneRow)) status = 1;
+    if (!withinCeiling(("the CSV import of " + name + " rows").c_str(), ownLimit, csvOneRow)) status = 1;
+    if (!withinCeiling(("the SQL import of " + name + " rows").c_str(), sqlLimit, sqlOneRow)) status = 1;
     std::filesystem::remove_all(root);  // the data-sheet files made
   }
 
@@ -351,33 +350,49 @@ int main(int argc, char** argv) {
                 kListingReason, list.ok ? firstLine(root + "/list.out").c_str() : "failed");
     status |= list.ok ? 0 : 1;
     // The SQL node's import of the same table from PostgreSQL, beside psql
-    // writing the table to a file; best of two each, in turns.  Its
-    // ceiling stands on the import of the one-row table.
-    const Run pgOneRow = load.ok ? runChild({self, "sql", root, odbcConn, "t1"}, root + "/sql.out") : Run{};
+    // writing the table to a file; best of two each, in turns, at the work
+    // memory; the limit at 64 MB once after, its ceiling standing on the
+    // import of the one-row table.
+    const Run pgOneRow =
+        load.ok ? runChild({child, "sql", root, odbcConn, "t1", budget, sheetFile(root, "sql", kBudgetMb)},
+                           root + "/sql.out")
+                : Run{};
     if (!pgOneRow.ok || rowsOf(root + "/sql.out") != "1")
       status = 1, std::printf("the one-row import from PostgreSQL failed: its ceiling cannot be set\n");
     Run sql, copy;
     for (int i = 0; load.ok && i < 2; ++i) {
-      const Run q = runChild({self, "sql", root, odbcConn, "t5"}, root + "/sql.out");
+      const Run q = runChild({child, "sql", root, odbcConn, "t5", work, sheetFile(root, "sql", workMb)}, root + "/sql.out");
       const Run c = runChild({"psql", "-q", conn, "-c", "\\copy t5 to '" + root + "/pg.csv' with (format csv)"});
       if (i == 0 || !q.ok || (sql.ok && q.sec < sql.sec)) sql = q;
       if (i == 0 || !c.ok || (copy.ok && c.sec < copy.sec)) copy = c;
     }
     const std::string pgRows = sql.ok ? rowsOf(root + "/sql.out") : "failed";
-    // The imported file against sqlite3's sums of the same 5M rows.
+    const Run limit =
+        load.ok ? runChild({child, "sql", root, odbcConn, "t5", budget, sheetFile(root, "sql", kBudgetMb)},
+                           root + "/sql.out")
+                : Run{};
+    const std::string limitRows = limit.ok ? rowsOf(root + "/sql.out") : "failed";
+    // The imported files against sqlite3's sums of the same 5M rows.
     runChild({"sqlite3", big,
               "SELECT count(*), sum(id), CAST(sum(value) * 4 AS INTEGER), sum(CAST(substr(label, 6) AS INTEGER)), "
               "sum(CAST(code AS INTEGER)), sum(length(code)) FROM t5"},
              root + "/lite.check");
-    runChild({self, "check", root, root + "/sql.qdt"}, root + "/sql.check");
     const std::string pgTruth = firstLine(root + "/lite.check");
-    if (sql.ok && (pgTruth.empty() || firstLine(root + "/sql.check") != pgTruth))
-      status = 1, std::printf("the PostgreSQL import's file differs from the table: %s vs %s\n",
-                              firstLine(root + "/sql.check").c_str(), pgTruth.c_str());
-    std::printf("BENCH sql-import-5M-postgresql %.2f s %s (%s rows; %s) vs psql-copy-to-csv %.2f s %.1f MB peak\n",
-                sql.sec, memoryText(sql, pgOneRow).c_str(), pgRows.c_str(), kCopyThread, copy.sec, copy.peakMb);
-    status |= sql.ok && copy.ok && pgRows == "5000000" ? 0 : 1;
-    if (sql.ok && !withinCeiling("the SQL import from PostgreSQL", sql, pgOneRow)) status = 1;
+    for (const auto& [run, memoryMb] : {std::pair{sql, workMb}, std::pair{limit, kBudgetMb}}) {
+      if (!run.ok) continue;
+      const std::string check = root + "/sql" + std::to_string(memoryMb) + ".check";
+      runChild({child, "check", root, sheetFile(root, "sql", memoryMb)}, check);
+      if (pgTruth.empty() || firstLine(check) != pgTruth)
+        status = 1, std::printf("the PostgreSQL import's file at %d MB differs from the table: %s vs %s\n", memoryMb,
+                                firstLine(check).c_str(), pgTruth.c_str());
+    }
+    std::printf("BENCH sql-import-5M-postgresql %.2f s vs psql-copy-to-csv %.2f s %.1f MB peak (%s rows; %s; %s)\n",
+                sql.sec, copy.sec, copy.peakMb, pgRows.c_str(), benchrun::oursNote(workMb, sql.peakMb).c_str(),
+                kCopyThread);
+    std::printf("BENCH sql-import-5M-postgresql-64MB %.2f s %s vs psql-copy-to-csv %.2f s (%s rows; limit: %s)\n",
+                limit.sec, memoryText(limit, pgOneRow).c_str(), copy.sec, limitRows.c_str(), kBudgetReason);
+    status |= sql.ok && copy.ok && limit.ok && pgRows == "5000000" && limitRows == "5000000" ? 0 : 1;
+    if (limit.ok && !withinCeiling("the SQL import from PostgreSQL", limit, pgOneRow)) status = 1;
     if (sql.ok && copy.ok && sql.sec > copy.sec)
       status = 1, std::printf("behind: the SQL import from PostgreSQL\n");
   } else {

@@ -61,6 +61,9 @@ bool isValidUtf8(std::string_view s) {
       // The ASCII bytes before the first other one (the lowest address is
       // the lowest byte) are skipped at once.
       if constexpr (std::endian::native == std::endian::little) i += static_cast<size_t>(std::countr_zero(high)) / 8;
+    } else if (static_cast<unsigned char>(s[i]) < 0x80) {  // the last bytes, one at a time
+      ++i;
+      continue;
     }
     const size_t len = sequenceAt(s, i);
     if (len == 0) return false;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+
+#include "outside/importkit/CopyReader.h"
 
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/PgCopy.h"
@@ -57,15 +60,28 @@ FetchThread::FetchThread(platform::odbc::SqliteQuery& query, const std::vector<K
 
 FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>& cells)
     : thread_([this, &copy, cells] {
-        std::vector<platform::odbc::CopyField> fields;
+        // libpq reads the rows on the reader's thread; their cells are made here.
+        std::optional<CopyReader> reader;
+        std::string rows;
+        int left = 0;
+        size_t at = 0;
         run([&](CellBatch& batch) {
+          if (!reader) reader.emplace(copy, cells.size());
           for (int n = 0; n < 1024 && batch.bytes.size() < kBatchBytes; ++n) {
-            if (!copy.next(fields)) return false;
-            if (fields.size() != cells.size())
-              throw platform::odbc::Error("COPY", {{"HY000", 0, "a row of another number of columns"}});
-            for (size_t c = 0; c < cells.size(); ++c)
-              if (!appendPgCell(batch.bytes, cells[c], fields[c].data, fields[c].length))
+            if (left == 0) {
+              if (!reader->next(rows, left)) return false;
+              at = 0;
+              if (left == 0) continue;
+            }
+            for (const PgCell cell : cells) {
+              int32_t length = 0;
+              std::memcpy(&length, rows.data() + at, 4);
+              at += 4;
+              if (!appendPgCell(batch.bytes, cell, rows.data() + at, length))
                 throw platform::odbc::Error("COPY", {{"HY000", 0, "a value not in its type's binary form"}});
+              if (length > 0) at += static_cast<size_t>(length);
+            }
+            --left;
             ++batch.rows;
           }
           return true;
@@ -73,23 +89,8 @@ FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>
       }) {}
 
 FetchThread::~FetchThread() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
+  ready_.stop();
   thread_.join();
-}
-
-bool FetchThread::handOver(CellBatch& batch) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stop_ || ready_.size() < kMostWaiting; });
-  if (stop_) return false;
-  ready_.push_back(std::move(batch));
-  batch = CellBatch();
-  batch.bytes.reserve(kBatchBytes + 4096);
-  changed_.notify_all();
-  return true;
 }
 
 void FetchThread::run(const std::function<bool(CellBatch&)>& fill) {
@@ -99,29 +100,17 @@ void FetchThread::run(const std::function<bool(CellBatch&)>& fill) {
     bool more = true;
     while (more) {
       more = fill(batch);
-      if (batch.bytes.size() >= kBatchBytes && !handOver(batch)) return;
+      if (batch.bytes.size() < kBatchBytes && (more || batch.rows == 0)) continue;
+      if (!ready_.put(std::move(batch))) return;  // the taker stopped
+      batch = CellBatch();
+      batch.bytes.reserve(kBatchBytes + 4096);
     }
-    if (batch.rows > 0 && !handOver(batch)) return;
+    ready_.end();
   } catch (...) {
-    std::lock_guard lock(mutex_);
-    error_ = std::current_exception();
+    ready_.end(std::current_exception());
   }
-  std::lock_guard lock(mutex_);
-  done_ = true;
-  changed_.notify_all();
 }
 
-bool FetchThread::next(CellBatch& batch) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return done_ || !ready_.empty(); });
-  if (!ready_.empty()) {
-    batch = std::move(ready_.front());
-    ready_.pop_front();
-    changed_.notify_all();
-    return true;
-  }
-  if (error_) std::rethrow_exception(error_);
-  return false;
-}
+bool FetchThread::next(CellBatch& batch) { return ready_.take(batch); }
 
 }  // namespace importkit

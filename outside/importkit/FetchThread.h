@@ -8,17 +8,17 @@
 // kind of the value the file holds, and a cell of a text column is text;
 // read from PostgreSQL's COPY, a cell is what the driver would give
 // (PgCells.h).
-#include <condition_variable>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "outside/importkit/CopyReader.h"
+#include "outside/importkit/HandOver.h"
 #include "outside/importkit/PgCells.h"
 #include "platform/odbc/RowBlocks.h"
 
@@ -42,8 +42,13 @@ void append(std::string& out, char tag, const T& value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 inline void appendText(std::string& out, std::string_view t) {
-  append(out, '\3', static_cast<uint32_t>(t.size()));
-  out.append(t);
+  const size_t at = out.size();
+  const auto n = static_cast<uint32_t>(t.size());
+  out.resize(at + 5 + t.size());
+  char* to = out.data() + at;
+  to[0] = '\3';
+  std::memcpy(to + 1, &n, 4);
+  if (n > 0) std::memcpy(to + 5, t.data(), t.size());
 }
 
 class FetchThread {
@@ -54,8 +59,9 @@ class FetchThread {
   static constexpr size_t kMostWaiting = 2;
   // The most bytes of rows between the driver and the taker: the batches
   // waiting, the one being filled, the one taken, and the driver call's
-  // bound block of rows.
-  static constexpr size_t kBytesInFlight = (kMostWaiting + 2) * kBatchBytes + platform::odbc::RowBlocks::kBlockBytes;
+  // bound block of rows, or the COPY reader's buffers.
+  static constexpr size_t kBytesInFlight =
+      (kMostWaiting + 2) * kBatchBytes + std::max(platform::odbc::RowBlocks::kBlockBytes, CopyReader::kBytesInFlight);
   // Starts fetching the statement's result, one kind per column.
   FetchThread(platform::odbc::Statement& statement, const std::vector<Kind>& kinds);
   // Starts stepping the query's rows, one kind per column.
@@ -75,12 +81,7 @@ class FetchThread {
   // Runs fill (which adds rows to the batch, false at the end) until the
   // end, handing the batches over.
   void run(const std::function<bool(CellBatch&)>& fill);
-  bool handOver(CellBatch& batch);
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<CellBatch> ready_;
-  std::exception_ptr error_;
-  bool done_ = false, stop_ = false;
+  HandOver<CellBatch> ready_{kMostWaiting};
   std::thread thread_;
 };
 

@@ -21,8 +21,8 @@ class SheetRows {
   ~SheetRows();
 
   // The cells of the current row; a cell of the wrong kind for its column
-  // fails the row.
-  void text(size_t column, const std::string& value);
+  // fails the row.  A text is kept up to its first NUL byte.
+  void text(size_t column, std::string_view value);
   void integer(size_t column, int32_t value);
   void real(size_t column, double value);
   // Appends the current row; false when the sheet cannot take it.
@@ -35,7 +35,10 @@ class SheetRows {
   std::string error() const;
 
  private:
+  struct Memo;
   std::unique_ptr<dslib::DataSheet> sheet_;
+  std::vector<Memo> memos_;  // one a column; open for text columns
+  std::string scratch_;      // a text with its NUL, for the sheet
   std::vector<char> row_;
   std::vector<int> offsets_;
   int rows_ = 0;

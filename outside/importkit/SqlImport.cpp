@@ -152,7 +152,7 @@ Fetch fetchOf(int16_t ado) {
 // One cell into the sheet by its column's type; a NULL is the missing value
 // of its column ("NA", 0), and noted.
 void putCell(SheetRows& sheet, platform::ImportNotes& notes, size_t c, int32_t type, int row, Tag tag, int64_t i,
-             double r, const std::string& t) {
+             double r, std::string_view t) {
   if (tag == kNull) {
     notes.note(c, platform::ImportNotes::NullAsMissing, row, type == dslib::kStringColumn ? "NA" : "0");
     if (type == dslib::kStringColumn) sheet.text(c, "NA");
@@ -163,7 +163,7 @@ void putCell(SheetRows& sheet, platform::ImportNotes& notes, size_t c, int32_t t
   } else if (type == dslib::kIntegerColumn) {
     sheet.integer(c, static_cast<int32_t>(i));
   } else {
-    sheet.real(c, tag == kInteger ? static_cast<double>(i) : tag == kReal ? r : std::strtod(t.c_str(), nullptr));
+    sheet.real(c, tag == kInteger ? static_cast<double>(i) : tag == kReal ? r : std::strtod(std::string(t).c_str(), nullptr));
   }
 }
 
@@ -370,15 +370,18 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
       declared = std::move(types);
       return true;
     };
-    // The current row's cells, put into the sheet when the row is whole.
+    // The current row's cells, put into the sheet when the row is whole: a
+    // text where it lies in the batch, or, made storable, in the cell.
     struct Cell {
       Tag tag = kNull;
       int64_t i = 0;
       double r = 0;
-      std::string text;
+      std::string_view text;
+      std::string made;
     };
     std::vector<Cell> row(columns.size());
-    std::string text;
+    std::string_view text;
+    std::string made;
     std::optional<FetchThread> fetcher;
     if (lite) fetcher.emplace(*lite, kinds);
     else if (copy) fetcher.emplace(*copy, copyCells);
@@ -447,7 +450,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
                   const bool word = !isNumber && platform::notFiniteText(v);
                   notes.note(c, word ? platform::ImportNotes::NotFiniteAsText : platform::ImportNotes::KeptAsText, rows, v);
                 }
-                if (direct) text.assign(v);
+                text = v;
                 break;
               }
               if (number) {
@@ -458,14 +461,15 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
               if (std::none_of(v.begin(), v.end(), [](char ch) {
                     return ch == ',' || ch == '\r' || ch == '\n' || ch == '\0';
                   })) {
-                if (direct) text.assign(v);
+                text = v;
                 break;
               }
               notes.noteText(c, rows, v);
-              text = platform::storableText(v);
+              made = platform::storableText(v);
+              text = {};
               if (spill) {
                 spill->cells({kept, static_cast<size_t>(cell - kept)});
-                spill->text(text);
+                spill->text(made);
               }
               kept = at;
               break;
@@ -475,7 +479,13 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
           if (!direct) continue;
           Cell& held = row[c];
           held.tag = tag, held.i = i, held.r = r;
-          if (tag == kText) held.text.swap(text);
+          if (tag == kText && text.data()) {
+            held.text = text;
+          } else if (tag == kText) {
+            held.made.swap(made);
+            held.text = held.made;
+          }
+          text = {};
         }
         if (direct) {
           bool changed = false;

@@ -413,6 +413,14 @@ bool DataSheet::set_row_count(int rows) {
   return true;
 }
 
+bool DataSheet::keep_rows_in_memory() {
+  if (allInMemory_) return true;
+  if (rowCount_ == 0 || windowStart_ != 0 || rowsInWindow_ != rowCount_ || rowCount_ > capacity_) return false;
+  allInMemory_ = true;
+  capacity_ = rowCount_;
+  return true;
+}
+
 bool DataSheet::set_memory(int64_t bytes) {
   if (bytes == budget_) return true;
   if (bytes > budget_ && allInMemory_) return true;

@@ -81,6 +81,11 @@ class DataSheet {
   bool load_window(int64_t startRow);
   bool flush_window(int64_t startRow);
   bool set_row_count(int rows);
+  // A sheet of rows appended whose window holds them all, from the first,
+  // keeps them in memory only from now on, as one created for that many
+  // rows: finish writes none of them to the row store.  False (nothing
+  // changed) when it has no rows or some row is outside the window.
+  bool keep_rows_in_memory();
   bool set_memory(int64_t bytes);
   // Keeps the columns whose flag is non-zero (one flag per column).
   bool select_columns(const int32_t* keep);

@@ -124,3 +124,23 @@ TEST(Encoding, Trims) {
   EXPECT_EQ(trimBlanks("  a b \t "), "a b \t");
   EXPECT_EQ(trimSpace(" \t a b \t "), "a b");
 }
+
+TEST(Encoding, ShortTextsAndTheLastBytesOfLongerOnesAreCheckedByteByByte) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  // Under eight bytes, and the tail after whole eight-byte words.
+  const Case cases[] = {
+      {"", true},
+      {"00123", true},
+      {"ab\xff", false},
+      {"a\xc3\xa9", true},
+      {"abc\xe3\x81", false},
+      {"\x80", false},
+      {"abcdefgh\xe3\x81\x82", true},
+      {"abcdefgh" "12\xc0\xaf", false},
+      {"abcdefghijklmnopqrstuvwxyz01234567" "\xed\xa0\x80", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
+}

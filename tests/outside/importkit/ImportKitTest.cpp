@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "LongReals.h"
 #include "OdbcExec.h"
@@ -17,6 +18,7 @@
 #include "outside/importkit/CsvImport.h"
 #include "outside/importkit/DbImport.h"
 #include "outside/importkit/ImportSettings.h"
+#include "outside/importkit/SheetRows.h"
 #include "platform/CRand.h"
 #include "platform/odbc/Odbc.h"
 #include "plugins/dslib/DataSheet.h"
@@ -420,7 +422,10 @@ TEST(ImportText, ALongImportReportsItsProgressAndStopsOnRequest) {
 // the paged sheet: every row comes back, in both layouts, missing cells
 // taking the user value.
 TEST(ImportText, RowsBeyondTheBudgetAllComeBackInBothLayouts) {
-  constexpr int kRows = 100000;  // 1.6 MB of cells against a 200,000-byte budget
+  // 1.6 MB of cells against a budget of 1,000,000 bytes (a smaller figure
+  // would be read as megabytes).
+  constexpr int kRows = 100000;
+  constexpr int64_t kBudget = 1000000;
   std::string plain = "n,x,s\n", quoted = "n,x,s\n";
   for (int r = 0; r < kRows; ++r) {
     const std::string n = r % 1000 == 7 ? "" : std::to_string(r - 50000);
@@ -437,7 +442,7 @@ TEST(ImportText, RowsBeyondTheBudgetAllComeBackInBothLayouts) {
     ImportSettings s;
     ASSERT_EQ(readSettings(param, s), 0);
     std::unique_ptr<dslib::DataSheet> sheet;
-    ASSERT_EQ(importText(s, 200000, sheet), 0);
+    ASSERT_EQ(importText(s, kBudget, sheet), 0);
     ASSERT_TRUE(sheet->reopen());
     ASSERT_EQ(sheet->row_count(), kRows);
     EXPECT_FALSE(sheet->all_in_memory());
@@ -783,3 +788,39 @@ TEST(DatabaseImport, PostgresRefusesASecondStatementAndKeepsTheTable) {
 }
 
 }  // namespace
+
+TEST(SheetRows, EachTextOfAColumnIsStoredOnceAndReadsBackInItsRow) {
+  // Texts repeated among few, repeated among more than a column remembers
+  // (70,000 distinct), long ones, the empty text, and one with a NUL byte
+  // (kept up to it), in two text columns that share some texts.
+  const std::string longText(100, 'x');
+  const auto texts = [&](int r) {
+    std::pair<std::string, std::string> t{"k" + std::to_string(r % 997), "v" + std::to_string(r % 70000)};
+    if (r % 11 == 0) t.first = longText + std::to_string(r % 3);
+    if (r % 13 == 0) t.second = "";
+    if (r % 17 == 0) t.second = std::string("a\0b", 3);
+    if (r % 19 == 0) t.second = t.first;
+    return t;
+  };
+  const auto stored = [](const std::string& t) { return t.substr(0, t.find('\0')); };
+  const int rows = 150000;
+  SheetRows sheet({"a", "n", "b"}, {1, 2, 1}, int64_t{1} << 30);
+  std::set<std::string> first, second;
+  for (int r = 0; r < rows; ++r) {
+    const auto [a, b] = texts(r);
+    sheet.text(0, a);
+    sheet.integer(1, r);
+    sheet.text(2, b);
+    ASSERT_TRUE(sheet.endRow()) << r;
+    first.insert(stored(a)), second.insert(stored(b));
+  }
+  std::unique_ptr<dslib::DataSheet> done = sheet.finish();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->string_count(0), static_cast<int>(first.size()));
+  EXPECT_EQ(done->string_count(2), static_cast<int>(second.size()));
+  for (int r = 0; r < rows; ++r) {
+    const auto [a, b] = texts(r);
+    ASSERT_EQ(done->string_cell(r, 0), stored(a)) << r;
+    ASSERT_EQ(done->string_cell(r, 2), stored(b)) << r;
+  }
+}

@@ -545,3 +545,44 @@ TEST(DataSheet, RowsOfUnknownCountAreAppendedThenCounted) {
   ASSERT_TRUE(back.get_int_cell(29, 0, &v));
   EXPECT_EQ(v, 29);
 }
+
+TEST(DataSheet, AppendedRowsTheWindowHoldsAllStayInMemoryAndAreNotWrittenToTheRowStore) {
+  struct Case {
+    int rows;
+    bool kept;
+  };
+  // None; within the window; filling it; past it.
+  for (const Case c : {Case{0, false}, Case{5, true}, Case{8, true}, Case{13, false}}) {
+    SCOPED_TRACE(c.rows);
+    DataSheet sheet;
+    sheet.set_memory(4 * 8);  // eight rows of one integer
+    ASSERT_TRUE(sheet.create(1, {"n"}, {2}, 0));
+    for (int32_t r = 0; r < c.rows; ++r) ASSERT_TRUE(sheet.append_row(&r));
+    ASSERT_TRUE(sheet.set_row_count(c.rows));
+    EXPECT_EQ(sheet.keep_rows_in_memory(), c.kept);
+    EXPECT_EQ(sheet.all_in_memory(), c.kept);
+    const std::string store = sheet.row_store()->path();
+    ASSERT_TRUE(sheet.finish());
+    std::error_code error;
+    const auto written = fs::file_size(store, error);
+    if (c.kept) {
+      EXPECT_TRUE(error || written == 0u) << written;
+    }
+    // More rows go on after the kept ones, through the row store.
+    for (int32_t r = c.rows; r < 20; ++r) ASSERT_TRUE(sheet.append_row(&r));
+    ASSERT_TRUE(sheet.set_row_count(20));
+    for (int r = 0; r < 20; ++r) {
+      int32_t v = -1;
+      ASSERT_TRUE(sheet.get_int_cell(r, 0, &v));
+      ASSERT_EQ(v, r);
+    }
+    const std::string path = rootDir() + "/kept.qdt";
+    ASSERT_TRUE(sheet.write_to_binary_file(path));
+    DataSheet back(10);
+    ASSERT_TRUE(back.read_from_binary_file(path));
+    ASSERT_EQ(back.row_count(), 20);
+    int32_t v = -1;
+    ASSERT_TRUE(back.get_int_cell(19, 0, &v));
+    EXPECT_EQ(v, 19);
+  }
+}

@@ -1,0 +1,81 @@
+// The child program of the table-import benchmark's SQL imports: it loads
+// what the import needs (the import library, the data-sheet library and,
+// through them, the ODBC and PostgreSQL client libraries), as the anchors
+// load theirs, and none of the benchmark program's own libraries.
+//   table_import_child sql ROOT CONNECTION TABLE MEMORY_MB QDT
+//     the SQL node's import of SELECT * FROM TABLE into the data-sheet file
+//     QDT at the memory setting; prints "rows N"
+//   table_import_child check ROOT QDT
+//     the values of a data-sheet file as the benchmark's check query of the
+//     table gives them
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "bench/BenchRun.h"
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/KbxRunStatus.h"
+
+namespace {
+
+// The SQL node's import of the table into a data-sheet file, at the memory
+// setting in MB.
+int sqlImport(const std::string& root, const std::string& connection, const std::string& table, int memoryMb,
+              const std::string& qdt) {
+  ::setenv("ROOTDIR", root.c_str(), 1);
+  const std::string query = root + "/query.sql";
+  std::ofstream(query) << "SELECT * FROM " << table;
+  PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "sql_import1");
+  if (!fn) return 1;
+  const std::string result = root + "/temp/runDllResult.txt", stop = root + "/temp/stop.txt",
+                    statusFile = root + "/temp/status.txt";
+  std::ofstream(stop) << "0";
+  dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, memoryMb);
+  int16_t intArgs[4] = {-1, 0, 0, 0};
+  double dblArgs[4] = {};
+  intptr_t handles[4] = {0, 0, 0, 0};
+  fn(intArgs, dblArgs, handles, query.c_str(), connection.c_str(), &status);
+  auto* sheet = reinterpret_cast<dslib::DataSheet*>(handles[0]);
+  if (status.result != 0 || !sheet || !sheet->write_to_binary_file(qdt)) return 1;
+  std::printf("rows %d\n", sheet->row_count());
+  delete sheet;
+  return 0;
+}
+
+// The values of a data-sheet file as the check query of the table gives
+// them: rows, sums of id and of value (times 4, whole), of the label's
+// number and of the code's, and the codes' lengths.
+int checkSheet(const std::string& root, const std::string& qdt) {
+  ::setenv("ROOTDIR", root.c_str(), 1);
+  dslib::DataSheet sheet(64);
+  if (!sheet.read_from_binary_file(qdt)) return 1;
+  long long ids = 0, labels = 0, codes = 0, lengths = 0;
+  double values = 0;
+  for (int r = 0; r < sheet.row_count(); ++r) {
+    int32_t id = 0;
+    double value = 0;
+    if (!sheet.get_int_cell(r, 0, &id) || !sheet.get_real_cell(r, 1, &value)) return 1;
+    const std::string label = sheet.string_cell(r, 2), code = sheet.string_cell(r, 3);
+    ids += id;
+    values += value;
+    labels += std::atoll(label.c_str() + std::min<size_t>(5, label.size()));
+    codes += std::atoll(code.c_str());
+    lengths += static_cast<long long>(code.size());
+  }
+  std::printf("%d|%lld|%lld|%lld|%lld|%lld\n", sheet.row_count(), ids, static_cast<long long>(values * 4), labels,
+              codes, lengths);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
+  if (argc == 7 && std::string(argv[1]) == "sql")
+    return sqlImport(argv[2], argv[3], argv[4], std::atoi(argv[5]), argv[6]);
+  if (argc == 4 && std::string(argv[1]) == "check") return checkSheet(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: table_import_child sql ROOT CONNECTION TABLE MEMORY_MB QDT | check ROOT QDT\n");
+  return 2;
+}
