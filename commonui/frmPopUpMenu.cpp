@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
 #include "system/ContextMenus.h"
 #include "commonui/MessageWindow.h"
@@ -31,11 +32,6 @@ void callMessageWindow(const std::string& member) {
 
 }  // namespace
 
-std::string folderOfPath(const std::string& fullName) {
-  const auto cut = fullName.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : fullName.substr(0, cut);
-}
-
 void mnuMsgSave_Click() {
   msgWndFrm* w = Module1::msgWindow;
   if (!w) return;
@@ -48,7 +44,7 @@ void mnuMsgSave_Click() {
   spec.folder = Module1::lastSaveFolder;
   const std::string chosen = platform::chooseFile(spec, w);
   if (chosen.empty()) return;
-  Module1::lastSaveFolder = folderOfPath(chosen);
+  Module1::lastSaveFolder = platform::folderPartOf(chosen);
   if (endsWith(chosen, "txt")) w->mnuSaveFileText(chosen);
   else if (endsWith(chosen, "rtf")) w->mnuSaveFileRTF(chosen);
 }
@@ -62,7 +58,7 @@ void mnuMsgSaveAs_Click() {
   spec.filter = "rtfファイル形式 (*.rtf)|*.rtf|textファイル形式 (*.txt)|*.txt";
   const bool rtf = endsWith(current, "rtf");
   if (rtf || endsWith(current, "txt")) {
-    spec.folder = folderOfPath(current);
+    spec.folder = platform::folderPartOf(current);
     spec.fileName = current;
     spec.filterIndex = rtf ? 1 : 2;
   } else {
@@ -70,7 +66,7 @@ void mnuMsgSaveAs_Click() {
   }
   const std::string chosen = platform::chooseFile(spec, w);
   if (chosen.empty()) return;
-  Module1::lastSaveFolder = folderOfPath(chosen);
+  Module1::lastSaveFolder = platform::folderPartOf(chosen);
   if (endsWith(chosen, "rtf")) w->mnuSaveFileRTF(chosen);
   else w->mnuSaveFileText(chosen);
 }

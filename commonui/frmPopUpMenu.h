@@ -13,7 +13,4 @@ void installPopUpMenuHolder();
 void mnuMsgSave_Click();
 void mnuMsgSaveAs_Click();
 
-// The full name less its last path element and the separator before it.
-std::string folderOfPath(const std::string& fullName);
-
 }  // namespace shell

@@ -18,6 +18,7 @@
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
 #include "system/ContextMenus.h"
@@ -26,7 +27,6 @@
 #include "commonui/RtfText.h"
 #include "system/SystemParameters.h"
 #include "commonui/ShellGui.h"
-#include "commonui/frmPopUpMenu.h"
 
 namespace {
 
@@ -42,11 +42,6 @@ repWindow::Printer g_reportPrinter = printReportWithDialog;
 bool endsWith(const std::string& s, const char* tail) {
   const std::string t(tail);
   return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
-std::string fileNameOf(const std::string& path) {
-  const auto cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 bool zelto() { return Module2::getProductKind() == 2; }
@@ -141,7 +136,7 @@ NodeFlowWindow* repWindow::getParentPrjFlow() const { return node_ ? node_->getP
 
 // The bound node's file lives in its flow window's current work folder.
 void repWindow::reBase() {
-  if (NodeFlowWindow* flow = getParentPrjFlow()) file_ = flow->getWorkPath() + "/" + fileNameOf(file_);
+  if (NodeFlowWindow* flow = getParentPrjFlow()) file_ = flow->getWorkPath() + "/" + platform::fileNameOf(file_);
 }
 
 // ------------------------------------------------------------ saving
@@ -179,7 +174,7 @@ void repWindow::mnuFileSave_Click() {
     if (!endsWith(chosen, "dat") && !endsWith(chosen, "txt") && !endsWith(chosen, "rtf")) return;
     saved = saveByName(chosen);
     if (!saved) message(chosen + "を保存できませんでした。");
-    Module1::lastSaveFolder = shell::folderOfPath(chosen);
+    Module1::lastSaveFolder = platform::folderPartOf(chosen);
   }
   if (saved && dataEdit_ && node_) node_->funForgetChildrenResult(false);
 }
@@ -191,10 +186,10 @@ void repWindow::mnuFileSaveAs_Click() {
   spec.filter = zelto() ? "Sabrelデータファイル形式 (*.dat)|*.dat"
                         : "rtfファイル形式 (*.rtf)|*.rtf|textファイル形式 (*.txt)|*.txt";
   if (endsWith(file_, "rtf")) {
-    spec.folder = shell::folderOfPath(file_);
+    spec.folder = platform::folderPartOf(file_);
     spec.fileName = file_;
   } else if (endsWith(file_, "dat") || endsWith(file_, "txt")) {
-    spec.folder = shell::folderOfPath(file_);
+    spec.folder = platform::folderPartOf(file_);
     if (!zelto()) spec.fileName = file_;
   } else {
     spec.folder = Module1::lastSaveFolder;
@@ -203,7 +198,7 @@ void repWindow::mnuFileSaveAs_Click() {
   if (chosen.empty()) return;
   const bool saved = endsWith(chosen, "rtf") ? saveFileRtf(chosen) : saveFileText(chosen);
   if (!saved) message(chosen + "を保存できませんでした。");
-  Module1::lastSaveFolder = shell::folderOfPath(chosen);
+  Module1::lastSaveFolder = platform::folderPartOf(chosen);
 }
 
 bool repWindow::CommonFunc_uwagakiSave() {
@@ -219,7 +214,7 @@ void repWindow::mnuFileOpen_Click() {
   spec.folder = Module1::lastOpenFolder;
   const std::string chosen = platform::chooseFile(spec, this);
   if (chosen.empty()) return;
-  Module1::lastOpenFolder = shell::folderOfPath(chosen);
+  Module1::lastOpenFolder = platform::folderPartOf(chosen);
   loadFile(chosen);
 }
 

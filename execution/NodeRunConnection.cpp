@@ -115,11 +115,6 @@ automation::ObjectPtr makeServer(bool& refused) {
   return server;
 }
 
-std::string fileNameOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 // The client/server package: the proxy learns who this client is, then the
@@ -265,7 +260,7 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow) {
     std::error_code ec;
     const auto size = fs::file_size(local, ec);
     if (ec || !flow) return answer;
-    const std::string name = fileNameOf(local);
+    const std::string name = platform::fileNameOf(local);
     const std::string prj = flow->getPrjPath();
     if (!Module2::isStandAlone()) {
       shell::ClientPackage* package = shell::clientPackage();

@@ -161,7 +161,7 @@ bool exportArchive(PrjFlow& f, const std::string& archivePath, bool keepResults,
     // The project as it is now, results forgotten, saved into the staging
     // folder: the sub-projects follow the new place first.
     f.setPrjPath(staging);
-    f.rewriteModuleFullPath(projectfolder::parentOf(f.getWorkPath()), folder);
+    f.rewriteModuleFullPath(projectfolder::folderPartOf(f.getWorkPath()), folder);
     ok = f.mnuPrjFlowSave(false) && writeArchive(f, staging, archivePath, published);
   } catch (...) {
     ok = false;

@@ -39,11 +39,6 @@ Variant messageWindow() {
 
 std::string slashes(const std::string& path) { return platform::toSlashPath(path); }
 
-std::string fileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The first n texts of an array an object filled (all of them when n is
 // above the array's size); none when the value is no array.
 std::vector<std::string> texts(const Variant& v, int n) {
@@ -152,7 +147,7 @@ bool detailOfSheetBridge(qelNodeIOMatchInfo& info, const ObjectPtr& obj, bool do
     platform::logCaught("reading the add-on detail");
   }
   if (nd) {
-    nd->name = fileNameOf(book);
+    nd->name = platform::fileNameOf(book);
     nd->setCaptionN(fs::path(book).stem().string());
     nd->setMemoN(book);
   }
@@ -321,11 +316,11 @@ void setActiveXDetail(qelNodeIOMatchInfo& info, bool doSetInOutInfo, const std::
 void saveActiveXInfoToFile(qelNodeIOMatchInfo& info) {
   std::vector<std::string> lines = {
       "==activeX_objectName==", info.activeX_objectName,
-      "==activeX_helpFile==", fileNameOf(info.activeX_helpFile),
+      "==activeX_helpFile==", platform::fileNameOf(info.activeX_helpFile),
       "==activeX_helpContext==", std::to_string(info.activeX_helpContext),
-      "==activeX_iconImageFilePath1==", fileNameOf(info.activeX_iconImageFilePath1),
-      "==activeX_iconImageFilePath2==", fileNameOf(info.activeX_iconImageFilePath2),
-      "==activeX_iconImageFilePath3==", fileNameOf(info.activeX_iconImageFilePath3),
+      "==activeX_iconImageFilePath1==", platform::fileNameOf(info.activeX_iconImageFilePath1),
+      "==activeX_iconImageFilePath2==", platform::fileNameOf(info.activeX_iconImageFilePath2),
+      "==activeX_iconImageFilePath3==", platform::fileNameOf(info.activeX_iconImageFilePath3),
       "==activeX_inputChangeAble==", info.activeX_inputChangeAble ? "True" : "False",
       "==activeX_outputChangeAble==", info.activeX_outputChangeAble ? "True" : "False",
       "==inputDataFormat==", info.inputDataFormat,

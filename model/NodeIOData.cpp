@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fileNameOf(const std::string& path) {
-  size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 bool endsWith(const std::string& s, const char* tail) {
   const size_t n = std::char_traits<char>::length(tail);
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
@@ -437,7 +432,7 @@ void NodeIOData::resetResultForModuleInput(qelNode* nd) {
     if (!module) return;
     const std::string work = module->getSysWork();
     if (!isBlank(m_qdtPathName)) {
-      const std::string candidate = work + "/" + fileNameOf(m_qdtPathName);
+      const std::string candidate = work + "/" + platform::fileNameOf(m_qdtPathName);
       if (platform::fileExists(candidate)) {
         m_qdtPathName = modTransDataFormat::resolveDataFilePath(candidate, module->getPrjFlow());
         return;
@@ -446,7 +441,7 @@ void NodeIOData::resetResultForModuleInput(qelNode* nd) {
       std::string* field = !isBlank(m_txtPathName) ? &m_txtPathName : !isBlank(m_otherPathName) ? &m_otherPathName
                                                                                                   : nullptr;
       if (!field) return;
-      const std::string candidate = work + "/" + fileNameOf(*field);
+      const std::string candidate = work + "/" + platform::fileNameOf(*field);
       if (platform::fileExists(candidate)) {
         *field = candidate;
         return;
@@ -459,12 +454,12 @@ void NodeIOData::resetResultForModuleInput(qelNode* nd) {
 // ---------------------------------------------------------------- result block
 
 void NodeIOData::saveToFile02(std::ostream& out) {
-  std::string text = platform::fileExists(getTxtPathName()) ? fileNameOf(m_txtPathName)
-                     : platform::fileExists(getOtherPathName()) ? fileNameOf(m_otherPathName)
+  std::string text = platform::fileExists(getTxtPathName()) ? platform::fileNameOf(m_txtPathName)
+                     : platform::fileExists(getOtherPathName()) ? platform::fileNameOf(m_otherPathName)
                                                   : std::string();
   out << "--- Begin of NodeIOData\r\n"
       << "m_qdtPathName = \r\n"
-      << fileNameOf(m_qdtPathName) << "\r\n"
+      << platform::fileNameOf(m_qdtPathName) << "\r\n"
       << "m_sobjName = \r\n"
       << m_sobjName << "\r\n"
       << "m_txtPathName = \r\n"

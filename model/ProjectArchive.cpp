@@ -245,7 +245,7 @@ bool placeProject(const std::string& unpackedFolder, const std::string& projectP
   projectfolder::recoverInterruptedSave(projectPath);
   const std::string staging = projectfolder::stagingPath(projectPath);
   const std::string aside = projectfolder::setAsidePath(projectPath);
-  fs::create_directories(projectfolder::parentOf(projectPath), ec);
+  fs::create_directories(projectfolder::folderPartOf(projectPath), ec);
   fs::remove_all(staging, ec);
   if (!moveFolder(unpackedFolder, staging)) {
     fs::remove_all(staging, ec);

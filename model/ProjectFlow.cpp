@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 using projectfolder::fileNameOf;
-using projectfolder::parentOf;
+using projectfolder::folderPartOf;
 
 namespace {
 
@@ -334,7 +334,7 @@ bool ProjectFlow::mnuPrjFlowSave(bool showMessage) {
     nodeservice::prtMessage("プロジェクト(" + fileNameOf(m_prjPath) + ")が「" + treeParent(m_projectName) +
                             "」に保存されました。");
   if (isTopLevel()) {
-    rewriteModuleFullPath(parentOf(m_workPath), parentOf(m_prjPath));
+    rewriteModuleFullPath(folderPartOf(m_workPath), folderPartOf(m_prjPath));
     rewritePathName(platform::localPath(m_workPath), platform::localPath(m_prjPath));
     loadAllProjectIcon();
   }
@@ -437,7 +437,7 @@ bool ProjectFlow::mnuPrjFlowSaveAs() {
       refuse("プロジェクト名が正しくありません");
       continue;
     }
-    if (!platform::folderExists(parentOf(projectFolderOf(name)))) {
+    if (!platform::folderExists(folderPartOf(projectFolderOf(name)))) {
       refuse("「プロジェクト」以下のフォルダ名が存在しません");
       continue;
     }

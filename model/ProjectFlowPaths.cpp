@@ -19,7 +19,7 @@
 
 namespace fs = std::filesystem;
 using projectfolder::fileNameOf;
-using projectfolder::parentOf;
+using projectfolder::folderPartOf;
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string rekeyed(const std::string& path, int16_t oldKey, int16_t newKey) {
   const std::string head = "qelNode" + std::to_string(oldKey);
   const std::string file = fileNameOf(path);
   const std::string tail = file.compare(0, head.size(), head) == 0 ? file.substr(head.size()) : file;
-  return parentOf(path) + "/qelNode" + std::to_string(newKey) + tail;
+  return folderPartOf(path) + "/qelNode" + std::to_string(newKey) + tail;
 }
 
 bool firstLine(const std::string& path, std::string& line) {

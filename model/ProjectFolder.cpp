@@ -82,23 +82,13 @@ std::string baseName(const std::string& name) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string fileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string parentOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // The leading dot keeps them out of the workspace tree and out of the folder
 // listings of a save.
 std::string stagingPath(const std::string& projectPath) {
-  return parentOf(projectPath) + "/." + fileNameOf(projectPath) + ".kbxsaving";
+  return folderPartOf(projectPath) + "/." + fileNameOf(projectPath) + ".kbxsaving";
 }
 std::string setAsidePath(const std::string& projectPath) {
-  return parentOf(projectPath) + "/." + fileNameOf(projectPath) + ".kbxold";
+  return folderPartOf(projectPath) + "/." + fileNameOf(projectPath) + ".kbxold";
 }
 
 bool isModuleFolderName(const std::string& name) { return platform::lowerAscii(extensionOf(name)) == "module"; }
@@ -333,8 +323,8 @@ bool saveWorkToProject(const SavePlan& plan, SaveReport& report) {
   }
   // The renames themselves on the disk.  The project is saved either way:
   // a refusal here is only logged.
-  if (const int error = saveDisk().sync(parentOf(project)))
-    platform::logFailure(platform::writeFailureText(parentOf(project), error));
+  if (const int error = saveDisk().sync(folderPartOf(project)))
+    platform::logFailure(platform::writeFailureText(folderPartOf(project), error));
   step("switched");
   fs::remove_all(aside, ec);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileNames.h"
+#include "platform/Paths.h"
 
 namespace projectfolder {
 
@@ -21,8 +22,8 @@ std::vector<std::string> folderNames(const std::string& folder);
 // The part of a name before its last "."; the name when it has none.
 std::string baseName(const std::string& name);
 using platform::extensionOf;  // after the last dot of the file name; "" for none
-std::string fileNameOf(const std::string& path);
-std::string parentOf(const std::string& path);
+using platform::fileNameOf;    // the name part, read as localPath reads the path
+using platform::folderPartOf;  // the folder part, read the same way
 // The hidden folders beside a project folder that a save builds the new
 // project in and sets the old one aside as.  A project import stages under
 // the same names, so that the recovery of a cut save finishes a cut import too.

@@ -50,9 +50,6 @@ std::string persistLine(std::istream& in) {
 }
 
 
-// Name and folder parts of a path written with "/" or "\".
-std::string folderOf(const std::string& path) { return projectfolder::parentOf(path); }
-
 // Entries of folder whose names begin with prefix (exact case), files or folders.
 std::vector<fs::path> entriesWithPrefix(const std::string& folder, const std::string& prefix, bool folders) {
   std::vector<fs::path> out;
@@ -213,7 +210,7 @@ void qelNode::repointOwnTextFile() {
   if (secondDot == std::string::npos || secondDot >= lastDot) return;
   if (lowerFile.substr(0, secondDot) != "qelnode" + std::to_string(m_key)) return;
   if (!startsWithNoCase(file, "qelnode")) return;
-  if (!startsWithNoCase(projectfolder::fileNameOf(folderOf(pathName)), "work_")) return;
+  if (!startsWithNoCase(projectfolder::fileNameOf(projectfolder::folderPartOf(pathName)), "work_")) return;
   pathName = getSysWork() + "/" + file;
 }
 
@@ -485,9 +482,9 @@ void qelNode::setContentsFromVer21(Ver21NodeContents& ndV21) {
 // ---------------------------------------------------------------- stored paths
 
 std::string qelNode::replaceResultKeyNo(const std::string& fpath, int16_t newKeyNo) {
-  const size_t slash = fpath.find_last_of("/\\");
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const std::string file = fpath.substr(start);
+  // The folder part stays as written (a Windows-form one with its "\").
+  const std::string file = projectfolder::fileNameOf(fpath);
+  const size_t start = fpath.size() - file.size();
   const std::string head = "qelNode";
   if (file.compare(0, head.size(), head) != 0) return fpath;
   const size_t dot = file.find('.', head.size());

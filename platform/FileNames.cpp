@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/Paths.h"
 #include "platform/TextCase.h"
 
 namespace fs = std::filesystem;
@@ -17,10 +18,9 @@ std::string filesystemExtension(const std::string& path) {
 std::string lowerExtension(const std::string& path) { return lowerAscii(filesystemExtension(path)); }
 
 std::string extensionOf(const std::string& path) {
-  const auto dot = path.find_last_of('.');
-  const auto sep = path.find_last_of("/\\");
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
-  return path.substr(dot + 1);
+  const std::string name = fileNameOf(path);
+  const auto dot = name.find_last_of('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
 std::string lowerExtensionAfterLastDot(const std::string& path) {

@@ -12,10 +12,9 @@ std::string lowerExtension(const std::string& path);
 // Everything after the last dot of the file name, ASCII letters lowered, as
 // the Windows shell reads it: ".pr0" has the extension "pr0".
 std::string lowerExtensionAfterLastDot(const std::string& path);
-// Everything after the last dot of the file name (the part after the last
-// "/" or "\\"), case kept, as the Windows shell reads it: ".pr0" has the
-// extension "pr0"; "" when the name has no dot.  A dot in a folder's name
-// does not count.
+// Everything after the last dot of the file name (fileNameOf), case kept,
+// as the Windows shell reads it: ".pr0" has the extension "pr0"; "" when the
+// name has no dot.  A dot in a folder's name does not count.
 std::string extensionOf(const std::string& path);
 // A file's extension without its dot, case kept, as std::filesystem reads
 // it: a name that only starts with a dot (".profile") has none.

@@ -50,6 +50,27 @@ std::string localPathOf(const std::string& written, const std::string& slashed) 
   return slashed;
 }
 
+namespace {
+
+// Where the name part of a path starts, read as localPath reads the path.
+size_t nameStart(const std::string& local) {
+  const size_t slash = local.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+std::string fileNameOf(std::string_view path) {
+  const std::string local = localPath(path);
+  return local.substr(nameStart(local));
+}
+
+std::string folderPartOf(std::string_view path) {
+  const std::string local = localPath(path);
+  const size_t start = nameStart(local);
+  return start == 0 ? std::string() : local.substr(0, start - 1);
+}
+
 std::string toNativePath(std::string_view path) { return toSlashPath(path); }
 
 std::string shortPathName(const std::string& path) {

@@ -22,6 +22,13 @@ std::string toSlashPath(std::string_view path);
 std::string localPath(std::string_view path);
 // The same choice between a path as written and its form with slashes.
 std::string localPathOf(const std::string& written, const std::string& slashed);
+// The name part of a path and its folder part (without the final "/"; ""
+// for a bare name), cut where localPath reads the path: a Windows-form path
+// ("C:\w\x.qdt", "..\x.qdt") at its last "\" or "/", one of our own only at
+// its last "/" ("/w/a\b.qdt" names "a\b.qdt").  A path ending in a separator
+// has the name "".
+std::string fileNameOf(std::string_view path);
+std::string folderPartOf(std::string_view path);
 // The form of a path handed to another program.  On this platform the
 // separator stays "/".
 std::string toNativePath(std::string_view path);

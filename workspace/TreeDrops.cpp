@@ -31,8 +31,6 @@ std::string stemOf(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
-
 // The caption with the file's extension appended when the two differ.
 std::string withExtensionOf(const std::string& caption, const std::string& file) {
   const std::string ext = platform::filesystemExtension(file);
@@ -189,7 +187,7 @@ bool addDatabaseLinkToTree(ObjectBrowser& browser, TreeNode* target, qelNode& no
   else if (node.capType == nodekind::Odbc) ext = ".odbc";
   else if (node.capType == nodekind::Db2) ext = ".db2";
   const std::string file = browser.getNodeRealPath(target) + "/" + node.captionN() + ext;
-  const std::string shown = access ? node.captionN() + ".mdb" : fileNameOf(file);
+  const std::string shown = access ? node.captionN() + ".mdb" : platform::fileNameOf(file);
   if (childNamed(browser, target, shown, false) || platform::pathExists(file)) {
     if (!askOverwrite(shown)) return false;
     std::error_code ec;
@@ -217,7 +215,7 @@ bool addDataFileToTree(ObjectBrowser& browser, TreeNode* target, const std::stri
 }
 
 bool mirrorFolderAsLinks(ObjectBrowser& browser, TreeNode* target, const std::string& sourceFolder) {
-  const std::string name = fileNameOf(sourceFolder);
+  const std::string name = platform::fileNameOf(sourceFolder);
   const std::string mirror = browser.getNodeRealPath(target) + "/" + name;
   std::error_code ec;
   fs::create_directories(mirror, ec);
@@ -241,7 +239,7 @@ bool mirrorFolderAsLinks(ObjectBrowser& browser, TreeNode* target, const std::st
 bool addDataFolderToTree(ObjectBrowser& browser, TreeNode* target, const std::string& sourceFolder,
                          const std::string& caption) {
   if (!target || areaOfNode(target) != "データ") return false;
-  const std::string destination = browser.getNodeRealPath(target) + "/" + fileNameOf(sourceFolder);
+  const std::string destination = browser.getNodeRealPath(target) + "/" + platform::fileNameOf(sourceFolder);
   if (!makeRoom(browser, target, caption, destination, true)) return false;
   return mirrorFolderAsLinks(browser, target, sourceFolder);
 }
@@ -302,12 +300,12 @@ TreeNode* dropFiles(ObjectBrowser& browser, TreeNode* target, const std::vector<
     try {
       std::error_code ec;
       if (platform::folderExists(path)) {
-        addDataFolderToTree(browser, target, path, fileNameOf(path));
+        addDataFolderToTree(browser, target, path, platform::fileNameOf(path));
       } else if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
         // As on the canvas: an empty file holds no data to take in.
         platform::msgBox(platform::zeroSizeFileText(path));
       } else {
-        addDataFileToTree(browser, target, path, fileNameOf(path), kLinkMode);
+        addDataFileToTree(browser, target, path, platform::fileNameOf(path), kLinkMode);
       }
     } catch (...) {
       break;

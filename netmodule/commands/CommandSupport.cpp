@@ -10,6 +10,7 @@
 #include "netmodule/settings/StringTable.h"
 #include "netmodule/settings/modCVError.h"
 #include "netmodule/settings/modUtility.h"
+#include "platform/Paths.h"
 
 namespace cvmodule::cmdsupport {
 namespace {
@@ -41,10 +42,7 @@ std::string nodeName(const NodePtr& node) {
 
 std::string nameOfFile(const std::string& path) {
   // A bare file name (no folder) is its own file-name part.
-  std::string file = path;
-  const size_t sep = file.find_last_of("\\/");
-  if (sep != std::string::npos) file.erase(0, sep + 1);
-  const QString trimmed = QString::fromStdString(file).trimmed();
+  const QString trimmed = QString::fromStdString(platform::fileNameOf(path)).trimmed();
   return QString::fromStdString(modUtility::removeExtension(trimmed.toStdString())).toLower().toStdString();
 }
 

@@ -19,6 +19,7 @@
 #include "netmodule/toolbox/modKBXUtil.h"
 #include "netmodule/windows/CVProBatch.h"
 #include "netmodule/windows/NodeOutputs.h"
+#include "platform/Paths.h"
 #include "platform/RealText.h"
 #include "platform/automation/Automation.h"
 
@@ -163,8 +164,7 @@ void addCriterionKeys(cvapi::CNetwork& network) {
 
 // A table file's name without its folder and extension.
 std::string dataFileName(const std::string& path) {
-  const std::string name = path.substr(path.find_last_of("/\\") + 1);
-  return cvmodule::modUtility::removeExtension(name);
+  return cvmodule::modUtility::removeExtension(platform::fileNameOf(path));
 }
 
 }  // namespace

@@ -129,17 +129,16 @@ std::string getFolderPart(const std::string& path) {
     const bool backslashes = t.find('\\') != std::string::npos && t.find('/') == std::string::npos;
     if (t.empty() || !isSeparator(t.back())) t += backslashes ? '\\' : '/';
   }
-  const size_t sep = t.find_last_of("\\/");
-  if (sep != std::string::npos) return t.substr(0, sep + 1);
+  const std::string name = platform::fileNameOf(t);
+  if (name.size() < t.size()) return t.substr(0, t.size() - name.size());
   const size_t colon = t.find(':');
   return colon == std::string::npos ? t : t.substr(0, colon + 1);
 }
 
 std::string getFileNamePart(const std::string& path) {
   const std::string t = platform::trimBlanks(path);
-  if (!t.empty() && isSeparator(t.back())) return {};
-  const size_t sep = t.find_last_of("\\/");
-  if (sep != std::string::npos) return t.substr(sep + 1);
+  const std::string name = platform::fileNameOf(t);
+  if (name.size() < t.size()) return name;
   const size_t colon = t.find(':');
   return colon == std::string::npos ? std::string() : t.substr(colon + 1);
 }

@@ -15,6 +15,7 @@
 #include "outside/lernix/FamilyScore.h"
 #include "outside/lernix/HillClimb.h"
 #include "outside/lernix/RunControl.h"
+#include "platform/Paths.h"
 #include "platform/RealText.h"
 
 namespace lernix {
@@ -120,7 +121,7 @@ bool makeConstraints(const Conditions& c, const std::vector<std::string>& names,
 }
 
 std::string stem(const std::string& path) {
-  std::string name = path.substr(path.find_last_of("/\\") + 1);
+  const std::string name = platform::fileNameOf(path);
   const size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }

@@ -266,6 +266,31 @@ TEST_F(NodeIODataTest, ResultBlockRestoresFilesIntoTheWorkFolder) {
   EXPECT_EQ(cut.storedQdtPathName(), "/w/z.qdt");
 }
 
+// The result block names each file by its whole name: one of our own that
+// holds "\\" comes back under it in the work folder it is read into, and a
+// stored Windows-form path still gives its name.
+TEST_F(NodeIODataTest, ResultBlockKeepsABackslashInAFileName) {
+  writeFile(path("a\\b.qdt"), "sheet");
+  writeFile(path("売上\\集計.csv"), "1,2");
+  NodeIOData w;
+  w.setQdtPathName(path("a\\b.qdt"));
+  w.setTxtPathName(path("売上\\集計.csv"));
+  std::ostringstream out;
+  w.saveToFile02(out);
+  fs::create_directories(path("reopened"));
+  std::istringstream in(out.str());
+  NodeIOData r;
+  r.initFromFile02(in, path("reopened"));
+  EXPECT_EQ(r.storedQdtPathName(), path("reopened") + "/a\\b.qdt");
+  EXPECT_EQ(r.getTxtPathName(), path("reopened") + "/売上\\集計.csv");
+
+  NodeIOData old;
+  old.setQdtPathName("C:\\Work\\Prj.pr0\\qelNode1.out.qdt");
+  std::ostringstream oldOut;
+  old.saveToFile02(oldOut);
+  EXPECT_NE(oldOut.str().find("m_qdtPathName = \r\nqelNode1.out.qdt\r\n"), std::string::npos) << oldOut.str();
+}
+
 TEST_F(NodeIODataTest, PathsFollowMovedProjects) {
   NodeIOData r;
   r.setQdtPathName("C:\\Work\\Prj.pr0\\qelNode1.out.qdt");

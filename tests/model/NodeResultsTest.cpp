@@ -129,6 +129,12 @@ TEST_F(NodeResultsTest, RealResultFollowsModulesToTheProducingNode) {
   r.setQdtPathName(root + "/sub/qelNode9.in.qdt");
   r.resetResultForModuleInput(mi);
   EXPECT_EQ(r.storedQdtPathName(), path("qelNode9.in.qdt"));
+  // A file name of our own that holds "\" is found under that whole name.
+  writeFile(path("qelNode9.a\\b.qdt"), "data");
+  NodeIOData named;
+  named.setQdtPathName(root + "/qelNode9.a\\b.qdt");
+  named.resetResultForModuleInput(mi);
+  EXPECT_EQ(named.storedQdtPathName(), path("qelNode9.a\\b.qdt"));
 }
 
 TEST_F(NodeResultsTest, HasResultAndRecoveryFromWorkFiles) {

@@ -353,3 +353,17 @@ TEST_F(ProjectSaveTest, EveryFileIsOnTheDiskBeforeTheSwitchAndTheSwitchAfterIt) 
   EXPECT_EQ(readFile(project + "/qelProject.txt"), "new definition");
   EXPECT_EQ(readFile(project + "/_Data/deep/more.txt"), "more");
 }
+
+// A "\\" is a legal character of a project folder's name here: the save
+// stages and sets aside beside that folder, in its own parent folder.
+TEST_F(ProjectSaveTest, AProjectWhoseNameHoldsABackslashIsSavedBesideItself) {
+  const std::string work = root + "/Work_bs", parent = root + "/プロジェクト", project = parent + "/P\\Q.pr0";
+  writeFile(work + "/qelProject.txt", "new definition");
+  writeFile(project + "/qelProject.txt", "old definition");
+  projectfolder::SavePlan plan;
+  plan.workPath = work, plan.projectPath = project;
+  projectfolder::SaveReport report;
+  ASSERT_TRUE(projectfolder::saveWorkToProject(plan, report)) << report.failureText();
+  EXPECT_EQ(readFile(project + "/qelProject.txt"), "new definition");
+  EXPECT_EQ(names(parent), std::vector<std::string>{"P\\Q.pr0/"});
+}

@@ -42,6 +42,7 @@ TEST(StringTable, MissingTextIsEmpty) {
 }
 
 TEST(Paths, KeepCaseAndAcceptBothSeparators) {
+  const std::string work = KBX_TEST_WORK_DIR;
   struct Case {
     std::string path, folder, name, withoutExt, ext;
   };
@@ -54,6 +55,8 @@ TEST(Paths, KeepCaseAndAcceptBothSeparators) {
       {"  /d/x.y.xml  ", "/d/", "x.y.xml", "  /d/x.y", "xml  "},
       {"a.csv", "a.csv", "", "a", "csv"},
       {"D:", "D:/", "", "D:", ""},
+      // A "\\" in a name of our own (its folder is there) is part of the name.
+      {work + "/a\\b.csv", work + "/", "a\\b.csv", work + "/a\\b", "csv"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(modUtility::getFolderPart(c.path), c.folder) << c.path;

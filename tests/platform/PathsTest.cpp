@@ -1,4 +1,5 @@
-// Existence checks and quiet removal of work files.
+// Existence checks, quiet removal of work files, and the name and folder
+// parts of native and Windows-form paths.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -78,6 +79,37 @@ TEST_F(PathsTest, ReadOnlyFilesGoAndAFolderThatCannotBeWrittenKeepsItsFiles) {
   EXPECT_FALSE(platform::removeQuietly(kept));
   EXPECT_FALSE(platform::removeQuietlyEvenReadOnly(kept));
   EXPECT_TRUE(platform::fileExists(kept));
+}
+
+// A "\" is a legal character of a name here: it cuts a path only when the
+// path is in Windows form as localPath reads it (its folder with slashes is
+// there, or neither form is ours).
+TEST_F(PathsTest, NameAndFolderPartsCutWhereLocalPathReadsThePath) {
+  fs::create_directories(dir / "f\\g");
+  std::ofstream(dir / "x\\y.csv") << "x";
+  const std::string here = dir.string();
+  struct Case {
+    std::string path, name, folder;
+  };
+  const Case cases[] = {
+      {here + "/a\\b.qdt", "a\\b.qdt", here},           // not there yet, in a folder of ours
+      {here + "/x\\y.csv", "x\\y.csv", here},           // there
+      {here + "/f\\g/n.qdt", "n.qdt", here + "/f\\g"},  // a folder's name holds it
+      {here + "/売上\\集計.qdt", "売上\\集計.qdt", here},
+      {"C:\\Work\\Prj.pr0\\qelNode1.out.qdt", "qelNode1.out.qdt", "C:/Work/Prj.pr0"},
+      {"..\\data\\x.qdt", "x.qdt", "../data"},
+      {"C:/w\\mixed.qdt", "mixed.qdt", "C:/w"},
+      {"C:\\データ\\売上.qdt", "売上.qdt", "C:/データ"},
+      {"/w/dir/", "", "/w/dir"},
+      {"C:\\w\\", "", "C:/w"},
+      {"x.qdt", "x.qdt", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::fileNameOf(c.path), c.name);
+    EXPECT_EQ(platform::folderPartOf(c.path), c.folder);
+  }
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ void showAddOnHelp(const IconInfo& info) {
     if (helpFile.empty()) return;
     const auto dot = helpFile.rfind('.');
     if (dot != std::string::npos && helpFile.substr(dot + 1) == "S-PLUS-HELP") {
-      std::string base = helpFile.substr(0, dot);
-      if (const auto slash = base.find_last_of("/\\"); slash != std::string::npos) base.erase(0, slash + 1);
+      const std::string base = platform::fileNameOf(helpFile.substr(0, dot));
       modSplus::callSCommand("help(" + modSplus::sStringLiteral(base) + ")");
       return;
     }

@@ -33,7 +33,6 @@
 #include "system/ContextMenus.h"
 #include "commonui/MessageWindow.h"
 #include "system/SystemParameters.h"
-#include "commonui/frmPopUpMenu.h"
 #include "platform/FailureLog.h"
 
 namespace workspace {
@@ -133,7 +132,7 @@ void exportTreeProject() {
   spec.fileName = base + ".prj";
   const std::string chosen = platform::chooseFile(spec, browser);
   if (chosen.empty()) return;
-  Module1::lastSaveFolder = shell::folderOfPath(chosen);
+  Module1::lastSaveFolder = platform::folderPartOf(chosen);
   const std::string source = initGS::systemUserRoot + "/" + platform::toSlashPath(info.treeFullPath);
   // The archiver gets the names as arguments (no command line to split), and
   // the archive replaces the chosen file only when it was written whole.
