@@ -216,8 +216,7 @@ int main(int, char** argv) {
     behind = behind || exportSec > awkSec;
     if (duck.state == duckdbrun::State::ran) {
       std::snprintf(text, sizeof text,
-                    "BENCH %s %.3f s vs duckdb %.3f s (result written into each one's own file; %s, the condition "
-                    "on one thread; %s)\n",
+                    "BENCH %s %.3f s vs duckdb %.3f s (result written into each one's own file; %s; %s)\n",
                     c.line, exportSec, duck.seconds, oursNote.c_str(), duckdbrun::threadNote(duck).c_str());
       lines += text;
       behind = behind || exportSec > duck.seconds;

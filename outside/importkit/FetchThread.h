@@ -1,6 +1,11 @@
 #pragma once
 // The rows of a result fetched by a thread of their own, so that the driver
-// reads the next rows while the import looks at the last ones.  The thread
+// reads the next rows while the import looks at the last ones.  It is not a
+// task of the pool of parallel loops (platform/ParallelLoop.h): it lives as
+// long as the import and waits for the import to take its batches, so a pool
+// worker held by it could leave a loop of the import (or of any other caller)
+// waiting for that worker, and with no worker to spare the fetch would never
+// start while the import waits for its first batch.  The thread
 // hands over batches of about a megabyte: per cell a tag (0 NULL, 1 integer,
 // 2 real, 3 text) and its bytes (8 for an integer or a real; a 4-byte
 // length and the UTF-8 bytes for a text).  Through ODBC a cell has its

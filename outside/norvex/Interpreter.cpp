@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Encoding.h"
+#include "platform/ParallelLoop.h"
 #include "platform/Paths.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -16,6 +19,8 @@ namespace norvex {
 namespace {
 
 constexpr int64_t kChunkRows = 1 << 16;
+// The most bytes of rows a block of a filtered data sheet reads at once.
+constexpr int64_t kBlockBytes = 1 << 21;
 
 
 bool truthy(const Table& t) {
@@ -195,6 +200,19 @@ struct Interpreter::Chunk {
   int64_t full, from, to;
 };
 
+thread_local Interpreter::ChunkOn Interpreter::chunkOn_;
+
+class Interpreter::ChunkScope {
+ public:
+  ChunkScope(const Interpreter& in, const Chunk* chunk) : saved_(chunkOn_) { chunkOn_ = {&in, chunk}; }
+  ~ChunkScope() { chunkOn_ = saved_; }
+  ChunkScope(const ChunkScope&) = delete;
+  ChunkScope& operator=(const ChunkScope&) = delete;
+
+ private:
+  ChunkOn saved_;
+};
+
 Table Interpreter::take(const std::string& name) {
   auto it = vars_.find(name);
   if (it == vars_.end()) return Table();
@@ -323,7 +341,8 @@ Table Interpreter::eval(const Expr& e) {
       return Table::text(e.text);
     case ExprKind::Var: {
       const Table& t = get(e.text, e.line);
-      if (chunk_ && t.nrow() == chunk_->full && t.nrow() > 1) return t.rowsRange(chunk_->from, chunk_->to);
+      const Chunk* ch = chunk();
+      if (ch && t.nrow() == ch->full && t.nrow() > 1) return t.rowsRange(ch->from, ch->to);
       return t;
     }
     case ExprKind::Call:
@@ -364,14 +383,12 @@ Table Interpreter::evalIndex(const Table& t, const Expr& e) {
   std::vector<Table> selectors;
   for (const auto& a : e.args) {
     if (a->kind == ExprKind::Named || a->kind == ExprKind::OutArg) fail("列の指定が正しくありません");
-    const Chunk* saved = chunk_;
-    chunk_ = nullptr;  // column names and numbers are never row slices
+    ChunkScope whole(*this, nullptr);  // column names and numbers are never row slices
     selectors.push_back(eval(*a));
-    chunk_ = saved;
   }
   Table picked = selectColumns(t, selectors, e.line);
-  if (chunk_ && picked.nrow() == chunk_->full && picked.nrow() > 1)
-    return picked.rowsRange(chunk_->from, chunk_->to);
+  const Chunk* ch = chunk();
+  if (ch && picked.nrow() == ch->full && picked.nrow() > 1) return picked.rowsRange(ch->from, ch->to);
   return picked;
 }
 
@@ -564,33 +581,73 @@ Table Interpreter::filterTable(const Table& t, const Expr& condExpr) {
     }
   bool identity = t.ncol() == src.column_count();
   for (int c = 0; identity && c < t.ncol(); ++c) identity = t.sheetColumn(c) == c;
-  std::vector<char> in(src.row_width()), out(dst.row_width());
-  int64_t kept = 0;
-  for (int64_t from = 0; from < rows; from += kChunkRows) {
-    const int64_t to = std::min(rows, from + kChunkRows);
+  // Blocks of rows are filtered on several threads, a round of blocks at a
+  // time, each block's kept rows gathered apart and then appended block after
+  // block: the same rows in the same order as on one thread.  The condition is
+  // element-wise, so its values do not depend on the blocks.  The first block
+  // runs alone: it reads once what every block shares (a sheet opened, the
+  // texts of a text column), so that the other blocks only read.
+  const int inWidth = src.row_width(), outWidth = dst.row_width();
+  const int64_t blockRows = std::clamp<int64_t>(kBlockBytes / std::max(inWidth, 1), 256, kChunkRows);
+  const int64_t blocks = (rows + blockRows - 1) / blockRows;
+  const int threads = threads_ > 0 ? threads_ : platform::loopThreads();
+  struct Block {
+    std::vector<char> in, out;
+    int64_t kept = 0;
+    std::exception_ptr fault;
+  };
+  std::vector<Block> round(size_t(threads) * 2);
+  auto filterBlock = [&](Block& b, int64_t from, int64_t to) {
     ColPtr mask;
     if (chunked) {
-      Chunk ch{rows, from, to};
-      chunk_ = &ch;
-      try {
-        mask = maskOf(eval(condExpr), to - from);
-      } catch (...) {
-        chunk_ = nullptr;
-        throw;
-      }
-      chunk_ = nullptr;
+      const Chunk ch{rows, from, to};
+      ChunkScope scope(*this, &ch);
+      mask = maskOf(eval(condExpr), to - from);
     }
     const double* m = chunked ? mask->num.data() : whole->num.data() + from;
-    for (int64_t r = from; r < to; ++r) {
-      if (m[r - from] == 0) continue;
-      if (!src.get_row(int(r), in.data())) fail("データシートの読み込みに失敗しました");
-      if (!identity)
-        for (int c = 0; c < t.ncol(); ++c)
-          std::memcpy(out.data() + dst.cell_offset(c), in.data() + src.cell_offset(t.sheetColumn(c)),
-                      dslib::cell_width(types[c]));
-      if (!dst.append_row(identity ? in.data() : out.data())) fail("データシートに書き込めません");
-      ++kept;
+    const char* rowsIn = src.rows_in_memory();
+    if (rowsIn) {
+      rowsIn += from * inWidth;
+    } else {
+      b.in.resize(size_t((to - from) * inWidth));
+      if (!src.read_rows(from, to - from, b.in.data())) fail("データシートの読み込みに失敗しました");
+      rowsIn = b.in.data();
     }
+    b.out.resize(size_t((to - from) * outWidth));
+    char* at = b.out.data();
+    for (int64_t r = 0; r < to - from; ++r) {
+      if (m[r] == 0) continue;
+      const char* row = rowsIn + r * inWidth;
+      if (identity)
+        std::memcpy(at, row, size_t(inWidth));
+      else
+        for (int c = 0; c < t.ncol(); ++c)
+          std::memcpy(at + dst.cell_offset(c), row + src.cell_offset(t.sheetColumn(c)), dslib::cell_width(types[c]));
+      at += outWidth;
+    }
+    b.kept = (at - b.out.data()) / std::max(outWidth, 1);
+  };
+  int64_t kept = 0;
+  for (int64_t first = 0; first < blocks;) {
+    const int count = int(first == 0 ? 1 : std::min<int64_t>(int64_t(round.size()), blocks - first));
+    platform::parallelBlocks(count, first == 0 ? 1 : threads, [&](int i) {
+      Block& b = round[size_t(i)];
+      const int64_t from = (first + i) * blockRows;
+      // Kept apart and thrown below in block order: the same fault on any
+      // number of threads.
+      try {
+        filterBlock(b, from, std::min(rows, from + blockRows));
+      } catch (...) {
+        b.fault = std::current_exception();
+      }
+    });
+    for (int i = 0; i < count; ++i) {
+      Block& b = round[size_t(i)];
+      if (b.fault) std::rethrow_exception(std::exchange(b.fault, nullptr));
+      if (b.kept && !dst.append_rows(b.out.data(), b.kept)) fail("データシートに書き込めません");
+      kept += b.kept;
+    }
+    first += count;
   }
   if (!dst.set_row_count(int(kept))) fail("データシートに書き込めません");
   return Table::fromSheet(ref);

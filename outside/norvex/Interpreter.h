@@ -46,6 +46,9 @@ class Interpreter {
 
   // Services for the built-in functions.
   int64_t budget() const { return budget_; }
+  // The threads a data sheet's rows are filtered on (0: the thread rule of
+  // platform::loopThreads); the result is the same on any number.
+  void setThreads(int threads) { threads_ = threads; }
   dslib::KbxRunStatus* status() const { return status_; }
   std::string resolvePath(const std::string& path) const;
   void setWorkDirectory(const std::string& dir) { workDir_ = dir; }
@@ -61,6 +64,16 @@ class Interpreter {
 
  private:
   struct Chunk;
+  // The chunk of the calling thread is kept per thread, so that blocks of one
+  // condition may be evaluated on several threads at once: chunk() gives it
+  // when this interpreter set it, and a ChunkScope sets it while it lives.
+  struct ChunkOn {
+    const Interpreter* owner = nullptr;
+    const Chunk* chunk = nullptr;
+  };
+  static thread_local ChunkOn chunkOn_;
+  class ChunkScope;
+  const Chunk* chunk() const { return chunkOn_.owner == this ? chunkOn_.chunk : nullptr; }
   void exec(const Stmt& s);
   void execBlock(const std::vector<StmtPtr>& body);
   Table eval(const Expr& e);
@@ -86,7 +99,7 @@ class Interpreter {
   std::string optionsFile_;
   std::map<int, std::map<std::string, std::string>> blockOptions_;
   std::vector<std::string> printed_;
-  const Chunk* chunk_ = nullptr;
+  int threads_ = 0;
 };
 
 // Column selection of a table by names (texts) and 1-based numbers.

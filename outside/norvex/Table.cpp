@@ -136,6 +136,7 @@ Kind Table::kind(int c) const {
 }
 
 const std::vector<std::string>& sheetStrings(SheetRef& ref, int c) {
+  std::lock_guard<std::mutex> hold(ref.lock);
   if (ref.strings.size() <= size_t(c)) ref.strings.resize(c + 1);
   auto& list = ref.strings[c];
   if (list.empty()) {
@@ -149,6 +150,35 @@ const std::vector<std::string>& sheetStrings(SheetRef& ref, int c) {
   }
   return list;
 }
+
+namespace {
+
+// Cells [from, from + n) of sheet column sc into `values` (4-byte integers or
+// string indices, 8-byte doubles), whole rows read a piece at a time (never a
+// cell at a time) without moving the sheet's window, so that several threads
+// may read one sheet at once.
+bool readCells(const dslib::DataSheet& s, int sc, int64_t from, int64_t n, void* values) {
+  const int64_t width = s.row_width();
+  const int cell = dslib::cell_width(s.column_type(sc)), offset = s.cell_offset(sc);
+  char* out = static_cast<char*>(values);
+  auto pick = [&](const char* rows, int64_t count) {
+    for (rows += offset; count-- > 0; rows += width, out += cell) std::memcpy(out, rows, size_t(cell));
+  };
+  if (const char* rows = s.rows_in_memory()) {
+    pick(rows + from * width, n);
+    return true;
+  }
+  const int64_t piece = std::clamp<int64_t>((int64_t(1) << 20) / std::max<int64_t>(width, 1), 1, std::max<int64_t>(n, 1));
+  std::vector<char> read(size_t(piece * width));
+  for (int64_t at = from, end = from + n; at < end; at += piece) {
+    const int64_t count = std::min(piece, end - at);
+    if (!s.read_rows(at, count, read.data())) return false;
+    pick(read.data(), count);
+  }
+  return true;
+}
+
+}  // namespace
 
 ColPtr Table::columnRange(int c, int64_t from, int64_t to) const {
   if (cols_[c]) {
@@ -164,22 +194,25 @@ ColPtr Table::columnRange(int c, int64_t from, int64_t to) const {
   SheetRef& ref = *sheet_;
   dslib::DataSheet& s = *ref.sheet;
   const int sc = sheetCols_[c];
-  if (from == 0 && to == rows_ && ref.cache[sc]) return ref.cache[sc];
-  s.reopen();
+  const bool whole = from == 0 && to == rows_;
+  {
+    std::lock_guard<std::mutex> hold(ref.lock);
+    if (whole && ref.cache[sc]) return ref.cache[sc];
+    s.reopen();
+  }
+  auto read = [&](void* values) { return readCells(s, sc, from, to - from, values); };
   auto out = std::make_shared<Column>();
   out->kind = kind(c);
   const int64_t n = to - from;
-  // The cells a window of whole rows at a time (a paged sheet reads its file
-  // by windows, never a cell at a time).
   const char* const kReadFailure = "データシートの読み込みに失敗しました";
   if (out->kind == Kind::Real) {
     out->num.reserve(n);
     dslib::prepareLargeFill(out->num.data(), n * 8);
     out->num.resize(n);
-    if (!s.get_column_values(sc, int(from), int(n), out->num.data())) throw std::runtime_error(kReadFailure);
+    if (!read(out->num.data())) throw std::runtime_error(kReadFailure);
   } else {
     std::vector<int32_t> v(n);
-    if (!s.get_column_values(sc, int(from), int(n), v.data())) throw std::runtime_error(kReadFailure);
+    if (!read(v.data())) throw std::runtime_error(kReadFailure);
     if (out->kind == Kind::Int) {
       out->num.reserve(n);
       dslib::prepareLargeFill(out->num.data(), n * 8);
@@ -193,7 +226,10 @@ ColPtr Table::columnRange(int c, int64_t from, int64_t to) const {
         if (v[i] >= 0 && size_t(v[i]) < list.size()) out->str[i] = list[v[i]];
     }
   }
-  if (from == 0 && to == rows_) ref.cache[sc] = out;
+  if (whole) {
+    std::lock_guard<std::mutex> hold(ref.lock);
+    ref.cache[sc] = out;
+  }
   return out;
 }
 
@@ -204,9 +240,12 @@ bool Table::textCodes(int c, int64_t from, int64_t to, std::vector<int32_t>& cod
   if (cols_[c] || !sheet_ || !sheet_->sheet || kind(c) != Kind::Str) return false;
   SheetRef& ref = *sheet_;
   const int sc = sheetCols_[c];
-  ref.sheet->reopen();
+  {
+    std::lock_guard<std::mutex> hold(ref.lock);
+    ref.sheet->reopen();
+  }
   codes.resize(size_t(to - from));
-  if (to > from && !ref.sheet->get_column_values(sc, int(from), int(to - from), codes.data()))
+  if (to > from && !readCells(*ref.sheet, sc, from, to - from, codes.data()))
     throw std::runtime_error("データシートの読み込みに失敗しました");
   *list = &sheetStrings(ref, sc);
   return true;

@@ -6,6 +6,7 @@
 // its columns are read only when a statement needs them.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +31,16 @@ struct Column {
 };
 using ColPtr = std::shared_ptr<const Column>;
 
-// A data sheet behind a table; `owned` when the engine made it.
+// A data sheet behind a table; `owned` when the engine made it.  Blocks of a
+// loop may read one sheet's columns on several threads: the sheet's cells are
+// read without moving its window, and `lock` guards what is read once and
+// kept (a whole column, a string list, the row store opened).
 struct SheetRef {
   std::unique_ptr<dslib::DataSheet> owned;
   dslib::DataSheet* sheet = nullptr;
+  std::mutex lock;
   std::vector<ColPtr> cache;                       // columns read so far
-  std::vector<std::vector<std::string>> strings;   // string lists read so far
+  std::vector<std::vector<std::string>> strings;   // string lists read so far, one a column
   bool stringsRead(int c) const { return c < int(strings.size()) && !strings[c].empty(); }
 };
 
