@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ class RSession {
   // An R string literal holding text: quotes, backslashes and control
   // characters escaped.
   static std::string literal(const std::string& text);
+  // The R statement that gives environment variable `name` the value it
+  // had, or removes it when it had none.
+  static std::string restoreVariable(const std::string& name, const std::optional<std::string>& value);
 
   // True once this process got SIGTERM while a session was started: a
   // waiting exchange then ends R and fails.
