@@ -57,7 +57,8 @@ class RSession {
   // Evaluates an expression and returns its value.
   RResult evaluate(const std::string& expression);
   // Asks the interpreter to quit and returns without waiting for its end;
-  // later statements fail, and close then waits for the end.
+  // later statements fail, and close then waits for the end.  A session
+  // whose R has ended already is closed at once.
   void quit();
   // Ends the interpreter (asks it to quit, then kills it).
   void close();
