@@ -129,13 +129,22 @@ std::string rReadStatement(const std::string& input, const std::string& path, co
   }
   if (columnsPath.empty()) return s + ");";
   // The title row's empty frame takes the columns read in its column order.
-  return s + ");kbx.c<-file(" + rlang::stringLiteral(columnsPath) +
-         ",\"rb\");on.exit(close(kbx.c));kbx.n<-readBin(kbx.c,\"integer\",1L);"
-         "kbx.v<-lapply(kbx.h,function(x) if (is.integer(x)) readBin(kbx.c,\"integer\",kbx.n) "
-         "else if (is.double(x)) readBin(kbx.c,\"double\",kbx.n) "
-         "else {s<-readBin(kbx.c,\"character\",readBin(kbx.c,\"integer\",1L));s[s==\"NA\"]<-NA;"
-         "Encoding(s)<-\"UTF-8\";s[readBin(kbx.c,\"integer\",kbx.n)]});"
-         "attributes(kbx.v)<-attributes(kbx.h);attr(kbx.v,\"row.names\")<-.set_row_names(kbx.n);kbx.v});";
+  // Each column is read by a statement of its own type, with no function
+  // of ours: R would compile such a function first, and the compiler's
+  // first work in a session costs more than the reading.
+  s += ");kbx.c<-file(" + rlang::stringLiteral(columnsPath) +
+       ",\"rb\");on.exit(close(kbx.c));kbx.n<-readBin(kbx.c,\"integer\",1L);kbx.v<-list(";
+  for (size_t i = 0; i < types.size(); ++i) {
+    if (i) s += ",";
+    if (types[i] == 2)
+      s += "readBin(kbx.c,\"integer\",kbx.n)";
+    else if (types[i] == 3)
+      s += "readBin(kbx.c,\"double\",kbx.n)";
+    else
+      s += "{s<-readBin(kbx.c,\"character\",readBin(kbx.c,\"integer\",1L));s[s==\"NA\"]<-NA;"
+           "Encoding(s)<-\"UTF-8\";s[readBin(kbx.c,\"integer\",kbx.n)]}";
+  }
+  return s + ");attributes(kbx.v)<-attributes(kbx.h);attr(kbx.v,\"row.names\")<-.set_row_names(kbx.n);kbx.v});";
 }
 
 namespace {

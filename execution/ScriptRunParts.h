@@ -32,9 +32,10 @@ bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& 
 // The R statement that reads a text table of the data store into `input`:
 // quotes only as double quotes, no comment character, the names as they
 // stand, "NA" as the missing value and each column of its sheet's type.
-// With a columns file, the text holds the title row alone and the cells come
-// from the binary columns by readBin, giving the data frame the text of the
-// whole table gives ("NA" texts missing, texts marked UTF-8).
+// With a columns file, the text holds the title row alone, `types` gives
+// every column's type, and the cells come from the binary columns by
+// readBin, giving the data frame the text of the whole table gives ("NA"
+// texts missing, texts marked UTF-8).
 std::string rReadStatement(const std::string& input, const std::string& path, const std::vector<int16_t>& types,
                            const std::string& columnsPath = "");
 

@@ -62,6 +62,11 @@ void watchTerminate() {
   ::sigaction(SIGTERM, &action, &g_previous);
 }
 
+// The C library's settings variable, and the one R starts with in front of
+// any the environment holds (a later setting of the same name wins).
+constexpr const char* kTunables = "GLIBC_TUNABLES";
+constexpr const char* kHugePages = "glibc.malloc.hugetlb=1";
+
 // How long one wait for R's output lasts before the stop request is looked at.
 constexpr int kWaitSliceMs = 50;
 
@@ -82,6 +87,11 @@ std::string RSession::findProgram() {
 }
 
 std::string RSession::literal(const std::string& text) { return platform::rStringLiteral(text); }
+
+std::string RSession::restoreVariable(const std::string& name, const std::optional<std::string>& value) {
+  if (!value) return "invisible(Sys.unsetenv(" + literal(name) + "))";
+  return "invisible(Sys.setenv(" + literal(name) + "=" + literal(*value) + "))";
+}
 
 bool RSession::launch(std::string& error) {
   close();
@@ -110,6 +120,17 @@ bool RSession::launch(std::string& error) {
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
   // R's own temporary folder goes inside ours, so it goes even when R is killed.
   env.insert(QStringLiteral("TMPDIR"), rTemp_->path());
+  // R takes its memory in transparent huge pages where the system gives them
+  // on request: R touches fresh memory for every large vector it makes, and
+  // on a virtual machine every first touch of a small page is slow.  The C
+  // library reads the setting once, as R starts; the first statement R runs
+  // gives the variable back the value it had (or removes it), so that the
+  // user's code and the programs it starts see the environment as before.
+  const QString tunablesName = QString::fromLatin1(kTunables);
+  std::optional<std::string> tunables;
+  if (env.contains(tunablesName)) tunables = env.value(tunablesName).toStdString();
+  env.insert(tunablesName, QString::fromStdString(std::string(kHugePages) +
+                                                  (tunables && !tunables->empty() ? ":" + *tunables : "")));
   process_->setProcessEnvironment(env);
   // R ends with this server, however the server ends.
   process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -126,6 +147,7 @@ bool RSession::launch(std::string& error) {
   sentinel_ = "#kbxR#" + std::to_string(QRandomGenerator::global()->generate64());
   pending_.clear();
   process_->write(kHelpers);
+  process_->write((restoreVariable(kTunables, tunables) + "\n").c_str());
   process_->write(("cat(\"\\n" + sentinel_ + " OK\\n\", sep=\"\")\n").c_str());
   return true;
 }
@@ -146,7 +168,7 @@ bool RSession::ready(std::string& error) {
 }
 
 bool RSession::running() const {
-  return process_ && process_->state() == QProcess::Running;
+  return process_ && process_->state() == QProcess::Running && !quitting_;
 }
 
 RResult RSession::run(const std::string& source) {
@@ -275,19 +297,33 @@ void RSession::endR() {
   }
 }
 
+void RSession::quit() {
+  if (quitting_ || !process_) return;
+  // An R that has ended, and any R once Stop came, is closed at once.
+  if (process_->state() != QProcess::Running || stopRequested()) {
+    close();
+    return;
+  }
+  quitting_ = true;
+  process_->write("q(\"no\")\n");
+  process_->closeWriteChannel();
+  // The request reaches R now, not at the next wait of this program.
+  process_->waitForBytesWritten(1000);
+}
+
 void RSession::close() {
   if (process_ && process_->state() == QProcess::Running) {
     if (stopRequested()) {
       endR();
     } else {
-      process_->write("q(\"no\")\n");
-      process_->closeWriteChannel();
+      quit();
       if (!process_->waitForFinished(3000)) endR();
     }
   }
   process_.reset();
   rTemp_.reset();
   pending_.clear();
+  quitting_ = false;
 }
 
 }  // namespace statconnector

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,19 @@ class RSession {
   RResult run(const std::string& source);
   // Evaluates an expression and returns its value.
   RResult evaluate(const std::string& expression);
+  // Asks the interpreter to quit and returns without waiting for its end;
+  // later statements fail, and close then waits for the end.  A session
+  // whose R has ended already is closed at once.
+  void quit();
   // Ends the interpreter (asks it to quit, then kills it).
   void close();
 
   // An R string literal holding text: quotes, backslashes and control
   // characters escaped.
   static std::string literal(const std::string& text);
+  // The R statement that gives environment variable `name` the value it
+  // had, or removes it when it had none.
+  static std::string restoreVariable(const std::string& name, const std::optional<std::string>& value);
 
   // True once this process got SIGTERM while a session was started: a
   // waiting exchange then ends R and fails.
@@ -75,6 +83,7 @@ class RSession {
   std::unique_ptr<QProcess> process_;
   std::unique_ptr<QTemporaryDir> rTemp_;
   bool outputClosed_ = false;
+  bool quitting_ = false;  // quit was asked
   std::string sentinel_;
   QByteArray pending_;
 };

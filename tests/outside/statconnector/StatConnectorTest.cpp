@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -218,6 +219,70 @@ TEST(StatConnectorServer, TheRStartedWithTheConnectorGoesWithIt) {
   EXPECT_EQ(automation::call(used, "Evaluate", {Variant("1 + 1")}).toDouble(), 2.0);
   const auto running = testsupport::childrenNamed(self, "R");
   EXPECT_EQ(running.size(), before.size() + 1) << "Init started a second R";
+}
+
+// Close asks R to end and returns; R ends on its own, and by the time the
+// connector goes at the latest, with its temporary folder.
+TEST(StatConnectorServer, ClosedRStopsTakingStatementsAndIsGoneWithTheConnector) {
+  if (RSession::findProgram().empty()) GTEST_SKIP() << "R is not installed";
+  for (const bool waitForTheEnd : {true, false}) {
+    SCOPED_TRACE(waitForTheEnd ? "R's end awaited before the connector goes" : "the connector goes at once");
+    auto c = statconnector::newStatConnector();
+    automation::call(c, "Init", {Variant("R")});
+    const long rPid = automation::call(c, "Evaluate", {Variant("Sys.getpid()")}).toLong();
+    const std::string rTemp = automation::call(c, "Evaluate", {Variant("tempdir()")}).toString();
+    ASSERT_GT(rPid, 0);
+    automation::call(c, "Close");
+    EXPECT_THROW(automation::call(c, "Evaluate", {Variant("1")}), automation::Error);
+    EXPECT_EQ(automation::call(c, "GetErrorId").toLong(), statconnector::kNotConnected);
+    if (waitForTheEnd) {
+      // Poll, minutes as the hang guard.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+      while (testsupport::processLives(rPid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_FALSE(testsupport::processLives(rPid)) << "R " << rPid << " did not end after Close";
+    }
+    c.reset();
+    EXPECT_FALSE(testsupport::processLives(rPid)) << "R " << rPid << " outlived its connector";
+    EXPECT_FALSE(std::filesystem::exists(rTemp)) << rTemp;
+  }
+}
+
+// R starts with the C library's huge-page setting in front of the settings
+// the environment holds; the user's code, and what it starts, see the
+// variable as it was (absent, empty or set).
+TEST(RSessionStart, TheLibrarySettingIsGoneOrAsItWasForTheUsersCode) {
+  if (RSession::findProgram().empty()) GTEST_SKIP() << "R is not installed";
+  const char* name = "GLIBC_TUNABLES";
+  const char* old = std::getenv(name);
+  const std::optional<std::string> before = old ? std::optional<std::string>(old) : std::nullopt;
+  const std::optional<std::string> cases[] = {std::nullopt, std::string(), std::string("glibc.malloc.arena_max=8")};
+  for (const std::optional<std::string>& value : cases) {
+    SCOPED_TRACE(value ? "\"" + *value + "\"" : "absent");
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+    RSession r;
+    std::string error;
+    ASSERT_TRUE(r.start(error)) << error;
+    const std::string seen = "Sys.getenv('GLIBC_TUNABLES', unset = '<absent>')";
+    const std::string want = value ? *value : "<absent>";
+    auto own = r.evaluate(seen);
+    ASSERT_TRUE(own.ok) << own.error;
+    EXPECT_EQ(own.value.items.at(0), want);
+    auto child = r.evaluate("system(\"sh -c 'echo \\\"${GLIBC_TUNABLES-<absent>}\\\"'\", intern = TRUE)");
+    ASSERT_TRUE(child.ok) << child.error;
+    EXPECT_EQ(child.value.items.at(0), want);
+    // R started with the setting (the C library may shorten the copy it
+    // leaves in the process's start-up block).
+    auto started = r.evaluate(
+        "local({b <- readBin('/proc/self/environ', 'raw', 1e6); b[b == as.raw(0)] <- as.raw(10); "
+        "grep('^GLIBC_TUNABLES=', strsplit(rawToChar(b), '\\n')[[1]], value = TRUE)})");
+    ASSERT_TRUE(started.ok) << started.error;
+    ASSERT_EQ(started.value.items.size(), 1u);
+    EXPECT_EQ(started.value.items[0].rfind("GLIBC_TUNABLES=glibc.malloc.hugetlb=1", 0), 0u) << started.value.items[0];
+  }
+  if (before) ::setenv(name, before->c_str(), 1);
+  else ::unsetenv(name);
 }
 
 TEST(StatConnectorServer, InitFailsClearlyWithoutR) {
