@@ -82,14 +82,18 @@ std::string runNodeAndCompare(kbxtest::NodeRunTestKit& kit, const std::string& p
   const std::string held = hold.wait();
   if (why.empty() && !held.empty()) why = "Calc cannot be reached: " + held;
   // The same steps as the converter's after its table is in Calc: the
-  // workbook written as an .xls file and Calc ended, inside the timer.
+  // workbook written as an .xls file and Calc ended, inside the timer.  The
+  // file is written as the converter writes its own, a copy stored in the
+  // format: a save that takes the file as the book's own (its document
+  // bound to the new file) costs Calc more, a step the converter never
+  // makes.
   const std::string saved = (dir / "ours.xls").string();
   const long calcPid = spreadsheet::officeProcessId();
   if (ran && why.empty()) {
     try {
       auto books = spreadsheet::CalcBook::openBooks();
       if (books.empty() || !books.front()->sheet(0)) throw std::runtime_error("the node left no workbook");
-      books.front()->saveAs(saved, spreadsheet::SaveFormat::ByExtension);
+      books.front()->saveCopyAs(saved);
       for (auto& book : books) book->close();
     } catch (const std::exception& e) {
       why = std::string("the node's workbook cannot be saved: ") + e.what();
