@@ -20,7 +20,9 @@ constexpr int kRows = 200000;
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  // The import runs in the loader's host process for a user.
+  benchrun::likeTheLoaderHost(argv);
   using benchrun::Clock;
   const std::string dir = benchrun::scratchRoot("kbx-db-table-import-bench");
   const std::string db = dir + "/rows.sqlite", csv = dir + "/rows.csv", qdt = dir + "/qelNode1.result.qdt";

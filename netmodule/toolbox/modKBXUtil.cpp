@@ -72,8 +72,10 @@ platform::process::RunEnd runScriptRunner(const NodeSystemInfo& record, const st
   options.workingFolder = record.systemCmd;
   options.stdoutFile = "/dev/null";  // the runner's console lines go nowhere, as in a hidden window
   // The runner writes whole columns into new memory: huge pages, as for the
-  // routine host (HostMemory.h), fault once per 2 MB instead of per 4 kB.
-  options.addEnv = {{"GLIBC_TUNABLES", kbxdynload::hostTunables(std::getenv("GLIBC_TUNABLES"))}};
+  // routine host (HostMemory.h), fault once per 2 MB instead of per 4 kB,
+  // and the host's heap, which keeps the columns a statement frees for the
+  // next one.
+  options.addEnv = {{"GLIBC_TUNABLES", kbxdynload::hostHeapTunables(std::getenv("GLIBC_TUNABLES"))}};
   return platform::process::runToEnd(
       {record.systemCmd + "/kbxScript", record.systemUserRoot, script, std::to_string(record.max_work_memory)},
       options);

@@ -14,6 +14,9 @@
 namespace kbxdynload {
 
 inline constexpr const char* kHostMallocTunable = "glibc.malloc.hugetlb=1";
+// Blocks up to this size come from the heap; this much free at its top stays.
+inline constexpr int kHostMmapThreshold = 32 << 20;
+inline constexpr int kHostTrimThreshold = 1 << 30;
 
 // GLIBC_TUNABLES for the host: the ones given (may be null) and ours.
 inline std::string hostTunables(const char* given) {
@@ -24,8 +27,17 @@ inline std::string hostTunables(const char* given) {
 
 // The heap settings of the host, set at its start.
 inline void useHostHeap() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, kHostMmapThreshold);
+  mallopt(M_TRIM_THRESHOLD, kHostTrimThreshold);
+}
+
+// GLIBC_TUNABLES for a program that takes its memory as the host does but
+// does not set the heap itself (the script runner): hostTunables and the
+// heap settings, so that a column freed by one statement is reused by the
+// next instead of being mapped and faulted in again.
+inline std::string hostHeapTunables(const char* given) {
+  return hostTunables(given) + ":glibc.malloc.mmap_threshold=" + std::to_string(kHostMmapThreshold) +
+         ":glibc.malloc.trim_threshold=" + std::to_string(kHostTrimThreshold);
 }
 
 }  // namespace kbxdynload

@@ -442,9 +442,17 @@ void writeTextTable(const Table& t, const std::string& path, const TextWriteOpti
   // Without "DQ=Yes" a text goes as it is unless it holds the separator, a
   // quote or a line end: such a text is quoted, so that it reads back as one
   // field of one row.
+  // A one-byte separator is looked for in the same pass over the text's
+  // bytes (most cells are short: one scan instead of a search per byte).
+  const bool oneByte = o.separator.size() == 1;
+  const char separator = oneByte ? o.separator[0] : '"';
   auto needsQuotes = [&](const std::string& s) {
-    return s.find_first_of("\"\r\n") != std::string::npos ||
-           (!o.separator.empty() && s.find(o.separator) != std::string::npos);
+    if (oneByte || o.separator.empty()) {
+      for (const char c : s)
+        if (c == '"' || c == '\r' || c == '\n' || c == separator) return true;
+      return false;
+    }
+    return s.find_first_of("\"\r\n") != std::string::npos || s.find(o.separator) != std::string::npos;
   };
   auto append = [&](std::string& to, const std::string& s) {
     if (!o.quote && !needsQuotes(s)) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "plugins/dslib/Fatal.h"
 #include "plugins/dslib/Primes.h"
@@ -315,11 +316,22 @@ bool DataSheet::set_column_values(int column, int firstRow, int count, const voi
   if (column < 0 || column >= columnCount_ || types_[column] == kStringColumn) return false;
   const int width = cell_width(types_[column]);
   const char* src = static_cast<const char*>(values);
-  for (int i = 0; i < count; ++i) {
-    int64_t row = static_cast<int64_t>(firstRow) + i;
+  // The cells go in a run at a time: every row from the first to the end of
+  // the window it brings in (the whole sheet when it is in memory).
+  auto copyRun = [&](auto cellWidth, char* to, const char* from, int64_t run) {
+    for (int64_t k = 0; k < run; ++k) std::memcpy(to + k * rowWidth_, from + k * cellWidth, cellWidth);
+  };
+  for (int i = 0; i < count;) {
+    const int64_t row = static_cast<int64_t>(firstRow) + i;
     if (!bring_into_window(row)) return false;
-    std::memcpy(row_ptr(row) + offsets_[column], src + static_cast<int64_t>(i) * width, width);
+    const int64_t run = std::min<int64_t>(count - i, windowStart_ + window_extent() - row);
+    char* to = row_ptr(row) + offsets_[column];
+    const char* from = src + static_cast<int64_t>(i) * width;
+    if (width == 8) copyRun(std::integral_constant<int64_t, 8>(), to, from, run);
+    else if (width == 4) copyRun(std::integral_constant<int64_t, 4>(), to, from, run);
+    else copyRun(static_cast<int64_t>(width), to, from, run);
     windowChanged_ = true;
+    i += static_cast<int>(run);
   }
   return true;
 }

@@ -239,9 +239,10 @@ TEST_F(Toolbox, FailuresEndWithTheirMessages) {
   EXPECT_FALSE(fs::exists(root_ + "/d.revise.edf"));
 }
 
-// The runner asks the C library for huge pages for the columns it writes,
-// beside any tunable the workbench was started with.
-TEST_F(Toolbox, TheRunnerAsksForHugePages) {
+// The runner asks the C library for huge pages for the columns it writes and
+// for the host's heap, which keeps freed columns for reuse, beside any
+// tunable the workbench was started with.
+TEST_F(Toolbox, TheRunnerAsksForHugePagesAndTheHostHeap) {
   const std::string cmd = root_ + "/fakecmd", report = root_ + "/tunables.txt";
   fs::create_directories(cmd);
   writeFile(cmd + "/kbxScript", "#!/bin/sh\nprintf '%s' \"$GLIBC_TUNABLES\" > '" + report + "'\nexit 3\n");
@@ -253,13 +254,14 @@ TEST_F(Toolbox, TheRunnerAsksForHugePages) {
     const char* given;  // null: none
     const char* seen;
   };
+  const std::string heap = ":glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824";
   for (const Case& c : {Case{nullptr, "glibc.malloc.hugetlb=1"},
                         Case{"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"}}) {
     if (c.given) ::setenv("GLIBC_TUNABLES", c.given, 1);
     else ::unsetenv("GLIBC_TUNABLES");
     fs::remove(report);
     EXPECT_EQ(modKBXUtil::runKbxScript(record_, root_ + "/x.edf"), 3);
-    EXPECT_EQ(readFile(report), c.seen) << (c.given ? c.given : "none");
+    EXPECT_EQ(readFile(report), c.seen + heap) << (c.given ? c.given : "none");
   }
   if (was) ::setenv("GLIBC_TUNABLES", saved.c_str(), 1);
   else ::unsetenv("GLIBC_TUNABLES");

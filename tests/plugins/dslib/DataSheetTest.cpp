@@ -154,6 +154,36 @@ TEST(DataSheet, RowsReadAroundTheWindowAsRowByRowOnManyThreads) {
   }
 }
 
+// Column cells set many at a time, in pieces that start inside a window, end
+// inside another or cross several, and a whole column at once, read back
+// cell by cell.
+TEST(DataSheet, ColumnValuesSetInPiecesAcrossWindows) {
+  for (int64_t budgetMb : {1, 100}) {  // paged (50,000 rows a window), then all in memory
+    SCOPED_TRACE(budgetMb);
+    const int rows = 200000;
+    DataSheet sheet(budgetMb);
+    ASSERT_TRUE(sheet.create(4, kMixedNames, kMixedTypes, rows));
+    std::vector<int32_t> ints(rows);
+    std::vector<double> reals(rows);
+    for (int r = 0; r < rows; ++r) {
+      ints[r] = r * 3 - 7;
+      reals[r] = r * 0.25 + 0.5;
+    }
+    ASSERT_TRUE(sheet.fill_column(1, reals.data()));
+    const int pieces[][2] = {{120001, 79999}, {0, 30000}, {30000, 90001}, {5, 0}};  // first row, count
+    for (const auto& p : pieces) ASSERT_TRUE(sheet.set_column_values(0, p[0], p[1], ints.data() + p[0])) << p[0];
+    EXPECT_FALSE(sheet.set_column_values(0, rows, 1, ints.data()));  // past the last row
+    for (int r = 0; r < rows; ++r) {
+      int32_t a = 0;
+      double b = 0;
+      ASSERT_TRUE(sheet.get_int_cell(r, 0, &a)) << r;
+      ASSERT_TRUE(sheet.get_real_cell(r, 1, &b)) << r;
+      ASSERT_EQ(a, ints[r]) << r;
+      ASSERT_EQ(b, reals[r]) << r;
+    }
+  }
+}
+
 // Rows appended many at a time, in pieces that end inside a window, fill a
 // window exactly or cross several, give the rows appended one at a time.
 TEST(DataSheet, RowsAppendedInPiecesAsOneAtATime) {
