@@ -149,23 +149,26 @@ int main(int argc, char** argv) {
   write(dir / "small.csv", "1,2\n");
   convert(dir / "small.csv", dir / "out");
   fs::create_directories(dir / "back");
+  // One run of the node with Calc started beside it, Calc let go after
+  // it: empty, or why it failed.
+  auto runNode = [&]() -> std::string {
+    std::string failure;
+    benchrun::CalcHold hold;
+    try {
+      if (!node.run()) failure = "the run failed";
+    } catch (const std::exception& e) {
+      failure = std::string("the run failed: ") + e.what();
+    }
+    if (const std::string held = hold.wait(); !held.empty()) failure = "Calc cannot be reached: " + held;
+    spreadsheet::releaseOffice();
+    return failure;
+  };
   // The node warmed up by one run, which leaves its table in the workbook:
   // every timed run meets the workbook as a user's link meets it after its
   // first run.
-  {
-    bool warmed = false;
-    benchrun::CalcHold hold;
-    try {
-      warmed = node.run();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "the warm-up run failed: %s\n", e.what());
-    }
-    const std::string held = hold.wait();
-    spreadsheet::releaseOffice();
-    if (!warmed || !held.empty()) {
-      std::fprintf(stderr, "the warm-up run failed %s\n", held.c_str());
-      return 1;
-    }
+  if (const std::string failure = runNode(); !failure.empty()) {
+    std::fprintf(stderr, "warm-up: %s\n", failure.c_str());
+    return 1;
   }
 
   // Best of three, in turns: the converter there and back, then the node's
@@ -191,22 +194,11 @@ int main(int argc, char** argv) {
       else if (name == "Save") steps.save = took;
     });
     const auto t0 = Clock::now();
-    bool ran = false;
-    benchrun::CalcHold hold;
-    try {
-      ran = node.run();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "the run failed: %s\n", e.what());
-    }
-    if (const std::string held = hold.wait(); !held.empty()) {
-      std::fprintf(stderr, "Calc cannot be reached: %s\n", held.c_str());
-      ran = false;
-    }
-    spreadsheet::releaseOffice();
+    const std::string failure = runNode();
     const double took = seconds(t0);
     setCallWatch(nullptr);
-    if (!ran || !fs::exists(outQdt)) {
-      std::fprintf(stderr, "the run failed\n");
+    if (!failure.empty() || !fs::exists(outQdt)) {
+      std::fprintf(stderr, "%s\n", failure.empty() ? "the run wrote no output" : failure.c_str());
       return 1;
     }
     if (!steps.told()) {
