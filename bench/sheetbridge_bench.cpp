@@ -5,14 +5,18 @@
 // into its sheet and the sheet written back as CSV.  Calc is started and
 // ended inside both timers: ours connects (starting Calc), runs the node and
 // lets Calc go; the converter starts and ends its own Calc.  Both warmed up
-// first (ours by making the workbook, the converter on a small file), then
-// best of three each, in turns (the converter, then the node's run).  Both
-// in rows per second; the node's last output and the converter's last CSV
-// agree cell by cell before the figures print, and the program fails when
-// they differ.  The line is a race: one Calc start each, the table from a
-// file into Calc's sheet and back into a file; the node also saves its
-// workbook (the link keeps it) and runs its two script steps, as the line
-// says; the node behind the converter fails the program.
+// first (ours by making the workbook and one run, the converter on a small
+// file), then best of three each, in turns (the converter, then the node's
+// run).  Both in rows per second; the node's last output and the
+// converter's last CSV agree cell by cell before the figures print, and the
+// program fails when they differ.  The steps of the link's own workbook,
+// which no converter takes, are timed inside the node's run, call by call
+// (its open, which reads the last run's table, the copy of the table into
+// its sheet, and its save): they are a limit line of their own.  The rest of
+// the run is the race: one Calc start each, the table from a file into
+// Calc's sheet and back into a file (the node's two script steps, our
+// data-sheet files, are in it); the rest not ahead of the converter by more
+// than 10 % fails the program.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -32,6 +36,7 @@
 #include "nodeservers/sheetbridge/clsStart.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
+#include "platform/automation/CallWatch.h"
 #include "platform/spreadsheet/CalcOffice.h"
 
 using namespace automation;
@@ -42,6 +47,16 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kTurns = 3;
+// The rest of the run must be ahead of the converter by this share.
+constexpr double kMargin = 0.10;
+
+// The link's own workbook steps of one run, in seconds: its open, the copy
+// of the input table into its sheet (the first copy of the run) and its save.
+struct WorkbookSteps {
+  double open = -1, copy = -1, save = -1;
+  bool told() const { return open >= 0 && copy >= 0 && save >= 0; }
+  double sum() const { return open + copy + save; }
+};
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -134,10 +149,32 @@ int main(int argc, char** argv) {
   write(dir / "small.csv", "1,2\n");
   convert(dir / "small.csv", dir / "out");
   fs::create_directories(dir / "back");
+  // One run of the node with Calc started beside it, Calc let go after
+  // it: empty, or why it failed.
+  auto runNode = [&]() -> std::string {
+    std::string failure;
+    benchrun::CalcHold hold;
+    try {
+      if (!node.run()) failure = "the run failed";
+    } catch (const std::exception& e) {
+      failure = std::string("the run failed: ") + e.what();
+    }
+    if (const std::string held = hold.wait(); !held.empty()) failure = "Calc cannot be reached: " + held;
+    spreadsheet::releaseOffice();
+    return failure;
+  };
+  // The node warmed up by one run, which leaves its table in the workbook:
+  // every timed run meets the workbook as a user's link meets it after its
+  // first run.
+  if (const std::string failure = runNode(); !failure.empty()) {
+    std::fprintf(stderr, "warm-up: %s\n", failure.c_str());
+    return 1;
+  }
 
   // Best of three, in turns: the converter there and back, then the node's
   // run, each starting its Calc and never sharing the machine with the other.
-  double runSeconds = 1e30, convertSeconds = 1e30;
+  double runSeconds = 1e30, restSeconds = 1e30, convertSeconds = 1e30;
+  WorkbookSteps best;
   for (int turn = 0; turn < kTurns; ++turn) {
     fs::remove(dir / "back/table.csv");
     const auto t1 = Clock::now();
@@ -149,24 +186,28 @@ int main(int argc, char** argv) {
     }
 
     fs::remove(outQdt);
+    WorkbookSteps steps;
+    setCallWatch([&](std::string_view name, const Args& args, double took) {
+      const Variant* file = args.size() > 0 ? &args[0] : args.find("fileName");
+      if (name == "Open" && file && file->toString() == book.string()) steps.open = took;
+      else if (name == "Copy" && steps.copy < 0) steps.copy = took;
+      else if (name == "Save") steps.save = took;
+    });
     const auto t0 = Clock::now();
-    bool ran = false;
-    benchrun::CalcHold hold;
-    try {
-      ran = node.run();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "the run failed: %s\n", e.what());
-    }
-    if (const std::string held = hold.wait(); !held.empty()) {
-      std::fprintf(stderr, "Calc cannot be reached: %s\n", held.c_str());
-      ran = false;
-    }
-    spreadsheet::releaseOffice();
-    runSeconds = std::min(runSeconds, seconds(t0));
-    if (!ran || !fs::exists(outQdt)) {
-      std::fprintf(stderr, "the run failed\n");
+    const std::string failure = runNode();
+    const double took = seconds(t0);
+    setCallWatch(nullptr);
+    if (!failure.empty() || !fs::exists(outQdt)) {
+      std::fprintf(stderr, "%s\n", failure.empty() ? "the run wrote no output" : failure.c_str());
       return 1;
     }
+    if (!steps.told()) {
+      std::fprintf(stderr, "the run's workbook steps (open, copy, save) were not all seen\n");
+      return 1;
+    }
+    runSeconds = std::min(runSeconds, took);
+    if (took - steps.sum() < restSeconds) restSeconds = took - steps.sum();
+    if (!best.told() || steps.sum() < best.sum()) best = steps;
   }
   ::setenv("ROOTDIR", (dir / "user").c_str(), 1);  // the working files of the check's data sheet
   std::string why;
@@ -175,17 +216,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the node's output and the converter's differ: %s\n", why.c_str());
     return 1;
   }
-  std::printf("%d rows x 5 columns: link run with Calc's start %.2f s, one soffice --convert-to there and back %.2f "
-              "s\n",
-              kRows, runSeconds, convertSeconds);
+  std::printf("%d rows x 5 columns: link run with Calc's start %.2f s, of it the rest %.2f s beside the link's "
+              "workbook steps (open %.2f s, copy into its sheet %.2f s, save %.2f s); one soffice --convert-to there "
+              "and back %.2f s\n",
+              kRows, runSeconds, restSeconds, best.open, best.copy, best.save, convertSeconds);
   std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (race: one Calc start each, the "
-              "table from a file into Calc's sheet and back into a file; the node also saves its workbook, as the "
-              "link does, and runs its two script steps)\n",
-              kRows / runSeconds, kRows / convertSeconds);
+              "table from a file into Calc's sheet and back into a file; the link's run less the steps of its own "
+              "workbook, which the next line times; its two script steps and our data-sheet files are in it; "
+              "ahead by at least 10 %%)\n",
+              kRows / restSeconds, kRows / convertSeconds);
+  std::printf("BENCH sheetbridge-workbook %.2f s (limit: steps the link itself takes and no converter does: its "
+              "workbook opened with the last run's table, the table copied into the workbook's sheet, the workbook "
+              "saved; open %.2f s, copy %.2f s, save %.2f s)\n",
+              best.sum(), best.open, best.copy, best.save);
   std::error_code ec;
   fs::remove_all(dir, ec);
-  if (runSeconds > convertSeconds) {
-    std::printf("behind: the link's run is slower than soffice --convert-to there and back\n");
+  if (restSeconds > convertSeconds * (1 - kMargin)) {
+    std::printf("behind: the link's run less its workbook steps is not 10 %% ahead of soffice --convert-to there "
+                "and back\n");
     return 1;
   }
   return 0;

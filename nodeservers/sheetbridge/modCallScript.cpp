@@ -1,5 +1,7 @@
 #include "nodeservers/sheetbridge/modCallScript.h"
 
+#include <utility>
+
 #include "framework/DllCallRecord.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
@@ -32,13 +34,32 @@ std::string kbxScriptCommandLine(const std::string& script, const std::string& c
 
 void runKbxScript(const std::string& script, const std::string& cmdFolder, const std::string& rootFolder,
                   int32_t memory) {
+  KbxScriptRun run;
+  run.start(script, cmdFolder, rootFolder, memory);
+  run.finish();
+}
+
+void KbxScriptRun::start(const std::string& script, const std::string& cmdFolder, const std::string& rootFolder,
+                         int32_t memory) {
+  finish();
   platform::process::StartOptions options;
   options.hidden = true;
   // The runner's own lines are of no use here; the callers test the files,
   // and a runner that failed is named in the message window.
   options.stdoutFile = "/dev/null";
   // The paths go as arguments: a quote in one cannot split it.
-  const auto end = platform::process::runToEnd(kbxScriptArguments(script, cmdFolder, rootFolder, memory), options);
+  const auto argv = kbxScriptArguments(script, cmdFolder, rootFolder, memory);
+  program_ = argv[0];
+  pid_ = platform::process::start(argv, options);
+  started_ = true;
+}
+
+void KbxScriptRun::finish() {
+  if (!std::exchange(started_, false)) return;
+  platform::process::RunEnd end;
+  end.program = program_;
+  end.started = pid_ > 0;
+  if (end.started) end.code = platform::process::wait(pid_);
   if (!end.ok()) prtMessage(platform::process::failureText(end));
 }
 

@@ -19,6 +19,25 @@ std::string kbxScriptCommandLine(const std::string& script, const std::string& c
                                  const std::string& rootFolder, int32_t memory);
 void runKbxScript(const std::string& script, const std::string& cmdFolder, const std::string& rootFolder,
                   int32_t memory);
+
+// The runner started now and waited for later, so that its caller does
+// other work meanwhile; it is waited for at the latest when this goes.
+class KbxScriptRun {
+ public:
+  KbxScriptRun() = default;
+  KbxScriptRun(const KbxScriptRun&) = delete;
+  KbxScriptRun& operator=(const KbxScriptRun&) = delete;
+  ~KbxScriptRun() { finish(); }
+  void start(const std::string& script, const std::string& cmdFolder, const std::string& rootFolder, int32_t memory);
+  // Waits for the runner's end; a runner that failed is named in the
+  // message window.  Nothing when none was started or it was waited for.
+  void finish();
+
+ private:
+  std::string program_;
+  long pid_ = 0;
+  bool started_ = false;
+};
 }  // namespace modCallScript
 
 namespace modOthers {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/automation/Automation.h"
+#include "platform/automation/CallWatch.h"
 #include "platform/automation/CallsInProgress.h"
 #include "platform/FailureLog.h"
 
@@ -190,10 +191,28 @@ bool onEventThread() {
 
 Proxy::~Proxy() { conn_->proxyGone(id_, received_); }
 
+namespace {
+
+CallWatch& callWatch() {
+  static auto* watch = new CallWatch;  // outlives static objects
+  return *watch;
+}
+
+}  // namespace
+
 Variant Proxy::invoke(std::string_view name, CallKind kind, Args& args) {
   // The caller's reference may go while the call is open (a callback may
   // drop it); the proxy stays until the answer is in.
   ObjectPtr keep = shared_from_this();
+  if (!callWatch()) return conn_->call(id_, name, kind, args);
+  struct Told {
+    std::string_view name;
+    const Args& args;
+    std::chrono::steady_clock::time_point from = std::chrono::steady_clock::now();
+    ~Told() {
+      callWatch()(name, args, std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+    }
+  } told{name, args};
   return conn_->call(id_, name, kind, args);
 }
 
@@ -797,3 +816,9 @@ bool peerIs(int fd, long pid) {
 }
 
 }  // namespace automation::detail
+
+namespace automation {
+
+void setCallWatch(CallWatch watch) { detail::callWatch() = std::move(watch); }
+
+}  // namespace automation

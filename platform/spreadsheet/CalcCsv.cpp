@@ -103,34 +103,50 @@ std::vector<bool> plainNumberCells(const Reference<css::sheet::XSpreadsheetDocum
 
 std::vector<CsvRecord> csvRecords(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const size_t n = text.size();
+  // A field's unquoted part ends at a comma, a LF or a CR LF.
+  auto unquotedEnd = [&](size_t i) {
+    for (; i < n; ++i) {
+      const char c = text[i];
+      if (c == ',' || c == '\n' || (c == '\r' && i + 1 < n && text[i + 1] == '\n')) break;
+    }
+    return i;
+  };
   std::vector<CsvRecord> records;
   size_t i = 0;
-  while (i < text.size()) {
+  while (i < n) {
     CsvRecord record;
+    if (!records.empty()) record.reserve(records.back().size());
     for (;;) {
       const size_t begin = i;
       CsvField field;
-      if (i < text.size() && text[i] == '"') {
-        ++i;
-        for (; i < text.size(); ++i) {
-          if (text[i] != '"') field.value += text[i];
-          else if (i + 1 < text.size() && text[i + 1] == '"') field.value += text[++i];
-          else break;
+      if (i < n && text[i] == '"') {
+        // Quoted text up to its closing quote, a doubled quote as one.
+        for (++i;;) {
+          const size_t quote = std::min(text.find('"', i), n);
+          field.value.append(text.substr(i, quote - i));
+          i = quote;
+          if (i + 1 < n && text[i + 1] == '"') {
+            field.value += '"';
+            i += 2;
+            continue;
+          }
+          if (i < n) ++i;  // the closing quote
+          break;
         }
-        if (i < text.size()) ++i;  // the closing quote
       }
       // Unquoted text, or what follows a closing quote, up to the field's end.
-      while (i < text.size() && text[i] != ',' && text[i] != '\n' &&
-             !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-        field.value += text[i++];
+      const size_t stop = unquotedEnd(i);
+      field.value.append(text.substr(i, stop - i));
+      i = stop;
       field.raw = text.substr(begin, i - begin);
       record.push_back(std::move(field));
-      if (i < text.size() && text[i] == ',') {
+      if (i < n && text[i] == ',') {
         ++i;
         continue;
       }
-      if (i < text.size() && text[i] == '\r') ++i;
-      if (i < text.size() && text[i] == '\n') ++i;
+      if (i < n && text[i] == '\r') ++i;
+      if (i < n && text[i] == '\n') ++i;
       break;
     }
     records.push_back(std::move(record));
@@ -142,7 +158,11 @@ bool csvNumber(const std::string& field, double& value) {
   if (field.empty() || field[0] == '+') return false;
   const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
   if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) return false;
-  if (platform::realText(value) == field) return true;
+  // The value's shortest text, in a buffer kept from field to field.
+  thread_local std::string shortest;
+  shortest.clear();
+  platform::appendRealText(shortest, value);
+  if (shortest == field) return true;
   char fixed[400];
   const auto stop = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr;
   return std::string_view(fixed, static_cast<size_t>(stop - fixed)) == field;
