@@ -298,12 +298,7 @@ void RSession::endR() {
 }
 
 void RSession::quit() {
-  if (quitting_ || !process_) return;
-  // An R that has ended, and any R once Stop came, is closed at once.
-  if (process_->state() != QProcess::Running || stopRequested()) {
-    close();
-    return;
-  }
+  if (quitting_ || !process_ || process_->state() != QProcess::Running || stopRequested()) return;
   quitting_ = true;
   process_->write("q(\"no\")\n");
   process_->closeWriteChannel();

@@ -57,8 +57,7 @@ class RSession {
   // Evaluates an expression and returns its value.
   RResult evaluate(const std::string& expression);
   // Asks the interpreter to quit and returns without waiting for its end;
-  // later statements fail, and close then waits for the end.  A session
-  // whose R has ended already is closed at once.
+  // later statements fail, and close then waits for the end.
   void quit();
   // Ends the interpreter (asks it to quit, then kills it).
   void close();
