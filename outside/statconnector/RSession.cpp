@@ -168,7 +168,7 @@ bool RSession::ready(std::string& error) {
 }
 
 bool RSession::running() const {
-  return process_ && process_->state() == QProcess::Running && !quitting_;
+  return process_ && process_->state() == QProcess::Running;
 }
 
 RResult RSession::run(const std::string& source) {
@@ -297,28 +297,19 @@ void RSession::endR() {
   }
 }
 
-void RSession::quit() {
-  if (quitting_ || !process_ || process_->state() != QProcess::Running || stopRequested()) return;
-  quitting_ = true;
-  process_->write("q(\"no\")\n");
-  process_->closeWriteChannel();
-  // The request reaches R now, not at the next wait of this program.
-  process_->waitForBytesWritten(1000);
-}
-
 void RSession::close() {
   if (process_ && process_->state() == QProcess::Running) {
     if (stopRequested()) {
       endR();
     } else {
-      quit();
+      process_->write("q(\"no\")\n");
+      process_->closeWriteChannel();
       if (!process_->waitForFinished(3000)) endR();
     }
   }
   process_.reset();
   rTemp_.reset();
   pending_.clear();
-  quitting_ = false;
 }
 
 }  // namespace statconnector

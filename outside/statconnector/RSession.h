@@ -56,9 +56,6 @@ class RSession {
   RResult run(const std::string& source);
   // Evaluates an expression and returns its value.
   RResult evaluate(const std::string& expression);
-  // Asks the interpreter to quit and returns without waiting for its end;
-  // later statements fail, and close then waits for the end.
-  void quit();
   // Ends the interpreter (asks it to quit, then kills it).
   void close();
 
@@ -82,7 +79,6 @@ class RSession {
   std::unique_ptr<QProcess> process_;
   std::unique_ptr<QTemporaryDir> rTemp_;
   bool outputClosed_ = false;
-  bool quitting_ = false;  // quit was asked
   std::string sentinel_;
   QByteArray pending_;
 };

@@ -35,13 +35,8 @@ StatConnector::StatConnector() {
   method("Evaluate", [this](Args& a) { return evaluate(a[0].toString()); });
   method("GetErrorId", [this](Args&) { return Variant(errorId_); });
   method("GetErrorText", [this](Args&) { return Variant(errorText_); });
-  // R is asked to end and the call returns: the client goes on while R
-  // ends, and the connector waits for that end when it goes.
   method("Close", [this](Args&) {
-    if (session_) {
-      session_->quit();
-      ending_.push_back(std::move(session_));
-    }
+    closeR();
     return Variant();
   });
   // R starts as soon as the connector is made, so that it boots while the
@@ -102,8 +97,6 @@ Variant StatConnector::evaluate(const std::string& expression) {
 void StatConnector::closeR() {
   if (session_) session_->close();
   session_.reset();
-  for (auto& ending : ending_) ending->close();
-  ending_.clear();
 }
 
 automation::ObjectPtr newStatConnector() { return std::make_shared<StatConnector>(); }

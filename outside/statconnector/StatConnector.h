@@ -2,11 +2,9 @@
 // The R connector "StatConnectorSrv.StatConnector": Init("R") starts one R
 // interpreter, EvaluateNoReturn runs a statement (an R error raises an
 // automation error), Evaluate gives an expression's value, GetErrorId and
-// GetErrorText describe the last failure, Close asks R to end (the connector
-// waits for that end when it goes).
+// GetErrorText describe the last failure, Close ends R.
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/automation/Dispatch.h"
 
@@ -39,7 +37,6 @@ class StatConnector : public automation::Dispatch {
 
   std::unique_ptr<RSession> session_;
   std::unique_ptr<RSession> early_;  // started with the connector, until Init takes it
-  std::vector<std::unique_ptr<RSession>> ending_;  // closed, R asked to end
   int32_t errorId_ = kNoError;
   std::string errorText_;
 };

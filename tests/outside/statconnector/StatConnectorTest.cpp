@@ -221,33 +221,6 @@ TEST(StatConnectorServer, TheRStartedWithTheConnectorGoesWithIt) {
   EXPECT_EQ(running.size(), before.size() + 1) << "Init started a second R";
 }
 
-// Close asks R to end and returns; R ends on its own, and by the time the
-// connector goes at the latest, with its temporary folder.
-TEST(StatConnectorServer, ClosedRStopsTakingStatementsAndIsGoneWithTheConnector) {
-  if (RSession::findProgram().empty()) GTEST_SKIP() << "R is not installed";
-  for (const bool waitForTheEnd : {true, false}) {
-    SCOPED_TRACE(waitForTheEnd ? "R's end awaited before the connector goes" : "the connector goes at once");
-    auto c = statconnector::newStatConnector();
-    automation::call(c, "Init", {Variant("R")});
-    const long rPid = automation::call(c, "Evaluate", {Variant("Sys.getpid()")}).toLong();
-    const std::string rTemp = automation::call(c, "Evaluate", {Variant("tempdir()")}).toString();
-    ASSERT_GT(rPid, 0);
-    automation::call(c, "Close");
-    EXPECT_THROW(automation::call(c, "Evaluate", {Variant("1")}), automation::Error);
-    EXPECT_EQ(automation::call(c, "GetErrorId").toLong(), statconnector::kNotConnected);
-    if (waitForTheEnd) {
-      // Poll, minutes as the hang guard.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-      while (testsupport::processLives(rPid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      EXPECT_FALSE(testsupport::processLives(rPid)) << "R " << rPid << " did not end after Close";
-    }
-    c.reset();
-    EXPECT_FALSE(testsupport::processLives(rPid)) << "R " << rPid << " outlived its connector";
-    EXPECT_FALSE(std::filesystem::exists(rTemp)) << rTemp;
-  }
-}
-
 // R starts with the C library's huge-page setting in front of the settings
 // the environment holds; the user's code, and what it starts, see the
 // variable as it was (absent, empty or set).
