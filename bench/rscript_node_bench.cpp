@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   }
   std::printf("R-Script node: %.2f s for %d of %d rows; Rscript: %.2f s\n", run, sheet.row_count(), kRows,
               anchor);
-  std::printf("BENCH rscript-node %.2f s vs Rscript-readRDS-saveRDS %.2f s (binary columns both sides; %s)\n", run,
+  std::printf("BENCH rscript-node %.2f s vs Rscript-readRDS-saveRDS %.2f s (binary columns both sides; the node starts R with its memory in transparent huge pages, the C library's setting, Rscript at its defaults; %s)\n", run,
               anchor,
               run <= anchor ? "ours ahead" : "ours BEHIND");
   modTransDataFormat::setDllRunNode(nullptr);
