@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "platform/Encoding.h"
-#include "platform/FailureLog.h"
 #include "platform/RealText.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/SqliteOpen.h"
@@ -46,11 +45,6 @@ std::string exactRealText(double value) {
 std::unique_ptr<SqliteQuery> SqliteQuery::prepare(const std::string& file, const std::string& sql) {
   sqlite3* db = openSqliteFile(file, false);
   if (!db) return nullptr;
-  // The rows are read once, in order: the file's pages are read through a
-  // memory map, one system call for the file instead of one per page.
-  if (const int mapped = sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
-      mapped != SQLITE_OK)
-    platform::logFailure(std::string("the SQLite file is read page by page: ") + sqlite3_errstr(mapped));
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
