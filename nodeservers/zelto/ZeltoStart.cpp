@@ -73,14 +73,13 @@ bool parseStamp(const std::string& text, std::time_t& t) {
   return true;
 }
 
+// A stored path may be in Windows form; a name of our own may hold "\".
 std::string stemOf(const std::string& path) {
-  const std::string name = fs::path(platform::toSlashPath(path)).filename().string();
+  const std::string name = platform::fileNameOf(path);
   return name.substr(0, name.find('.'));
 }
 
-std::string folderOf(const std::string& path) {
-  return fs::path(platform::toSlashPath(path)).parent_path().string();
-}
+std::string folderOf(const std::string& path) { return platform::folderPartOf(path); }
 
 std::vector<std::string> infoFileMatches(const std::string& path) {
   const std::string folder = folderOf(path);
@@ -226,7 +225,7 @@ bool ZeltoStart::readInfoFile(const std::string& path, InfoFile& info, const std
   if (!lines) return false;
   InfoFile read;
   read.stamp = defaultStamp();
-  if (!lines->empty()) read.bodyPath = platform::toSlashPath((*lines)[0]);
+  if (!lines->empty()) read.bodyPath = platform::localPath((*lines)[0]);
   if (lines->size() > 1) parseStamp((*lines)[1], read.stamp);
   if (!read.bodyPath.empty()) {
     std::error_code ec;
@@ -361,7 +360,7 @@ bool ZeltoStart::isCurrentLayout(const std::string& projectPath) {
 
 std::string ZeltoStart::importFolder(const std::string& projectPath) {
   const std::string folder =
-      serverGlobals::systemUserRoot + "/" + fs::path(platform::toSlashPath(projectPath)).stem().string();
+      serverGlobals::systemUserRoot + "/" + fs::path(platform::fileNameOf(projectPath)).stem().string();
   for (const std::string& f : {folder, folder + "/files"}) {
     std::error_code ec;
     if (!platform::folderExists(f) && !fs::create_directory(f, ec))

@@ -142,6 +142,16 @@ TEST(ZeltoSbmNode, InfoFileFormsAndTheNewestInfoFile) {
   fs::last_write_time(a, t + std::chrono::seconds(5));
   EXPECT_EQ(probe.findInfoFiles(dir + "/qelNode1.ifo"), a);
   EXPECT_EQ(probe.findInfoFiles(dir + "/qelNode9.ifo"), dir + "/qelNode9.ifo");
+
+  // A work folder of our own whose name holds "\" is searched as it is
+  // named; a stored model path in Windows form reads with slashes.
+  const std::string slashed = testsupport::freshFolder("info\\forms");
+  const std::string inSlashed = slashed + "/qelNode1.c.ifo";
+  writeFile(inSlashed, "sub\\m.sbm\r\n");
+  EXPECT_EQ(probe.findInfoFiles(slashed + "/qelNode1.ifo"), inSlashed);
+  zelto::InfoFile stored;
+  ASSERT_TRUE(probe.readInfoFile(inSlashed, stored, block));
+  EXPECT_EQ(stored.bodyPath, (fs::current_path() / "sub/m.sbm").string());
 }
 
 TEST(ZeltoSbmNode, RunSaveAndCarryTheResults) {
