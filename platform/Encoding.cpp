@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Cp932Text.h"
+#include "platform/FailureLog.h"
 #include "platform/FileWrite.h"
 
 namespace platform {
@@ -92,7 +93,11 @@ std::string utf8With(std::string_view bytes, std::string_view bad) {
 namespace {
 std::string convert(const char* to, const char* from, std::string_view in, std::string_view bad = "?") {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // The C library has no such conversion: the text goes on as it came.
+    logFailure(std::string("no conversion from ") + from + " to " + to + ": " + std::strerror(errno));
+    return std::string(in);
+  }
   std::string out;
   out.resize(in.size() * 4 + 16);
   char* inp = const_cast<char*>(in.data());
