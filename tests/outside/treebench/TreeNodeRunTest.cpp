@@ -305,7 +305,8 @@ TEST_F(TreeNodeRunTest, ParameterModeWindowAcceptedGrowsCancelledPutsTheFilesBac
 
 // The run's time counts from 実行: the time the parameter window was open
 // (the workbench's clock moved on by 100 s while it is, as a user who takes
-// that long to choose) is not in the time line.
+// that long to choose) is not in the time line.  The clock moves only then,
+// so the line says 0 whatever the machine's speed.
 TEST_F(TreeNodeRunTest, TheTimeLineCountsFromRunNotFromTheWindowsOpening) {
   writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
   std::chrono::seconds thought{0};
@@ -313,7 +314,8 @@ TEST_F(TreeNodeRunTest, TheTimeLineCountsFromRunNotFromTheWindowsOpening) {
     thought += std::chrono::seconds(100);
     click(d, "cmdOK");
   });
-  desk->setClock([&] { return std::chrono::steady_clock::now() + thought; });
+  const auto fixed = std::chrono::steady_clock::now();
+  desk->setClock([&] { return fixed + thought; });
   int16_t flag = 1;
   messages.clear();
   ASSERT_TRUE(execution::nodeRun::run(*t, flag));
@@ -325,7 +327,7 @@ TEST_F(TreeNodeRunTest, TheTimeLineCountsFromRunNotFromTheWindowsOpening) {
   ASSERT_EQ(line.rfind("決定木: CPU 時間=", 0), 0u) << ::testing::PrintToString(messages);
   const std::string elapsed = "経過時間=";
   ASSERT_NE(line.find(elapsed), std::string::npos) << line;
-  EXPECT_LT(std::stoi(line.substr(line.find(elapsed) + elapsed.size())), 100) << line;
+  EXPECT_EQ(std::stoi(line.substr(line.find(elapsed) + elapsed.size())), 0) << line;
 }
 
 // The user picks the target and ticks no explanatory column: the refusal
