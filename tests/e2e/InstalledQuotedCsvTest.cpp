@@ -52,8 +52,11 @@ TEST(InstalledQuotedCsvTest, ATableSavedAsTextReachesAFileWhoseNameHoldsQuotes) 
   const fs::path root = installed::scratch().userRoot;
   const std::vector<double> reals = {0.1, 1.0 / 3, 0.7000000000000001, 2.2250738585072014e-308, 9007199254740993.0,
                                      -123456789.123456789};
-  std::string csv = "x\n";
-  for (double v : reals) csv += platform::realText(v) + "\n";
+  // Beside each real a text holding the separator, a quote or neither: the
+  // export writes it as one field, as the import read it.
+  const std::vector<std::string> texts = {"東京", "\"大阪\"\"南\"\"\"", "\"a,b\"", "plain", "\"\"\"\"", "x y"};
+  std::string csv = "x,名前\n";
+  for (size_t i = 0; i < reals.size(); ++i) csv += platform::realText(reals[i]) + "," + texts[i] + "\n";
   std::ofstream(root / "データ" / "実数.csv", std::ios::binary) << csv;
   // A folder and file name the export script must carry as they are, in
   // the user's home.
@@ -81,7 +84,12 @@ TEST(InstalledQuotedCsvTest, ATableSavedAsTextReachesAFileWhoseNameHoldsQuotes) 
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
   };
-  EXPECT_TRUE(installed::waitFor([&] { return written() == csv; }, 120)) << written() << w.messages();
+  // The import turned the comma inside a value into a full-width one, and
+  // said so; every other field comes back as it was written.
+  std::string expected = csv;
+  expected.replace(expected.find("\"a,b\""), 5, "a，b");
+  EXPECT_TRUE(installed::waitFor([&] { return written() == expected; }, 120)) << written() << w.messages();
+  EXPECT_NE(w.messages().find("値の中のカンマ（,）を全角の「，」にして取り込みました"), std::string::npos) << w.messages();
   ASSERT_TRUE(w.waitGone("PrgrssForm")) << w.windows();
   ASSERT_TRUE(w.settle());
   // Nothing beside the file: no script, arguments or half-written copy.
