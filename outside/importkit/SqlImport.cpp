@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string_view>
 
@@ -176,17 +177,22 @@ odbc::RowBlocks::Kind kindOf(Fetch fetch, bool fromSqlite = false) {
                                                    : odbc::RowBlocks::Kind::Text;
 }
 
-// The COPY of a query on a PostgreSQL source, started over the settings the
-// driver completed, when each column the driver describes (statement,
-// prepared) has a cell of that form (PgCells.h); nullptr otherwise, and
-// the driver reads the rows.
-std::unique_ptr<odbc::PgCopy> startCopy(const std::string& completed, const std::string& query,
+// libpq's connection over the settings the driver completed, made on a
+// thread of its own while the driver describes the query; nullptr where the
+// settings ask for the driver's road or libpq does not connect.
+std::future<std::unique_ptr<odbc::PgCopy>> connectCopy(const std::string& completed) {
+  return std::async(std::launch::async, [settings = odbc::libpqSettings(completed)]() -> std::unique_ptr<odbc::PgCopy> {
+    return settings ? odbc::PgCopy::connect(*settings) : nullptr;
+  });
+}
+
+// The COPY of a query on a PostgreSQL source, started on the connection
+// when each column the driver describes (statement, prepared) has a cell of
+// that form (PgCells.h); nullptr otherwise, and the driver reads the rows.
+std::unique_ptr<odbc::PgCopy> startCopy(std::unique_ptr<odbc::PgCopy> copy, const std::string& query,
                                         odbc::Statement& st, std::vector<PgCell>& cells) {
   const int n = st.columnCount();
-  const auto settings = odbc::libpqSettings(completed);
-  if (n == 0 || !settings) return nullptr;
-  std::unique_ptr<odbc::PgCopy> copy = odbc::PgCopy::connect(*settings);
-  if (!copy) return nullptr;
+  if (n == 0 || !copy) return nullptr;
   const std::optional<std::vector<uint32_t>> types = copy->resultTypes(query);
   if (!types || types->size() != static_cast<size_t>(n)) return nullptr;
   cells.clear();
@@ -243,7 +249,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
   int rows = 0;
   try {
     odbc::Connection db;
-    db.open(connectionString);
+    const std::string opened = db.openCompleted(connectionString);  // the driver's settings as it connected
     // A query that only reads a SQLite data source's file is read from the
     // file itself: its driver would round every REAL to 15 digits.
     std::unique_ptr<odbc::SqliteQuery> lite;
@@ -260,8 +266,22 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     std::unique_ptr<odbc::PgCopy> copy;
     std::vector<PgCell> copyCells;
     if (!lite) {
-      std::string completed;  // the driver's settings as it connected
-      if (const std::string options = db.streamingOptions(); !options.empty()) {
+      // A PostgreSQL source's driver describes the columns (their names and
+      // kinds), COPY reads the rows; the query runs once, in the COPY.  A
+      // driver that prepares on the server describes the query on this
+      // connection while libpq connects.
+      const bool copyRoad = pgRoad == PgRoad::Copy && db.postgresDriver();
+      bool copyTried = false;
+      if (copyRoad && odbc::preparesOnServer(opened)) {
+        copyTried = true;
+        std::future<std::unique_ptr<odbc::PgCopy>> connecting = connectCopy(opened);
+        st.emplace(db);
+        st->prepare(query);
+        copy = startCopy(connecting.get(), query, *st, copyCells);
+        if (!copy) st.reset();
+      }
+      std::string completed;  // the driver's settings as it connected again
+      if (const std::string options = !copy ? db.streamingOptions() : ""; !options.empty()) {
         try {
           completed = streaming.driverConnect(odbc::toOdbcConnectionString(connectionString) + ";" + options);
         } catch (const odbc::Error&) {
@@ -270,12 +290,11 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
         }
       }
       odbc::Connection& source = streaming.isOpen() ? streaming : db;
-      if (pgRoad == PgRoad::Copy && !completed.empty() && db.postgresDriver()) {
-        // The driver describes the columns (their names and kinds), COPY
-        // reads the rows; the query runs once, in the COPY.
+      if (copyRoad && !copyTried && !completed.empty()) {
+        std::future<std::unique_ptr<odbc::PgCopy>> connecting = connectCopy(completed);
         st.emplace(source);
         st->prepare(query);
-        copy = startCopy(completed, query, *st, copyCells);
+        copy = startCopy(connecting.get(), query, *st, copyCells);
         if (!copy) st.reset();
       }
       if (!st) {

@@ -167,11 +167,15 @@ void Connection::connect(const std::string& dsn, const std::string& user, const 
 }
 
 std::string Connection::driverConnect(const std::string& connectionString) {
+  return driverConnect(connectionString, "データベースに接続できません");
+}
+
+std::string Connection::driverConnect(const std::string& connectionString, const std::string& what) {
   SQLCHAR out[4096] = {};
   SQLSMALLINT outLength = 0;
   check(SQLDriverConnect(dbc_, nullptr, sqlText(connectionString), SQL_NTS, out, sizeof out, &outLength,
                          SQL_DRIVER_NOPROMPT),
-        "データベースに接続できません");
+        what);
   open_ = true;
   return std::string(reinterpret_cast<const char*>(out), std::min<size_t>(std::max<SQLSMALLINT>(outLength, 0), sizeof out - 1));
 }
@@ -184,6 +188,22 @@ void Connection::open(const std::string& anyConnectionString) {
     return;
   }
   driverConnect(toOdbcConnectionString(anyConnectionString));
+}
+
+std::string Connection::openCompleted(const std::string& anyConnectionString) {
+  const ConnectionParts parts = parseConnectionString(anyConnectionString);
+  if (parts.provider.empty() || parts.accessFile) return driverConnect(toOdbcConnectionString(anyConnectionString));
+  // Data source, user and password as one ODBC string; a value that string
+  // cannot hold (a "}") goes through SQLConnect as open gives it.
+  std::string odbcString;
+  try {
+    odbcString = toOdbcConnectionString(anyConnectionString);
+  } catch (const Error&) {
+    platform::logCaught("the connection string as one ODBC string");
+    connect(parts.dataSource, parts.user, parts.password);
+    return "";
+  }
+  return driverConnect(odbcString, "データソース(" + parts.dataSource + ")に接続できません");
 }
 
 std::string Connection::streamingOptions() {

@@ -125,6 +125,11 @@ class Connection {
   // A connection string of the workbench's forms (connectionString.h) or an
   // ODBC one.
   void open(const std::string& anyConnectionString);
+  // As open, through SQLDriverConnect where the string can be given to it
+  // (a data source, user and password as one ODBC string, told as connect
+  // tells a failure), and the connection string the driver completed; ""
+  // where the connection was made through SQLConnect.
+  std::string openCompleted(const std::string& anyConnectionString);
   // The driver options under which a result is read row by row, for the
   // driver of an open connection: the SQLite and PostgreSQL drivers read a
   // whole result into memory before its first row unless told otherwise.
@@ -166,6 +171,7 @@ class Connection {
 
  private:
   void check(short rc, const std::string& what);
+  std::string driverConnect(const std::string& connectionString, const std::string& what);
   void addPostgresComments(const std::string& schema, const std::string& table, std::vector<ColumnEntry>& columns);
   void* env_ = nullptr;
   void* dbc_ = nullptr;

@@ -109,6 +109,10 @@ std::optional<std::vector<std::pair<std::string, std::string>>> libpqSettings(co
   return settings;
 }
 
+bool preparesOnServer(const std::string& completed) {
+  return valueOf(connectionItems(completed), {"useserversideprepare"}) == "1";
+}
+
 std::unique_ptr<PgCopy> PgCopy::connect(const std::vector<std::pair<std::string, std::string>>& settings) {
   std::vector<const char*> keys, values;
   for (const auto& [k, v] : settings) keys.push_back(k.c_str()), values.push_back(v.c_str());

@@ -23,6 +23,11 @@ namespace platform::odbc {
 // road (above).
 std::optional<std::vector<std::pair<std::string, std::string>>> libpqSettings(const std::string& completed);
 
+// True where psqlODBC's completed connection string says it prepares
+// statements on the server: a prepared query is then described by the
+// server without being run.
+bool preparesOnServer(const std::string& completed);
+
 // One field of a row in COPY's binary form: its bytes, length -1 for NULL.
 struct CopyField {
   const char* data = nullptr;

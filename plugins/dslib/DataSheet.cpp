@@ -244,6 +244,7 @@ bool DataSheet::append_row(const void* row) {
     rowsInWindow_ = 0;
     allInMemory_ = false;
   }
+  window_.prepare_through(static_cast<int64_t>(rowsInWindow_ + 1) * rowWidth_);
   std::memcpy(window_.data() + static_cast<int64_t>(rowsInWindow_) * rowWidth_, row, rowWidth_);
   ++rowsInWindow_;
   windowChanged_ = true;
@@ -260,6 +261,7 @@ bool DataSheet::append_rows(const void* rows, int64_t count) {
       continue;
     }
     const int64_t n = std::min<int64_t>(count, capacity_ - rowsInWindow_);
+    window_.prepare_through((rowsInWindow_ + n) * rowWidth_);
     std::memcpy(window_.data() + static_cast<int64_t>(rowsInWindow_) * rowWidth_, from, n * rowWidth_);
     rowsInWindow_ += static_cast<int>(n);
     windowChanged_ = true;

@@ -23,6 +23,13 @@ class WindowBuffer {
   void release();
   // The range [offset, offset + bytes) will be written whole.
   void prepare_fill(int64_t offset, int64_t bytes);
+  // The bytes up to `end` are being written in order (rows appended): the
+  // pages ahead are taken in a few calls on several threads, each step as
+  // long as what is written so far, rather than one fault at a time on the
+  // writer's thread.
+  void prepare_through(int64_t end) {
+    if (end > prepared_) prepare_ahead(end);
+  }
   // The memory becomes a private copy-on-write mapping of the `bytes` at
   // `offset` of the open file `fd`, which must hold them all; false (and no
   // memory) when it cannot be mapped.
@@ -35,8 +42,10 @@ class WindowBuffer {
  private:
   char* data_ = nullptr;
   int64_t size_ = 0;
+  void prepare_ahead(int64_t end);
   void* mapping_ = nullptr;  // non-null when mapped
   int64_t mappingSize_ = 0;
+  int64_t prepared_ = 0;  // the bytes from the start whose pages are taken (or left to faults)
 };
 
 }  // namespace dslib
