@@ -1,12 +1,15 @@
 #include "plugins/dslib/WindowBuffer.h"
 
 #include "plugins/dslib/LargeFill.h"
+#include "platform/FailureLog.h"
 #include "platform/ParallelLoop.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 #include <new>
 #include <utility>
 
@@ -16,10 +19,9 @@ namespace {
 constexpr int64_t kHugePage = 2 << 20;
 // Pages taken together by one thread when a large range is populated.
 constexpr int64_t kPopulatePart = int64_t(32) << 20;
-// Rows appended one after another: the pages ahead of them are taken this
-// much at most at a time, in parts of kAheadPart, at least kAheadLeast ahead.
+// Rows appended one after another: the pages ahead of them are asked for
+// at least kAheadLeast and at most kAheadMost at a time.
 constexpr int64_t kAheadMost = int64_t(64) << 20;
-constexpr int64_t kAheadPart = int64_t(8) << 20;
 constexpr int64_t kAheadLeast = int64_t(1) << 20;
 #ifndef MADV_POPULATE_WRITE
 constexpr int MADV_POPULATE_WRITE = 23;
@@ -30,10 +32,10 @@ constexpr int MADV_POPULATE_READ = 22;
 // Takes the pages of [from, to) for writing.  The kernel clears every page it
 // hands out; a range of several parts is cleared by a few threads at once,
 // each taking its own parts.
-void populateForWrite(uintptr_t from, uintptr_t to, int64_t partBytes = kPopulatePart) {
-  const int64_t parts = (int64_t(to - from) + partBytes - 1) / partBytes;
+void populateForWrite(uintptr_t from, uintptr_t to) {
+  const int64_t parts = (int64_t(to - from) + kPopulatePart - 1) / kPopulatePart;
   platform::parallelBlocks(static_cast<int>(parts), platform::loopThreads(), [&](int part) {
-    const uintptr_t a = from + uintptr_t(part * partBytes), b = std::min(to, a + uintptr_t(partBytes));
+    const uintptr_t a = from + uintptr_t(part * kPopulatePart), b = std::min(to, a + uintptr_t(kPopulatePart));
     ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
   });
 }
@@ -56,16 +58,17 @@ bool WindowBuffer::allocate(int64_t bytes) {
     ::madvise(data_, bytes, MADV_HUGEPAGE);
   }
   size_ = data_ ? bytes : 0;
-  prepared_ = mapping_ ? 0 : size_;  // a small block is left to its faults
+  prepared_ = next_ = mapping_ ? 0 : size_;  // a small block is left to its faults
   return data_ != nullptr;
 }
 
 void WindowBuffer::release() {
+  if (ahead_.valid()) ahead_.wait();  // no pages are taken of memory given back
   if (mapping_) ::munmap(mapping_, mappingSize_);
   else delete[] data_;
   data_ = nullptr;
   mapping_ = nullptr;
-  size_ = mappingSize_ = prepared_ = 0;
+  size_ = mappingSize_ = prepared_ = next_ = 0;
 }
 
 void WindowBuffer::prepare_fill(int64_t offset, int64_t bytes) {
@@ -74,17 +77,30 @@ void WindowBuffer::prepare_fill(int64_t offset, int64_t bytes) {
   auto from = (reinterpret_cast<uintptr_t>(data_ + offset) + 4095) & ~uintptr_t(4095);
   auto to = reinterpret_cast<uintptr_t>(data_ + offset + bytes) & ~uintptr_t(4095);
   if (to > from) populateForWrite(from, to);
-  if (offset <= prepared_) prepared_ = std::max(prepared_, offset + bytes);
+  if (offset <= prepared_) prepared_ = next_ = std::max(prepared_, offset + bytes);
 }
 
 void WindowBuffer::prepare_ahead(int64_t end) {
-  // As far ahead again as is written, within kAheadLeast and kAheadMost:
-  // a short fill takes little more than it writes.
-  const int64_t to = std::min(size_, end + std::clamp(end, kAheadLeast, kAheadMost));
-  const auto from = (reinterpret_cast<uintptr_t>(data_ + prepared_) + 4095) & ~uintptr_t(4095);
-  const auto until = reinterpret_cast<uintptr_t>(data_ + to) & ~uintptr_t(4095);
-  if (until > from) populateForWrite(from, until, kAheadPart);
+  // The pages asked for last are still being taken: the writer meets them
+  // as they come.
+  if (ahead_.valid() && ahead_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  if (ahead_.valid()) ahead_.get();
+  // As far ahead again as is written, within kAheadLeast and kAheadMost (a
+  // short fill takes little more than it writes); the next pages are asked
+  // for when the writer is half way through these.
+  const int64_t from = std::max(prepared_, end);
+  const int64_t to = std::min(size_, from + std::clamp(end, kAheadLeast, kAheadMost));
   prepared_ = to;
+  next_ = to == size_ ? size_ : from + (to - from) / 2;
+  const auto a = (reinterpret_cast<uintptr_t>(data_ + from) + 4095) & ~uintptr_t(4095);
+  const auto b = reinterpret_cast<uintptr_t>(data_ + to) & ~uintptr_t(4095);
+  if (b <= a) return;
+  try {
+    ahead_ = std::async(std::launch::async, [a, b] { ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE); });
+  } catch (const std::system_error&) {
+    platform::logCaught("starting the thread that takes a window's pages ahead of its rows");
+    next_ = size_;  // the writer takes its pages one fault at a time
+  }
 }
 
 bool WindowBuffer::map_file(int fd, int64_t offset, int64_t bytes) {
@@ -97,7 +113,7 @@ bool WindowBuffer::map_file(int fd, int64_t offset, int64_t bytes) {
   mapping_ = p;
   mappingSize_ = bytes + lead;
   data_ = static_cast<char*>(p) + lead;
-  size_ = prepared_ = bytes;
+  size_ = prepared_ = next_ = bytes;
   // The file's cached pages are mapped at once, without copying them; a page
   // is copied only when a cell of it is changed.
   ::madvise(p, mappingSize_, MADV_POPULATE_READ);
@@ -120,6 +136,8 @@ void WindowBuffer::swap(WindowBuffer& other) noexcept {
   std::swap(mapping_, other.mapping_);
   std::swap(mappingSize_, other.mappingSize_);
   std::swap(prepared_, other.prepared_);
+  std::swap(next_, other.next_);
+  std::swap(ahead_, other.ahead_);
 }
 
 }  // namespace dslib

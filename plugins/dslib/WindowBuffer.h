@@ -3,6 +3,7 @@
 // pages asked for, and a range about to be filled from a file is populated in
 // one call: taking the pages one fault at a time costs more than the read.
 #include <cstdint>
+#include <future>
 
 namespace dslib {
 
@@ -24,11 +25,11 @@ class WindowBuffer {
   // The range [offset, offset + bytes) will be written whole.
   void prepare_fill(int64_t offset, int64_t bytes);
   // The bytes up to `end` are being written in order (rows appended): the
-  // pages ahead are taken in a few calls on several threads, each step as
-  // long as what is written so far, rather than one fault at a time on the
-  // writer's thread.
+  // pages ahead of them are taken on a thread of their own, a few calls each
+  // as long as what is written so far, rather than one fault at a time on
+  // the writer's thread (the kernel clears each page it hands out).
   void prepare_through(int64_t end) {
-    if (end > prepared_) prepare_ahead(end);
+    if (end > next_) prepare_ahead(end);
   }
   // The memory becomes a private copy-on-write mapping of the `bytes` at
   // `offset` of the open file `fd`, which must hold them all; false (and no
@@ -45,7 +46,11 @@ class WindowBuffer {
   void prepare_ahead(int64_t end);
   void* mapping_ = nullptr;  // non-null when mapped
   int64_t mappingSize_ = 0;
-  int64_t prepared_ = 0;  // the bytes from the start whose pages are taken (or left to faults)
+  int64_t prepared_ = 0;  // the bytes from the start whose pages are taken or asked for (or left to faults)
+  int64_t next_ = 0;      // the end of the writing past which the next pages are asked for
+  // Taking pages ahead of the writer: a thread of its own, not a task of the
+  // pool of parallel loops, whose callers wait for their loops to end.
+  std::future<void> ahead_;
 };
 
 }  // namespace dslib
