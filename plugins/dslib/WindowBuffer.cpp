@@ -58,7 +58,9 @@ bool WindowBuffer::allocate(int64_t bytes) {
     ::madvise(data_, bytes, MADV_HUGEPAGE);
   }
   size_ = data_ ? bytes : 0;
-  prepared_ = next_ = mapping_ ? 0 : size_;  // a small block is left to its faults
+  // A small block, and the first kAheadLeast of a large one, are left to
+  // their faults: a sheet of a few rows starts no thread.
+  prepared_ = next_ = mapping_ ? std::min(size_, kAheadLeast) : size_;
   return data_ != nullptr;
 }
 

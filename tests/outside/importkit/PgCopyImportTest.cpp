@@ -53,7 +53,14 @@ class PgEnvironment : public ::testing::Environment {
   void SetUp() override {
     g_folder = testsupport::freshFolder("pgcopy");
     testsupport::OdbcSources sources(g_folder + "/odbc");
-    if (PgServer::shared().available()) sources.addPostgres("kbxpg", PgServer::shared());
+    if (PgServer::shared().available()) {
+      sources.addPostgres("kbxpg", PgServer::shared());
+      // The same server through a driver that prepares statements itself.
+      const PgServer& pg = PgServer::shared();
+      sources.addDsn("kbxpgclient", "PostgreSQL",
+                     {{"Servername", pg.socketFolder()}, {"Port", std::to_string(pg.port())}, {"Database", "postgres"},
+                      {"UseServerSidePrepare", "0"}, {"CommLog", "0"}, {"Debug", "0"}});
+    }
     sources.write();
     if (PgServer::shared().available())
       testsupport::execOdbc("kbxpg", PgServer::user(), PgServer::password(),
@@ -66,8 +73,8 @@ class PgEnvironment : public ::testing::Environment {
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
 
-std::string connection() {
-  return std::string("Provider=MSDASQL;DSN=kbxpg;User ID=") + PgServer::user() + ";Password=" + PgServer::password();
+std::string connection(const std::string& dsn = "kbxpg") {
+  return "Provider=MSDASQL;DSN=" + dsn + ";User ID=" + PgServer::user() + ";Password=" + PgServer::password();
 }
 
 // The message lines of one import.
@@ -93,9 +100,9 @@ struct Imported {
   std::vector<std::string> lines;
 };
 
-Imported import(const std::string& query, PgRoad road) {
+Imported import(const std::string& query, PgRoad road, const std::string& dsn = "kbxpg") {
   Printed printed;
-  Imported out{importkit::importQuery(connection(), query, 100, printed.status.get(), road), {}};
+  Imported out{importkit::importQuery(connection(dsn), query, 100, printed.status.get(), road), {}};
   out.lines = printed.lines;
   if (out.outcome.sheet) out.outcome.sheet->reopen();
   return out;
@@ -160,6 +167,32 @@ TEST(PgCopyImport, EveryValueAndNullEqualsTheDriversOnTheCopysTypes) {
     EXPECT_EQ(firstDifference(*copy.outcome.sheet, *driver.outcome.sheet), "");
     EXPECT_EQ(copy.lines, driver.lines);
   }
+}
+
+// A data source whose driver prepares statements itself: the query is
+// described on the connection made with the driver's streaming options
+// (which prepare on the server), the copy reads the same rows, and the query
+// runs once.
+TEST(PgCopyImport, ADriverPreparingOnTheClientDescribesOnItsStreamingConnection) {
+  REQUIRE_PG();
+  dslibtest::rootDir();
+  const std::string query = "SELECT * FROM edges WHERE k < 500 ORDER BY k";
+  Imported copy = import(query, PgRoad::Copy, "kbxpgclient"), driver = import(query, PgRoad::Driver);
+  ASSERT_EQ(copy.outcome.code, 0) << copy.outcome.diagnostic;
+  ASSERT_EQ(driver.outcome.code, 0) << driver.outcome.diagnostic;
+  EXPECT_TRUE(copy.outcome.copied);
+  ASSERT_TRUE(copy.outcome.sheet && driver.outcome.sheet);
+  EXPECT_EQ(firstDifference(*copy.outcome.sheet, *driver.outcome.sheet), "");
+  EXPECT_EQ(copy.lines, driver.lines);
+  // The query runs once: a sequence's first value comes back.
+  testsupport::execOdbc("kbxpg", PgServer::user(), PgServer::password(), {"CREATE SEQUENCE taken_once"});
+  Imported once = import("SELECT nextval('taken_once') AS n", PgRoad::Copy, "kbxpgclient");
+  ASSERT_EQ(once.outcome.code, 0) << once.outcome.diagnostic;
+  EXPECT_TRUE(once.outcome.copied);
+  ASSERT_TRUE(once.outcome.sheet);
+  int32_t n = 0;
+  EXPECT_TRUE(once.outcome.sheet->get_int_cell(0, 0, &n));
+  EXPECT_EQ(n, 1);
 }
 
 // A query of a type the copy does not read, or one that gives no rows,
