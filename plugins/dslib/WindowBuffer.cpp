@@ -20,8 +20,9 @@ constexpr int64_t kHugePage = 2 << 20;
 // Pages taken together by one thread when a large range is populated.
 constexpr int64_t kPopulatePart = int64_t(32) << 20;
 // Rows appended one after another: the pages ahead of them are asked for
-// at least kAheadLeast and at most kAheadMost at a time.
-constexpr int64_t kAheadMost = int64_t(64) << 20;
+// at least kAheadLeast and at most kAheadMost at a time (a sheet ends with at
+// most that much taken and not written).
+constexpr int64_t kAheadMost = int64_t(16) << 20;
 constexpr int64_t kAheadLeast = int64_t(1) << 20;
 #ifndef MADV_POPULATE_WRITE
 constexpr int MADV_POPULATE_WRITE = 23;
