@@ -71,13 +71,14 @@ constexpr double kMargin = 0.10;
 // the node-run server, the blocks of cells written) race.
 class WorkbookSteps {
  public:
-  double sheets = 0, handOver = 0;
+  double newBook = 0, sheets = 0, handOver = 0;  // the new workbook's calls race: printed only
   bool told() const { return phase_ == Phase::Done; }
   double sum() const { return sheets + handOver; }
 
   void see(std::string_view name, double took) {
     switch (phase_) {
       case Phase::NewBook:
+        newBook += took;
         if (name == "Item") phase_ = Phase::Sheets;  // the first workbook: the target
         break;
       case Phase::Sheets:
@@ -261,8 +262,9 @@ int main(int argc, char** argv) {
 
   const double cells = static_cast<double>(kRows + 1) * kCols;
   std::printf("%.0f cells: ZeltoExcel run with Calc's start %.2f s, of it the rest %.2f s beside the node's "
-              "workbook steps (sheets %.2f s, hand-over %.2f s); soffice --convert-to %.2f s\n",
-              cells, runSeconds, restSeconds, best.sheets, best.handOver, convertSeconds);
+              "workbook steps (sheets %.2f s, hand-over %.2f s; its new workbook, in the rest as the converter makes its "
+              "document too, %.2f s); soffice --convert-to %.2f s\n",
+              cells, runSeconds, restSeconds, best.sheets, best.handOver, best.newBook, convertSeconds);
   std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s (race: the same steps in both "
               "timers, Calc started, the table into its sheet, an .xls file written, Calc ended; the node's run less "
               "the steps of its own workbook, which the next line times; ahead by at least 10 %%)\n",
