@@ -1,6 +1,7 @@
 #pragma once
 // One spreadsheet document in the user's Calc, and its sheets.  The calls
 // throw automation::Error (kSpreadsheetError) with Calc's reason.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,11 @@ class CalcBook {
   // starting with an apostrophe is the rest as text.  A formula that does not
   // compile throws with Calc's reason and leaves its cell as it was.
   void write(CalcSheet& sheet, std::vector<CellWrite> cells);
+  // Writes the block of `rows` x `cols` cells from (row, col) as `write`
+  // would write them, in one block; valueAt(r, c) (0-based in the block)
+  // gives each cell's value.
+  void writeBlock(CalcSheet& sheet, int row, int col, int rows, int cols,
+                  const std::function<const automation::Variant&(int, int)>& valueAt);
 
   void calculate();
   // The file it was opened from or last saved to (empty for a new book).

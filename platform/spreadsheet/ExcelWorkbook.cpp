@@ -318,12 +318,7 @@ Variant ExcelRange::readBlock() const {
 void ExcelRange::writeBlock(const Variant& v) {
   if (v.isObject()) throw Error(automation::kTypeMismatch, "Type mismatch");
   checkBlockSize(rows_, cols_);
-  std::vector<CellWrite> cells;
-  cells.reserve(static_cast<size_t>(rows_) * cols_);
-  if (!v.isArray()) {
-    for (int r = 0; r < rows_; ++r)
-      for (int c = 0; c < cols_; ++c) cells.push_back(CellWrite{row_ + r, col_ + c, v});
-  } else {
+  if (v.isArray()) {
     const auto& rows = v.array();
     if (rows.size() != static_cast<size_t>(rows_))
       throw Error(kSpreadsheetError, "The array does not have the range's " + std::to_string(rows_) + " rows");
@@ -332,15 +327,15 @@ void ExcelRange::writeBlock(const Variant& v) {
       if (!line.isArray() || line.array().size() != static_cast<size_t>(cols_))
         throw Error(kSpreadsheetError, "Row " + std::to_string(r + 1) + " of the array does not have the range's " +
                                            std::to_string(cols_) + " columns");
-      for (int c = 0; c < cols_; ++c) {
-        const Variant& item = line.array().items[c];
+      for (const Variant& item : line.array().items)
         if (item.isObject() || item.isArray()) throw Error(automation::kTypeMismatch, "Type mismatch");
-        cells.push_back(CellWrite{row_ + r, col_ + c, item});
-      }
     }
   }
   flushWrites();
-  sheet_->book().write(*sheet_, std::move(cells));
+  // The values go as they stand, row by row: no copy of the block is made.
+  sheet_->book().writeBlock(*sheet_, row_, col_, rows_, cols_, [&v](int r, int c) -> const Variant& {
+    return v.isArray() ? v.array().items[r].array().items[c] : v;
+  });
 }
 
 }  // namespace spreadsheet
