@@ -20,6 +20,7 @@
 #include "SofficeConvert.h"
 #include "bench/ScratchFolder.h"
 #include "platform/Process.h"
+#include "platform/ScopeGuard.h"
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcOffice.h"
 
@@ -46,13 +47,10 @@ int main() {
   benchscratch::removeAtEnd(dir.string());
   fs::create_directories(dir / "out");
   // The scratch folder goes with the run, whichever way it ends.
-  struct Scratch {
-    fs::path path;
-    ~Scratch() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } scratch{dir};
+  const auto removeScratch = platform::onScopeExit([&] {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  });
   ::setenv("KBX_CALC_PROFILE", (dir / "profile").c_str(), 1);
   ::setenv("KBX_CALC_PIPE", ("kbx-bench-" + std::to_string(::getpid())).c_str(), 1);
   ::unsetenv("DISPLAY");

@@ -26,6 +26,7 @@
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
 #include "bench/PredictModels.h"
+#include "platform/ScopeGuard.h"
 
 namespace fs = std::filesystem;
 
@@ -123,13 +124,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const std::string dir = benchrun::scratchRoot("predict_bench");
   // The scratch folder goes with the run, whichever way it ends.
-  struct Scratch {
-    std::string path;
-    ~Scratch() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } scratch{dir};
+  const auto removeScratch = platform::onScopeExit([&] {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  });
   const std::string qdt = dir + "/rows.qdt", csv = dir + "/rows.csv";
   if (!benchmodels::writeRows(qdt, csv, kRows)) return std::printf("cannot write the rows\n"), 1;
   write(dir + "/tree.mod", kTree);
