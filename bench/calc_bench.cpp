@@ -20,7 +20,6 @@
 #include "SofficeConvert.h"
 #include "bench/ScratchFolder.h"
 #include "platform/Process.h"
-#include "platform/ScopeGuard.h"
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcOffice.h"
 
@@ -46,11 +45,6 @@ int main() {
   const fs::path dir = fs::temp_directory_path() / ("kbx-calc-bench." + std::to_string(::getpid()));
   benchscratch::removeAtEnd(dir.string());
   fs::create_directories(dir / "out");
-  // The scratch folder goes with the run, whichever way it ends.
-  const auto removeScratch = platform::onScopeExit([&] {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  });
   ::setenv("KBX_CALC_PROFILE", (dir / "profile").c_str(), 1);
   ::setenv("KBX_CALC_PIPE", ("kbx-bench-" + std::to_string(::getpid())).c_str(), 1);
   ::unsetenv("DISPLAY");

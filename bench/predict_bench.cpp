@@ -26,7 +26,6 @@
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
 #include "bench/PredictModels.h"
-#include "platform/ScopeGuard.h"
 
 namespace fs = std::filesystem;
 
@@ -123,11 +122,6 @@ int main(int argc, char** argv) {
   benchrun::likeTheLoaderHost(argv);
   QCoreApplication app(argc, argv);
   const std::string dir = benchrun::scratchRoot("predict_bench");
-  // The scratch folder goes with the run, whichever way it ends.
-  const auto removeScratch = platform::onScopeExit([&] {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  });
   const std::string qdt = dir + "/rows.qdt", csv = dir + "/rows.csv";
   if (!benchmodels::writeRows(qdt, csv, kRows)) return std::printf("cannot write the rows\n"), 1;
   write(dir + "/tree.mod", kTree);

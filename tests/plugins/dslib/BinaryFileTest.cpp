@@ -270,7 +270,7 @@ TEST(BinaryFile, AWriteTheDiskRefusesFailsWithTheReasonAndKeepsTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(code), 0) << "2: no sheet, 3: written, 4: wrong code, 5: wrong message";
   EXPECT_EQ(readAll(path), "previous content");
   for (const auto& e : fs::directory_iterator(rootDir()))
-    EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
+    EXPECT_NE(e.path().extension(), ".new") << e.path();
 }
 
 // Texts of any length come back whole, from the string heap and from the
@@ -340,12 +340,12 @@ TEST(BinaryFile, DamagedFilesAreNotRead) {
 
 TEST(BinaryFile, AnOldLayoutFileThatCannotBeRewrittenIsStillRead) {
   std::string path = copyFixture("small_old.qdt");
-  fs::create_directories(path + ".rowformat");  // the new file cannot be made
+  fs::create_directories(path + ".new");  // the new file cannot be made
   DataSheet sheet(10);
   EXPECT_TRUE(sheet.read_from_binary_file(path));
   expectSmall(sheet);
   EXPECT_EQ(readAll(path), readAll(fixture("small_old.qdt")));
-  fs::remove_all(path + ".rowformat");
+  fs::remove_all(path + ".new");
 }
 
 TEST(BinaryFile, RowsOutsideTheSheetAreNotGiven) {
@@ -470,7 +470,7 @@ TEST(BinaryFile, PagedSheetReadFromItsFileStaysItsOwn) {
   EXPECT_EQ(cell(saved, 4321), -7);
   EXPECT_EQ(cell(saved, kRows - 1), kRows - 1);
   for (const auto& e : fs::directory_iterator(rootDir()))
-    EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
+    EXPECT_NE(e.path().extension(), ".new") << e.path();
 
   // A file cut short in place under an unchanged paged sheet: the lost rows
   // are an error, not zeros.
