@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,6 +242,30 @@ TEST(BinaryFile, AColumnNameThatWouldNotReadBackIsRefusedAndTheOldFileKept) {
     ASSERT_TRUE(back.read_from_binary_file(path));
     EXPECT_EQ(back.column_names(), (std::vector<std::string>{"ok", name, "after"}));
   }
+}
+
+// A sheet written over a file replaces it as a new file is made (a read-only
+// old file does not make the new one read-only), and a folder in the file's
+// place is a file that cannot be opened, left as it was.
+TEST(BinaryFile, AWrittenFileIsMadeAnewAndAFolderInItsPlaceCannotBeOpened) {
+  const mode_t mask = ::umask(022);
+  const std::string path = rootDir() + "/read-only.qdt";
+  writeAll(path, "previous content");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  DataSheet sheet(10);
+  buildSmall(sheet);
+  ASSERT_TRUE(sheet.write_to_binary_file(path)) << sheet.last_error();
+  EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0644));
+  ::umask(mask);
+
+  const std::string folder = rootDir() + "/folder.qdt";
+  fs::create_directories(folder + "/inside");
+  EXPECT_FALSE(sheet.write_to_binary_file(folder));
+  EXPECT_EQ(sheet.last_error(), "DataSheet::ファイル(" + folder + ")を開けません.");
+  EXPECT_EQ(sheet.last_error_code(), 109);
+  EXPECT_TRUE(fs::is_directory(folder + "/inside"));
+  EXPECT_FALSE(fs::exists(folder + ".new"));
+  fs::remove_all(folder);
 }
 
 // A sheet written where the disk takes no more (a file-size limit in a child
