@@ -64,7 +64,8 @@ int copyWholeFile(const std::string& from, const std::string& to) {
   return closeAfter(out, error);
 }
 
-FileReplacement::FileReplacement(std::string path, mode_t mode) : path_(std::move(path)) {
+FileReplacement::FileReplacement(std::string path, mode_t mode, Durability durability)
+    : path_(std::move(path)), durability_(durability) {
   const std::string beside = path_ + ".new";
   // A link in its place is not followed; a folder there refuses the write.
   if (mode == kFreshMode) {
@@ -117,7 +118,7 @@ void FileReplacement::write(std::string_view bytes) {
   // that the sync at commit() waits for the last piece only.  It is a hint:
   // a refusal of it leaves the whole work, and any error, to that sync.
   constexpr off_t kWriteBackStep = 8 << 20;
-  if (written_ - startedOut_ >= kWriteBackStep) {
+  if (durability_ == Durability::Synced && written_ - startedOut_ >= kWriteBackStep) {
     ::sync_file_range(fd_, startedOut_, written_ - startedOut_, SYNC_FILE_RANGE_WRITE);
     startedOut_ = written_;
   }
@@ -125,7 +126,8 @@ void FileReplacement::write(std::string_view bytes) {
 
 bool FileReplacement::commit() {
   if (!ok()) return false;
-  if (const int error = syncDescriptor(fd_)) fail(error);
+  if (durability_ == Durability::Synced)
+    if (const int error = syncDescriptor(fd_)) fail(error);
   const int fd = std::exchange(fd_, -1);
   if (const int error = closeAfter(fd, error_)) fail(error);
   if (error_ != 0) return false;

@@ -27,7 +27,12 @@ class FileReplacement {
   // given (a new file without one gets 0666 less the umask); with kFreshMode
   // it gets 0666 less the umask whatever the old file had.  ok() is false
   // when the new file cannot be made.
-  explicit FileReplacement(std::string path, mode_t mode = kKeepMode);
+  // Synced (the default) puts the bytes on the disk before the rename, so
+  // that a power cut finds the old file or the new one; WholeOnly leaves them
+  // to the system, whole against a killed program by the rename alone, for
+  // work files that a run makes again and that a save puts on the disk itself.
+  enum class Durability { Synced, WholeOnly };
+  explicit FileReplacement(std::string path, mode_t mode = kKeepMode, Durability durability = Durability::Synced);
   ~FileReplacement();  // removes the new file unless commit() succeeded
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -57,6 +62,7 @@ class FileReplacement {
   int error_ = 0;
   bool committed_ = false;
   bool renameFailed_ = false;
+  Durability durability_;
   off_t written_ = 0;     // bytes written so far
   off_t startedOut_ = 0;  // of which the disk was asked to take the first
 };

@@ -255,11 +255,13 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
     lastErrorCode_ = kResultOutputWrite;
     return false;
   }
-  // Written beside the target, flushed to disk and renamed over it when
-  // complete: a failed write leaves the old file whole, and a sheet still
-  // reading the old file (paged sheets read their rows from the file they
-  // were loaded from) keeps its contents.
-  platform::FileReplacement file(path, platform::FileReplacement::kFreshMode);
+  // Written beside the target and renamed over it when complete: a failed
+  // write leaves the old file whole, and a sheet still reading the old file
+  // (paged sheets read their rows from the file they were loaded from) keeps
+  // its contents.  A data sheet is a run's work file: the project's save
+  // puts on the disk the ones it keeps, so it is not synced here.
+  platform::FileReplacement file(path, platform::FileReplacement::kFreshMode,
+                                 platform::FileReplacement::Durability::WholeOnly);
   if (!file.ok()) {
     lastError_ = "DataSheet::ファイル(" + path + ")を開けません.";
     lastErrorCode_ = kResultOutputWrite;
