@@ -45,14 +45,6 @@ int main() {
   const fs::path dir = fs::temp_directory_path() / ("kbx-calc-bench." + std::to_string(::getpid()));
   benchscratch::removeAtEnd(dir.string());
   fs::create_directories(dir / "out");
-  // The scratch folder goes with the run, whichever way it ends.
-  struct Scratch {
-    fs::path path;
-    ~Scratch() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } scratch{dir};
   ::setenv("KBX_CALC_PROFILE", (dir / "profile").c_str(), 1);
   ::setenv("KBX_CALC_PIPE", ("kbx-bench-" + std::to_string(::getpid())).c_str(), 1);
   ::unsetenv("DISPLAY");

@@ -122,14 +122,6 @@ int main(int argc, char** argv) {
   benchrun::likeTheLoaderHost(argv);
   QCoreApplication app(argc, argv);
   const std::string dir = benchrun::scratchRoot("predict_bench");
-  // The scratch folder goes with the run, whichever way it ends.
-  struct Scratch {
-    std::string path;
-    ~Scratch() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } scratch{dir};
   const std::string qdt = dir + "/rows.qdt", csv = dir + "/rows.csv";
   if (!benchmodels::writeRows(qdt, csv, kRows)) return std::printf("cannot write the rows\n"), 1;
   write(dir + "/tree.mod", kTree);

@@ -21,6 +21,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ScopeGuard.h"
 #include "platform/automation/Automation.h"
 #include "system/ClientPackage.h"
 #include "system/Module1Outside.h"
@@ -296,16 +297,13 @@ std::string writeQdtToTextByScript(const std::string& qdtPath, const std::string
   const TextExportScript made =
       textExportScript({qdtPath, textPath, separator, precision, dbQt, includeHeader}, argumentsFile);
   // The arguments file lives as long as the run.
-  struct Arguments {
-    const std::string& path;
-    bool written = false;
-    ~Arguments() {
-      std::error_code ec;
-      if (written) std::filesystem::remove(path, ec);
-    }
-  } arguments{argumentsFile};
-  if (!made.arguments.empty()) {
-    arguments.written = true;
+  auto removeArguments = platform::onScopeExit([&] {
+    std::error_code ec;
+    std::filesystem::remove(argumentsFile, ec);
+  });
+  if (made.arguments.empty()) {
+    removeArguments.release();
+  } else {
     // A refusal names the user's file, not the workbench's own.
     if (const int error = platform::replaceWholeFile(argumentsFile, made.arguments, 0600))
       return platform::writeFailureText(textPath, error);

@@ -16,6 +16,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ScopeGuard.h"
 #include "platform/automation/Automation.h"
 #include "system/Module2.h"
 
@@ -82,24 +83,6 @@ void reportRFailure() {
   closeR();
 }
 
-// Removes the files it was given when it goes, however the run ends.
-class TempFiles {
- public:
-  TempFiles() = default;
-  TempFiles(const TempFiles&) = delete;
-  TempFiles& operator=(const TempFiles&) = delete;
-  ~TempFiles() {
-    for (const std::string& f : files_) removeQuietly(f);
-  }
-  const std::string& add(const std::string& path) {
-    files_.push_back(path);
-    return files_.back();
-  }
-
- private:
-  std::vector<std::string> files_;
-};
-
 enum class RBodyOutcome { Done, Failed, RFailed };
 
 constexpr const char* kRStoppedMessage = "R-Script の実行が中止されました。";
@@ -152,7 +135,7 @@ namespace {
 RBodyOutcome rScriptBody(const ScriptEditorState& state, const std::vector<std::string>& textPaths,
                          const std::vector<std::string>& columnPaths,
                          const std::vector<std::vector<int16_t>>& columnTypes,
-                         std::vector<std::shared_ptr<NodeIOData>>& myResult, TempFiles& temps,
+                         std::vector<std::shared_ptr<NodeIOData>>& myResult, std::vector<std::string>& temps,
                          std::string& sinkFile) {
   try {
     for (size_t i = 0; i < state.inputs.size(); ++i) {
@@ -172,8 +155,8 @@ RBodyOutcome rScriptBody(const ScriptEditorState& state, const std::vector<std::
     // no output can be collected.
     const bool sent = state.body.size() > 3;
     if (sent) {
-      const std::string scriptFile = temps.add(tempPath());
-      sinkFile = temps.add(tempPath());
+      const std::string scriptFile = temps.emplace_back(tempPath());
+      sinkFile = temps.emplace_back(tempPath());
       const std::string script =
           "sink(" + rlang::stringLiteral(sinkFile) + ");\n" + state.body + "\nsink();\n";
       if (scriptFile.empty() || sinkFile.empty() || !platform::writeFileBytes(scriptFile, script))
@@ -221,7 +204,11 @@ bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& 
     return false;
   }
   runend::programAtWork(automation::serverProcessId(rConnector()));
-  TempFiles temps;
+  // The run's files go when it ends, however it ends.
+  std::vector<std::string> temps;
+  const auto removeTemps = platform::onScopeExit([&] {
+    for (const std::string& f : temps) removeQuietly(f);
+  });
   std::string sinkFile;
   // The run waits on R through the progress window; Stop ends the
   // connector's server, which ends R first.

@@ -20,6 +20,7 @@
 #include "platform/ImportNotes.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/ScopeGuard.h"
 #include "platform/TempName.h"
 #include "platform/automation/Automation.h"
 #include "system/Module2.h"
@@ -381,13 +382,10 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   };
   const std::string parFile = Module2::getTempFileName();
   // The import's parameter file goes with the import, however it ends.
-  struct RemovedAtEnd {
-    const std::string& path;
-    ~RemovedAtEnd() {
-      std::error_code ec;
-      if (!path.empty()) fs::remove(path, ec);
-    }
-  } removed{parFile};
+  const auto removeParFile = platform::onScopeExit([&] {
+    std::error_code ec;
+    if (!parFile.empty()) fs::remove(parFile, ec);
+  });
   bool reported = false;
   // A file refused with its place and reason needs no internal-error box.
   if (parFile.empty() || !NodeIOCommon_prepareCsvImport(csvPath, columnInfoPath, parFile, reported, noRows))

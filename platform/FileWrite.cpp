@@ -64,15 +64,27 @@ int copyWholeFile(const std::string& from, const std::string& to) {
   return closeAfter(out, error);
 }
 
-FileReplacement::FileReplacement(std::string path, mode_t mode) : path_(std::move(path)) {
+FileReplacement::FileReplacement(std::string path, mode_t mode, Durability durability)
+    : path_(std::move(path)), durability_(durability) {
   const std::string beside = path_ + ".new";
   // A link in its place is not followed; a folder there refuses the write.
-  fd_ = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (mode == kFreshMode) {
+    // Made anew (a file left there by a write cut short goes first), so
+    // that the system gives it 0666 less the umask.
+    if (::unlink(beside.c_str()) != 0 && errno != ENOENT) {
+      error_ = errno;
+      return;
+    }
+    fd_ = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } else {
+    fd_ = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
   if (fd_ < 0) {
     error_ = errno;
     return;
   }
   temp_ = beside;
+  if (mode == kFreshMode) return;
   if (mode == kKeepMode) {
     struct stat old {};
     if (::stat(path_.c_str(), &old) == 0) {
@@ -97,17 +109,31 @@ void FileReplacement::fail(int err) {
 
 void FileReplacement::write(std::string_view bytes) {
   if (!ok()) return;
-  if (const int error = writeAll(fd_, bytes)) fail(error);
+  if (const int error = writeAll(fd_, bytes)) {
+    fail(error);
+    return;
+  }
+  written_ += static_cast<off_t>(bytes.size());
+  // The disk starts on what is written so far while the rest is made, so
+  // that the sync at commit() waits for the last piece only.  It is a hint:
+  // a refusal of it leaves the whole work, and any error, to that sync.
+  constexpr off_t kWriteBackStep = 8 << 20;
+  if (durability_ == Durability::Synced && written_ - startedOut_ >= kWriteBackStep) {
+    ::sync_file_range(fd_, startedOut_, written_ - startedOut_, SYNC_FILE_RANGE_WRITE);
+    startedOut_ = written_;
+  }
 }
 
 bool FileReplacement::commit() {
   if (!ok()) return false;
-  if (::fsync(fd_) != 0) fail(errno);
+  if (durability_ == Durability::Synced)
+    if (const int error = syncDescriptor(fd_)) fail(error);
   const int fd = std::exchange(fd_, -1);
   if (const int error = closeAfter(fd, error_)) fail(error);
   if (error_ != 0) return false;
   if (::rename(temp_.c_str(), path_.c_str()) != 0) {
     fail(errno);
+    renameFailed_ = true;
     return false;
   }
   committed_ = true;
@@ -127,16 +153,19 @@ int syncToDisk(const std::string& path) {
   // A folder is opened for reading only; fsync needs no write access.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno;
-  int error = 0;
+  const int error = syncDescriptor(fd);
+  ::close(fd);
+  return error;
+}
+
+int syncDescriptor(int fd) {
   while (::fsync(fd) != 0) {
     if (errno == EINTR) continue;
     // EINVAL: a file system that keeps nothing to sync (a pipe, a special
     // file system); there is nothing more to wait for.
-    if (errno != EINVAL) error = errno;
-    break;
+    return errno == EINVAL ? 0 : errno;
   }
-  ::close(fd);
-  return error;
+  return 0;
 }
 
 void removeFailedWrite(const std::string& path) {

@@ -24,14 +24,21 @@ int copyWholeFile(const std::string& from, const std::string& to);
 class FileReplacement {
  public:
   // The new file keeps the old file's permissions, or takes `mode` when
-  // given (a new file without one gets 0666 less the umask).  ok() is false
+  // given (a new file without one gets 0666 less the umask); with kFreshMode
+  // it gets 0666 less the umask whatever the old file had.  ok() is false
   // when the new file cannot be made.
-  explicit FileReplacement(std::string path, mode_t mode = kKeepMode);
+  // Synced (the default) puts the bytes on the disk before the rename, so
+  // that a power cut finds the old file or the new one; WholeOnly leaves them
+  // to the system, whole against a killed program by the rename alone, for
+  // work files that a run makes again and that a save puts on the disk itself.
+  enum class Durability { Synced, WholeOnly };
+  explicit FileReplacement(std::string path, mode_t mode = kKeepMode, Durability durability = Durability::Synced);
   ~FileReplacement();  // removes the new file unless commit() succeeded
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
   static constexpr mode_t kKeepMode = static_cast<mode_t>(-1);
+  static constexpr mode_t kFreshMode = static_cast<mode_t>(-2);
 
   bool ok() const { return fd_ >= 0 && error_ == 0; }
   // Appends bytes; after a failure nothing more is written.
@@ -41,6 +48,9 @@ class FileReplacement {
   bool commit();
   // The errno of the first failure, 0 without one.
   int error() const { return error_; }
+  // True when commit() failed at the last step, the rename: every byte was
+  // written and flushed.
+  bool renameFailed() const { return renameFailed_; }
   // The system's text of error() ("File too large", ...).
   std::string errorText() const;
 
@@ -51,6 +61,10 @@ class FileReplacement {
   int fd_ = -1;
   int error_ = 0;
   bool committed_ = false;
+  bool renameFailed_ = false;
+  Durability durability_;
+  off_t written_ = 0;     // bytes written so far
+  off_t startedOut_ = 0;  // of which the disk was asked to take the first
 };
 
 // The bytes as the whole new content of the file, replaced as above; 0 or
@@ -61,6 +75,10 @@ int replaceWholeFile(const std::string& path, std::string_view bytes, mode_t mod
 // (fsync), so that a power cut after a rename that relies on them finds
 // them there; 0 or the errno of the open or of the sync.
 int syncToDisk(const std::string& path);
+// The same for an open descriptor; the one place that calls fsync.  A sync
+// cut short by a signal is asked again; a file that keeps nothing to sync
+// (a pipe, a special file system) counts as synced.
+int syncDescriptor(int fd);
 
 // Removes what a failed write left at path: a regular file only (a device
 // written through its path, such as /dev/full, stays).

@@ -9,6 +9,7 @@
 #include "bnengine/core/NetNode.h"
 #include "bnengine/learning/CptLearningJob.h"
 #include "bnengine/learning/LearningJob.h"
+#include "platform/ScopeGuard.h"
 
 namespace cvapi {
 
@@ -49,23 +50,21 @@ HRESULT CNode::LearnCPT(std::string_view fileName) {
   // The job lives for this call only; the result file goes whatever happens.
   bn::LearningJob job;
   Following following(*this, job);
-  struct RemoveFile {
-    std::string outFile;
-    ~RemoveFile() {
-      if (!outFile.empty()) std::remove(outFile.c_str());
-    }
-  } scope;
+  std::string outFile;
+  const auto removeOutFile = platform::onScopeExit([&] {
+    if (!outFile.empty()) std::remove(outFile.c_str());
+  });
   if (HRESULT hr = job.prepare(); failed(hr)) return failWithText(hr, job.errorText());
-  scope.outFile = bn::LearningJob::createRunFile(job.tempFolder(), "-cpt.tmp");
-  if (scope.outFile.empty())
+  outFile = bn::LearningJob::createRunFile(job.tempFolder(), "-cpt.tmp");
+  if (outFile.empty())
     return failWithText(E_FAIL, formatMessage(kMsgCannotOpenFile, {job.tempFolder() + "/lrng-cpt.tmp"}));
-  if (HRESULT hr = job.runTable(std::string(fileName), scope.outFile, name, parents, std::to_string(criterionCode_));
+  if (HRESULT hr = job.runTable(std::string(fileName), outFile, name, parents, std::to_string(criterionCode_));
       failed(hr))
     return failWithText(hr, job.errorText());
 
   bn::CptLearningJob result;
   double info = 0.0;
-  if (HRESULT hr = result.readResult(scope.outFile, static_cast<int>(parents.size()), &info); failed(hr))
+  if (HRESULT hr = result.readResult(outFile, static_cast<int>(parents.size()), &info); failed(hr))
     return failWithText(hr, result.errorText());
   // A client call taken in during the run may have removed the node.
   if (HRESULT hr = checkChangeable(kNodeClass); failed(hr)) return hr;

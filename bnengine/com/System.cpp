@@ -14,6 +14,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/ScopeGuard.h"
 #include "platform/TextCase.h"
 
 namespace cvapi {
@@ -77,24 +78,22 @@ HRESULT CSystem::LearnStructure(std::string_view fileName, const automation::Obj
   // The job and the learned network file last for this call only.
   bn::LearningJob job;
   Following following(*this, job);
-  struct RemoveFile {
-    std::string netFile;
-    ~RemoveFile() {
-      if (!netFile.empty()) std::remove(netFile.c_str());
-    }
-  } scope;
+  std::string netFile;
+  const auto removeNetFile = platform::onScopeExit([&] {
+    if (!netFile.empty()) std::remove(netFile.c_str());
+  });
   try {
     if (HRESULT hr = job.prepare(); failed(hr)) return failWithText(hr, job.errorText());
-    scope.netFile = bn::LearningJob::createRunFile(job.tempFolder(), "-net.xml");
-    if (scope.netFile.empty())
+    netFile = bn::LearningJob::createRunFile(job.tempFolder(), "-net.xml");
+    if (netFile.empty())
       return fail(E_FAIL, kMsgCannotOpenFile, {job.tempFolder() + "/lrng-net.xml"});
-    if (HRESULT hr = job.runStructure(std::string(fileName), scope.netFile, record); failed(hr))
+    if (HRESULT hr = job.runStructure(std::string(fileName), netFile, record); failed(hr))
       return failWithText(hr, job.errorText());
   } catch (const std::exception& e) {
     return failWithText(E_FAIL, e.what());
   }
   std::shared_ptr<CNetwork> net;
-  if (HRESULT hr = LoadNetworkFromFile(scope.netFile, 0, &net); failed(hr)) return hr;
+  if (HRESULT hr = LoadNetworkFromFile(netFile, 0, &net); failed(hr)) return hr;
   if (const char* measure = qualityMeasureName(record.qualityMeasure)) net->put_Attribute("info_type", measure);
   *out = std::move(net);
   return S_OK;

@@ -22,6 +22,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/Paths.h"
 #include "platform/RealText.h"
+#include "platform/ScopeGuard.h"
 #include "platform/SystemInfo.h"
 
 namespace bn {
@@ -52,16 +53,6 @@ int columnCount(const std::string& dataFile) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return static_cast<int>(splitCsv(line).size());
 }
-
-
-// Removes the named files whatever the outcome of the step that made them.
-struct RemoveFiles {
-  std::vector<std::string> files;
-  ~RemoveFiles() {
-    for (const auto& f : files)
-      if (!f.empty()) std::remove(f.c_str());
-  }
-};
 
 }  // namespace
 
@@ -177,10 +168,13 @@ void LearningJob::quit() {
 }
 
 HRESULT LearningJob::runStructure(const std::string& dataFile, const std::string& outFile, LearningRecord& record) {
-  RemoveFiles written;
   const std::string paramFile = createRunFile(tempFolder_, ".tmp");
   const std::string condFile = createRunFile(tempFolder_, "-cond.tmp");
-  written.files = {paramFile, condFile};
+  // The files go whatever the outcome of the step.
+  const auto removeWritten = platform::onScopeExit([&] {
+    for (const std::string* f : {&paramFile, &condFile})
+      if (!f->empty()) std::remove(f->c_str());
+  });
 
   std::ofstream cond(condFile, std::ios::binary | std::ios::trunc);
   if (condFile.empty() || !cond) return failWith(cvapi::formatMessage(115, {condFile}));
@@ -231,10 +225,7 @@ HRESULT LearningJob::runTable(const std::string& dataFile, const std::string& ou
 }
 
 HRESULT LearningJob::callLibrary(const char* exportName, int kind, const std::vector<std::string>& args) {
-  struct RunFiles {
-    LearningJob& job;
-    ~RunFiles() { job.removeRunFiles(); }
-  } runFiles{*this};
+  const auto removeRunFilesAtEnd = platform::onScopeExit([this] { removeRunFiles(); });
   if (!createRunFiles()) return failWith(cvapi::formatMessage(115, {tempFolder_}));
 
   platform::DynamicLibrary library;

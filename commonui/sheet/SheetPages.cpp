@@ -7,6 +7,7 @@
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/ProgramRun.h"
+#include "platform/ScopeGuard.h"
 #include "system/ShellHooks.h"
 #include "system/Module2.h"
 #include "system/SystemPaths.h"
@@ -17,12 +18,6 @@ namespace sheetpages {
 namespace {
 
 using platform::removeQuietly;
-
-// A fresh temp name for a program's own use; deleted after the run.
-struct ScratchName {
-  std::string path = Module2::getTempFileName();
-  ~ScratchName() { removeQuietly(path); }
-};
 
 // A command line longer than this (in bytes) hands its page files over in a
 // list file: it stays within what every system's command line holds.
@@ -40,6 +35,15 @@ void addPages(std::vector<std::string>& argv, const std::vector<std::string>& pa
   }
   platform::writeTextLines(list, pages, "\n");
   argv.push_back("@" + list);
+}
+
+// Runs a helper over the pages; the list file, if it needed one, goes after
+// the run.
+void runOverPages(std::vector<std::string> argv, const std::vector<std::string>& pages) {
+  const std::string list = Module2::getTempFileName();
+  const auto removeList = platform::onScopeExit([&] { removeQuietly(list); });
+  addPages(argv, pages, list);
+  runProgram(argv);
 }
 
 }  // namespace
@@ -137,25 +141,21 @@ void pageTable(const std::string& dataPath, const std::vector<std::string>& name
   removeQuietly(paging.base);
 }
 
+// The helper's scratch file is a fresh temp name, deleted after the run.
 void spliceColumn(const std::string& name, int32_t pos, const std::vector<std::string>& pages) {
-  ScratchName scratch, list;
-  std::vector<std::string> argv = {commandPath("colSplice"), name, std::to_string(pos), scratch.path};
-  addPages(argv, pages, list.path);
-  runProgram(argv);
+  const std::string scratch = Module2::getTempFileName();
+  const auto removeScratch = platform::onScopeExit([&] { removeQuietly(scratch); });
+  runOverPages({commandPath("colSplice"), name, std::to_string(pos), scratch}, pages);
 }
 
 void dropColumns(int32_t first, int32_t end, const std::vector<std::string>& pages) {
-  ScratchName scratch, list;
-  std::vector<std::string> argv = {commandPath("colDrop"), std::to_string(first), std::to_string(end), scratch.path};
-  addPages(argv, pages, list.path);
-  runProgram(argv);
+  const std::string scratch = Module2::getTempFileName();
+  const auto removeScratch = platform::onScopeExit([&] { removeQuietly(scratch); });
+  runOverPages({commandPath("colDrop"), std::to_string(first), std::to_string(end), scratch}, pages);
 }
 
 void duplicate(const std::string& dest, const std::vector<std::string>& pages) {
-  ScratchName list;
-  std::vector<std::string> argv = {commandPath("fileDup"), dest};
-  addPages(argv, pages, list.path);
-  runProgram(argv);
+  runOverPages({commandPath("fileDup"), dest}, pages);
 }
 
 }  // namespace sheetpages

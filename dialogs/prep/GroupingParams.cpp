@@ -10,6 +10,7 @@
 #include "model/qelNode.h"
 #include "plugins/dslib/DataSheet.h"
 #include "system/Module2.h"
+#include "platform/ScopeGuard.h"
 
 namespace grouping {
 
@@ -132,22 +133,15 @@ bool columnValueCounts(const nodedlg::TableInfo& table, int32_t column, std::vec
   counts.clear();
   if (column < 0 || column >= static_cast<int32_t>(table.names.size())) return false;
   std::string path = table.qdtPath, temp;
+  const auto removeTemp = platform::onScopeExit([&] {
+    std::error_code ec;
+    if (!temp.empty()) std::filesystem::remove(temp, ec);
+  });
   if (table.handle != 0) {
     temp = Module2::getTempFileName();
-    if (temp.empty() || !modTransDataFormat::writeDsToQdtFile(table.handle, temp)) {
-      std::error_code ec;
-      if (!temp.empty()) std::filesystem::remove(temp, ec);
-      return false;
-    }
+    if (temp.empty() || !modTransDataFormat::writeDsToQdtFile(table.handle, temp)) return false;
     path = temp;
   }
-  struct Remove {
-    std::string path;
-    ~Remove() {
-      std::error_code ec;
-      if (!path.empty()) std::filesystem::remove(path, ec);
-    }
-  } removeTemp{temp};
   const int32_t memory = nodedlg::workMemoryMB();
   auto sheet = std::make_unique<dslib::DataSheet>(dslib::DataSheet::budget_bytes(memory > 0 ? memory : 300));
   std::vector<int32_t> keep(table.names.size(), 0);

@@ -19,6 +19,7 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/FailureLog.h"
+#include "platform/ScopeGuard.h"
 
 namespace netnodes {
 
@@ -39,14 +40,6 @@ constexpr const char* kEmStep = "不完全データによる CPT 更新";
 constexpr const char* kCompleteFailed = "CPT更新に失敗しました";
 constexpr const char* kEmFailed = "不完全データによる CPT 更新 に失敗しました";
 constexpr int16_t kUpdateCptEditorMode = 1001;
-
-// Deletes the files when a step ends, whatever its outcome.
-struct WorkFiles {
-  std::vector<std::string> files;
-  ~WorkFiles() {
-    for (const auto& f : files) removeFile(f);
-  }
-};
 
 }  // namespace
 
@@ -178,7 +171,11 @@ bool clsKBXIUpdateCPT::prepareTable(const std::string& transe, const std::string
 bool clsKBXIUpdateCPT::updateFromCompleteData() {
   const std::string base = removeExtension(paths_.table);
   const std::string transe = base + ".transe.qdt", revise = base + ".revise.csv";
-  const WorkFiles work{{transe, revise}};
+  // The work files go when the step ends, whatever its outcome.
+  const auto removeWork = platform::onScopeExit([&] {
+    removeFile(transe);
+    removeFile(revise);
+  });
   printStepStart(kCompleteStep);
   if (!prepareTable(transe, revise)) return false;
   const bool updated = app()->UpdateCPT(paths_.model, revise, paths_.updatedModel) == 0;
@@ -191,10 +188,14 @@ bool clsKBXIUpdateCPT::updateByEm() {
   const std::string base = removeExtension(paths_.table);
   const std::string transe = base + ".transe.qdt", revise = base + ".revise.csv";
   const std::string settings = removeExtension(paths_.tableCsv) + ".em.ifo";
-  // The updated model goes too unless the update succeeded.
-  WorkFiles work{{transe, revise, settings, paths_.updatedModel}};
-  printStepStart(kEmStep);
   bool updated = false;
+  // The work files go when the step ends, whatever its outcome; the updated
+  // model too unless the update succeeded.
+  const auto removeWork = platform::onScopeExit([&, updatedModel = paths_.updatedModel] {
+    for (const std::string* f : {&transe, &revise, &settings}) removeFile(*f);
+    if (!updated) removeFile(updatedModel);
+  });
+  printStepStart(kEmStep);
   if (::setenv("ROOTDIR", cvmodule::g_sysInfo.systemUserRoot.c_str(), 1) != 0) {
     platform::msgBox("環境変数の設定に失敗しました", platform::vbOKOnly, cvmodule::modCVError::kTitle);
   } else {
@@ -212,12 +213,8 @@ bool clsKBXIUpdateCPT::updateByEm() {
                                 cvmodule::g_sysInfo.systemCmd + "/Lernix.dll") == 0;
     }
   }
-  if (updated) {
-    work.files.pop_back();
-    printStepEnd(kEmStep);
-  } else {
-    printToHost(kEmFailed);
-  }
+  if (updated) printStepEnd(kEmStep);
+  else printToHost(kEmFailed);
   return updated;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/ProgramRun.h"
+#include "platform/ScopeGuard.h"
 #include "system/Module1Util.h"
 #include "platform/TextCase.h"
 
@@ -197,13 +198,10 @@ bool ZeltoModelRun::compileModel(const std::string& modelFilePath, const std::st
     prtMessage("コンパイル用フォルダ " + folder + " を作成できませんでした。");
     return false;
   }
-  struct Cleanup {
-    std::string folder;
-    ~Cleanup() {
-      std::error_code ignored;
-      fs::remove_all(folder, ignored);
-    }
-  } cleanup{folder};
+  const auto removeFolder = platform::onScopeExit([&] {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  });
   const std::string copy = folder + "/" + name + ".sbm";
   const std::string batch = folder + "/" + name + "_compileBat.bat";
   const std::string module = folder + "/" + name + ".exe";

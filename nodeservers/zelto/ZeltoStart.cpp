@@ -19,6 +19,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ScopeGuard.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
 #include "system/SystemParameters.h"
@@ -307,13 +308,10 @@ bool ZeltoStart::runMenuProperty() {
 
 bool ZeltoStart::hasChanged() {
   const std::string solution = keepsSolutionBlock() ? modInfo::getTempFileName() : std::string();
-  struct Remove {
-    const std::string& path;
-    ~Remove() {
-      std::error_code ec;
-      if (!path.empty()) fs::remove(path, ec);
-    }
-  } removeSolution{solution};
+  const auto removeSolution = platform::onScopeExit([&] {
+    std::error_code ec;
+    if (!solution.empty()) fs::remove(solution, ec);
+  });
   InfoFile info;
   if (!readInfoFile(infoPath_, info, solution)) return false;
   const auto modified = platform::fileExists(info.bodyPath) ? modifiedTime(info.bodyPath) : std::nullopt;

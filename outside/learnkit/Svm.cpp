@@ -3,6 +3,7 @@
 #include "outside/learnkit/NetworkLoss.h"
 #include "outside/learnkit/OwnSymbols.h"
 #include "platform/ParallelLoop.h"
+#include "platform/ScopeGuard.h"
 #include "outside/learnkit/RunSteps.h"
 
 #include <dlfcn.h>
@@ -59,24 +60,20 @@ struct LibSvm {
   }
 };
 
-// A temporary file for libsvm's own reader and writer, removed afterwards.
-class TempFile {
- public:
-  TempFile() {
-    const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir && *dir ? dir : "/tmp") + "/learnkit-svm-XXXXXX";
-    const int fd = ::mkstemp(path_.data());
-    if (fd >= 0) ::close(fd);
-    else path_.clear();
-  }
-  ~TempFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
+// A new empty temporary file for libsvm's own reader and writer (its
+// caller removes it afterwards); empty when none could be made.
+std::string newTempFile() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/learnkit-svm-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return "";
+  ::close(fd);
+  return path;
+}
 
- private:
-  std::string path_;
-};
+void removeTempFile(const std::string& path) {
+  if (!path.empty()) std::remove(path.c_str());
+}
 
 // Rows as libsvm nodes (indices from 1, zeros left out, -1 ending each row).
 struct Nodes {
@@ -282,11 +279,12 @@ std::string svmTrain(const Dataset& data, SvmKind kind, const SvmSettings& setti
   if (const char* why = lib.checkParameter(&prob, &param)) return why;
   runStep(5);
   svm_model* trained = lib.train(&prob, &param);
-  TempFile file;
-  const bool saved = !file.path().empty() && lib.saveModel(file.path().c_str(), trained) == 0;
+  const std::string file = newTempFile();
+  const auto removeFile = platform::onScopeExit([&] { removeTempFile(file); });
+  const bool saved = !file.empty() && lib.saveModel(file.c_str(), trained) == 0;
   lib.freeModel(&trained);
   if (!saved) return "モデルを書き込めません。";
-  std::ifstream in(file.path(), std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   model.libsvmText = text.str();
@@ -296,13 +294,14 @@ std::string svmTrain(const Dataset& data, SvmKind kind, const SvmSettings& setti
 std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   const LibSvm& lib = LibSvm::get();
   if (!lib.ok) return "libsvmを読み込めません。";
-  TempFile file;
+  const std::string file = newTempFile();
+  const auto removeFile = platform::onScopeExit([&] { removeTempFile(file); });
   {
-    std::ofstream out(file.path(), std::ios::binary);
+    std::ofstream out(file, std::ios::binary);
     out << model.libsvmText;
   }
   LoadedModel lm;
-  lm.m = lib.loadModel(file.path().c_str());
+  lm.m = lib.loadModel(file.c_str());
   if (!lm.m) return "モデルを読めません。";
   // libsvm's own model must be of the kind the header names: a regression
   // gives one decision value, a classification one per pair of classes.

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "outside/norvex/Interpreter.h"
 #include "outside/norvex/Parser.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
+#include "platform/FileWrite.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -40,9 +41,14 @@ std::string messageOf(const ScriptError& e) {
   return what.substr(0, colon + 2) + line + what.substr(colon + 2);
 }
 
+// The messages, one a line, in "<script>.ans"; a file that cannot be written
+// is logged (the flag already tells the caller that the run failed).
 void writeAnswer(const std::string& scriptPath, const std::vector<std::string>& lines) {
-  std::ofstream out(scriptPath + ".ans", std::ios::binary | std::ios::trunc);
-  for (const auto& l : lines) out << l << "\n";
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  const std::string answer = scriptPath + ".ans";
+  if (const int error = platform::replaceWholeFile(answer, text))
+    platform::logFailure(platform::writeFailureText(answer, error));
 }
 
 }  // namespace

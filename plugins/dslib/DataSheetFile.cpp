@@ -28,26 +28,30 @@ constexpr int kResultOutputWrite = 109;
 // Output gathered in a buffer and written in large pieces.
 class BufferedWriter {
  public:
-  explicit BufferedWriter(VMEM& file) : file_(file) { buf_.reserve(kCopyBytes); }
+  explicit BufferedWriter(platform::FileReplacement& file) : file_(file) { buf_.reserve(kCopyBytes); }
   bool put(const void* data, int64_t n) {
-    if (!ok_) return false;
+    if (!file_.ok()) return false;
     if (static_cast<int64_t>(buf_.size()) + n > kCopyBytes && !flush()) return false;
-    if (n >= kCopyBytes) return ok_ = file_.write(data, n);
+    if (n >= kCopyBytes) return write(data, n);
     buf_.append(static_cast<const char*>(data), n);
     return true;
   }
   bool put(const std::string& s) { return put(s.data(), static_cast<int64_t>(s.size())); }
-  bool putInt(int32_t v) { return put(&v, 4); }
   bool flush() {
-    if (ok_ && !buf_.empty()) ok_ = file_.write(buf_.data(), static_cast<int64_t>(buf_.size()));
+    if (!buf_.empty()) file_.write(buf_);
     buf_.clear();
-    return ok_;
+    return file_.ok();
+  }
+  // Straight to the file, past the buffer (flushed first).
+  bool write(const void* data, int64_t n) {
+    if (!flush()) return false;
+    file_.write(std::string_view(static_cast<const char*>(data), static_cast<size_t>(n)));
+    return file_.ok();
   }
 
  private:
-  VMEM& file_;
+  platform::FileReplacement& file_;
   std::string buf_;
-  bool ok_ = true;
 };
 
 char* conversionBuffer(int64_t n) {
@@ -254,19 +258,11 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
   // Written beside the target and renamed over it when complete: a failed
   // write leaves the old file whole, and a sheet still reading the old file
   // (paged sheets read their rows from the file they were loaded from) keeps
-  // its contents.
-  static unsigned long writeCounter = 0;
-  const std::string partial = path + ".writing" + std::to_string(::getpid()) + "_" +
-                              std::to_string(++writeCounter);
-  struct RemovePartial {
-    const std::string& name;
-    bool keep = false;
-    ~RemovePartial() {
-      if (!keep) std::remove(name.c_str());
-    }
-  } removePartial{partial};
-  VMEM file(partial);
-  if (!file.open("w+b")) {
+  // its contents.  A data sheet is a run's work file: the project's save
+  // puts on the disk the ones it keeps, so it is not synced here.
+  platform::FileReplacement file(path, platform::FileReplacement::kFreshMode,
+                                 platform::FileReplacement::Durability::WholeOnly);
+  if (!file.ok()) {
     lastError_ = "DataSheet::ファイル(" + path + ")を開けません.";
     lastErrorCode_ = kResultOutputWrite;
     return false;
@@ -277,13 +273,13 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
 
   const int64_t cellBytes = static_cast<int64_t>(rowCount_) * rowWidth_;
   if (ok && allInMemory_) {
-    ok = cellBytes == 0 || file.write(window_.data(), cellBytes);
+    ok = cellBytes == 0 || out.write(window_.data(), cellBytes);
   } else if (ok) {
     if (windowChanged_) ok = flush_window(windowStart_);
     ok = ok && ensure_store_open();
     for (int64_t r = 0; ok && r < rowCount_; r += capacity_) {
       int64_t n = std::min<int64_t>(capacity_, rowCount_ - r) * rowWidth_;
-      ok = store_->read_at(window_.data(), r * rowWidth_, n) == n && file.write(window_.data(), n);
+      ok = store_->read_at(window_.data(), r * rowWidth_, n) == n && out.write(window_.data(), n);
     }
     ok = load_window_rows(0) && ok;
   }
@@ -306,19 +302,14 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
       ok = out.put(line);
     }
   }
-  ok = out.flush() && ok;
-  int closeError = 0;
-  if (!file.close()) closeError = errno;
-  ok = closeError == 0 && ok;
-  if (ok && std::rename(partial.c_str(), path.c_str()) != 0) {
+  ok = out.flush() && ok && file.commit();
+  if (!ok && file.renameFailed()) {
     lastError_ = "DataSheet::ファイル(" + path + ")を開けません.";
     lastErrorCode_ = kResultOutputWrite;
-    ok = false;
-  }
-  removePartial.keep = ok;
-  if (!ok && lastError_.empty()) {
-    // The reason of the write that failed: a full disk, a size limit, ...
-    note_write_failure(path, closeError ? closeError : last_write_error());
+  } else if (!ok && lastError_.empty()) {
+    // The reason of the step that failed: a full disk, a size limit, ... (a
+    // failed write of the sheet's own row file keeps its reason aside).
+    note_write_failure(path, file.error() ? file.error() : last_write_error());
   }
   return ok;
 }
@@ -483,13 +474,10 @@ bool DataSheet::read_binary(const std::string& path, const int32_t* selection) {
   if (!file.seek(cellBlock + static_cast<int64_t>(rows) * fileWidth, SEEK_SET)) return false;
   if (!read_string_lists(file, fileTypes, keep.data())) return false;
   file.close();
-  if (!rowLayout) {
-    // The rewrite goes to a new file that replaces the old one only when it
-    // is complete, so a failed write never damages the file just read.
-    std::string fresh = path + ".rowformat";
-    if (write_to_binary_file(fresh) && std::rename(fresh.c_str(), path.c_str()) == 0) return true;
-    std::remove(fresh.c_str());
-  }
+  // The file is rewritten in the row layout; the rewrite replaces the old
+  // file only when it is complete, so a failed write never damages the file
+  // just read.
+  if (!rowLayout) write_to_binary_file(path);
   return true;
 }
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +42,70 @@ TEST(FileWriteTest, AFullDiskIsTheErrnoOfTheWriteAndOnlyARegularFileIsRemoved) {
   std::ofstream(file) << "part";
   platform::removeFailedWrite(file.string());
   EXPECT_FALSE(fs::exists(file));
+}
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// The replacement of a read-only file: the default keeps its permissions;
+// kFreshMode gives it what a new file gets, even over a file left beside by
+// a write cut short.
+TEST(FileWriteTest, AReplacedFileKeepsItsModeOrTakesANewFilesMode) {
+  const mode_t mask = ::umask(022);
+  const fs::path file = fs::path(testing::TempDir()) / "file-write-mode.qdt";
+  const struct {
+    mode_t mode;
+    mode_t expected;
+  } cases[] = {{platform::FileReplacement::kKeepMode, 0444}, {platform::FileReplacement::kFreshMode, 0644}};
+  for (const auto& c : cases) {
+    fs::remove(file);
+    std::ofstream(file) << "old";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::ofstream(file.string() + ".new") << "left by a write cut short";
+    fs::permissions(file.string() + ".new", fs::perms::owner_read | fs::perms::owner_write);
+    platform::FileReplacement out(file.string(), c.mode);
+    out.write("new");
+    EXPECT_TRUE(out.commit()) << out.errorText();
+    EXPECT_EQ(contentOf(file), "new");
+    EXPECT_EQ(modeOf(file), c.expected) << std::oct << c.mode;
+    EXPECT_FALSE(fs::exists(file.string() + ".new"));
+  }
+  ::umask(mask);
+  fs::remove(file);
+}
+
+// A rename that fails (a folder in the target's place) is told apart from
+// the steps before it; the new file goes and the folder stays.
+TEST(FileWriteTest, ARefusedRenameIsToldApartAndLeavesNothingBeside) {
+  const fs::path folder = fs::path(testing::TempDir()) / "file-write-folder";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "inside");
+  {
+    platform::FileReplacement out(folder.string(), platform::FileReplacement::kFreshMode);
+    out.write("bytes");
+    EXPECT_FALSE(out.commit());
+    EXPECT_TRUE(out.renameFailed());
+    EXPECT_NE(out.error(), 0);
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  EXPECT_FALSE(fs::exists(folder.string() + ".new"));
+  fs::remove_all(folder);
+
+  platform::FileReplacement refused("/no/such/folder/f.qdt");
+  refused.write("bytes");
+  EXPECT_FALSE(refused.commit());
+  EXPECT_FALSE(refused.renameFailed());
+  EXPECT_EQ(refused.error(), ENOENT);
 }
 
 }  // namespace

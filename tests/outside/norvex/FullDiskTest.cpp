@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Harness.h"
+#include "outside/norvex/Engine.h"
+#include "platform/FailureLog.h"
 #include "tests/support/SmallDisk.h"
 
 using namespace enginetest;
@@ -36,4 +38,24 @@ TEST(FullDisk, AWriteTheDiskRefusesKeepsTheOldFileAndNamesFileAndReason) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"t.csv", "t.qdt"}));
   }
+}
+
+// The answer file itself refused (a folder where its new copy is written):
+// the run still fails by its flag, and the refusal is logged with the file's
+// name and reason, not dropped.
+TEST(FullDisk, AnAnswerFileThatCannotBeWrittenIsLogged) {
+  const std::string script = path("refused-answer.txt");
+  writeText(script, "a = ;");
+  fs::create_directories(script + ".ans.new/inside");
+  std::vector<std::string> logged;
+  platform::setFailureSink([&](const std::string& line) { logged.push_back(line); });
+  int16_t flag = -1;
+  norvex::exprParse(&flag, nullptr, nullptr, script.c_str(), "", nullptr);
+  platform::setFailureSink({});
+  EXPECT_EQ(flag, 1);
+  EXPECT_FALSE(fs::exists(script + ".ans"));
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find(script + ".ansに書き込めません("), std::string::npos) << logged[0];
+  EXPECT_NE(logged[0].find("Engine.cpp:"), std::string::npos) << logged[0];
+  fs::remove_all(script + ".ans.new");
 }

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +244,30 @@ TEST(BinaryFile, AColumnNameThatWouldNotReadBackIsRefusedAndTheOldFileKept) {
   }
 }
 
+// A sheet written over a file replaces it as a new file is made (a read-only
+// old file does not make the new one read-only), and a folder in the file's
+// place is a file that cannot be opened, left as it was.
+TEST(BinaryFile, AWrittenFileIsMadeAnewAndAFolderInItsPlaceCannotBeOpened) {
+  const mode_t mask = ::umask(022);
+  const std::string path = rootDir() + "/read-only.qdt";
+  writeAll(path, "previous content");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  DataSheet sheet(10);
+  buildSmall(sheet);
+  ASSERT_TRUE(sheet.write_to_binary_file(path)) << sheet.last_error();
+  EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0644));
+  ::umask(mask);
+
+  const std::string folder = rootDir() + "/folder.qdt";
+  fs::create_directories(folder + "/inside");
+  EXPECT_FALSE(sheet.write_to_binary_file(folder));
+  EXPECT_EQ(sheet.last_error(), "DataSheet::ファイル(" + folder + ")を開けません.");
+  EXPECT_EQ(sheet.last_error_code(), 109);
+  EXPECT_TRUE(fs::is_directory(folder + "/inside"));
+  EXPECT_FALSE(fs::exists(folder + ".new"));
+  fs::remove_all(folder);
+}
+
 // A sheet written where the disk takes no more (a file-size limit in a child
 // process, /dev/full) fails naming the file and the reason, and the file it
 // would have replaced stays whole.
@@ -270,7 +295,7 @@ TEST(BinaryFile, AWriteTheDiskRefusesFailsWithTheReasonAndKeepsTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(code), 0) << "2: no sheet, 3: written, 4: wrong code, 5: wrong message";
   EXPECT_EQ(readAll(path), "previous content");
   for (const auto& e : fs::directory_iterator(rootDir()))
-    EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
+    EXPECT_NE(e.path().extension(), ".new") << e.path();
 }
 
 // Texts of any length come back whole, from the string heap and from the
@@ -340,12 +365,12 @@ TEST(BinaryFile, DamagedFilesAreNotRead) {
 
 TEST(BinaryFile, AnOldLayoutFileThatCannotBeRewrittenIsStillRead) {
   std::string path = copyFixture("small_old.qdt");
-  fs::create_directories(path + ".rowformat");  // the new file cannot be made
+  fs::create_directories(path + ".new");  // the new file cannot be made
   DataSheet sheet(10);
   EXPECT_TRUE(sheet.read_from_binary_file(path));
   expectSmall(sheet);
   EXPECT_EQ(readAll(path), readAll(fixture("small_old.qdt")));
-  fs::remove_all(path + ".rowformat");
+  fs::remove_all(path + ".new");
 }
 
 TEST(BinaryFile, RowsOutsideTheSheetAreNotGiven) {
@@ -470,7 +495,7 @@ TEST(BinaryFile, PagedSheetReadFromItsFileStaysItsOwn) {
   EXPECT_EQ(cell(saved, 4321), -7);
   EXPECT_EQ(cell(saved, kRows - 1), kRows - 1);
   for (const auto& e : fs::directory_iterator(rootDir()))
-    EXPECT_EQ(e.path().string().find(".writing"), std::string::npos) << e.path();
+    EXPECT_NE(e.path().extension(), ".new") << e.path();
 
   // A file cut short in place under an unchanged paged sheet: the lost rows
   // are an error, not zeros.
