@@ -30,3 +30,21 @@ TEST(BasicText, RoutineNamesAreLettersDigitsAndUnderscores) {
   for (const char* name : {"", "1a", "_a", "kbxRunNode1\nEnd Sub", "kbx RunNode", "kbxRunNode実行", "a(b)"})
     EXPECT_FALSE(spreadsheet::isBasicName(name)) << name;
 }
+
+// Shell takes a quoted part of its command line whole, with no escape inside:
+// a path stands in the quote it does not hold, and one holding both cannot
+// stand in a command line.
+TEST(BasicText, ShellPathsStandInTheQuoteTheyDoNotHold) {
+  struct Case {
+    std::string path;
+    const char* basic;
+  };
+  const Case cases[] = {
+      {"/tmp/run node.sh", R"(Chr(34) & "/tmp/run node.sh" & Chr(34))"},
+      {"/tmp/it's.sh", R"(Chr(34) & "/tmp/it's.sh" & Chr(34))"},
+      {"/tmp/run \"q\".sh", R"(Chr(39) & "/tmp/run ""q"".sh" & Chr(39))"},
+      {"/tmp/a\nb.sh", R"(Chr(34) & "/tmp/a" & Chr(10) & "b.sh" & Chr(34))"},
+      {"/tmp/it's \"q\".sh", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spreadsheet::basicShellPath(c.path), c.basic) << c.path;
+}
