@@ -5,14 +5,18 @@
 
 #include "platform/spreadsheet/BasicText.h"
 
+namespace {
+
+// A text and the Basic it becomes.
+struct Case {
+  std::string text;
+  const char* basic;
+};
+
 // A quote, a backslash, a semicolon and Japanese stay inside the literal; a
 // line end, which no literal holds, is joined in as Chr(code), so what
 // follows it stays inside the text.
 TEST(BasicText, TextsStayInsideTheirLiteral) {
-  struct Case {
-    std::string text;
-    const char* basic;
-  };
   const Case cases[] = {
       {"/tmp/run node.sh", R"("/tmp/run node.sh")"},
       {"a\"b\"\"c", R"("a""b""""c")"},
@@ -35,10 +39,6 @@ TEST(BasicText, RoutineNamesAreLettersDigitsAndUnderscores) {
 // a path stands in the quote it does not hold, and one holding both cannot
 // stand in a command line.
 TEST(BasicText, ShellPathsStandInTheQuoteTheyDoNotHold) {
-  struct Case {
-    std::string path;
-    const char* basic;
-  };
   const Case cases[] = {
       {"/tmp/run node.sh", R"(Chr(34) & "/tmp/run node.sh" & Chr(34))"},
       {"/tmp/it's.sh", R"(Chr(34) & "/tmp/it's.sh" & Chr(34))"},
@@ -46,5 +46,7 @@ TEST(BasicText, ShellPathsStandInTheQuoteTheyDoNotHold) {
       {"/tmp/a\nb.sh", R"(Chr(34) & "/tmp/a" & Chr(10) & "b.sh" & Chr(34))"},
       {"/tmp/it's \"q\".sh", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(spreadsheet::basicShellPath(c.path), c.basic) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(spreadsheet::basicShellPath(c.text), c.basic) << c.text;
 }
+
+}  // namespace
