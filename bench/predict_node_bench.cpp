@@ -58,7 +58,7 @@ std::string params(const std::string& dir, const std::string& name, const std::s
 bool runScript(PluginEntryFn* eval, const std::string& dir, const predictdlg::ScriptLines& lines,
                const std::string& names, int outputs, const std::string& keep = "") {
   const std::string path = dir + "/script.txt";
-  write(path, predictdlg::scriptText(lines));
+  write(path, predictdlg::resultScriptFileText(lines));
   const std::string result = dir + "/temp/runDllResult.txt", stop = dir + "/temp/stop.txt",
                     statusFile = dir + "/temp/status.txt";
   std::ofstream(stop) << "0";

@@ -14,7 +14,7 @@
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
-#include "framework/RunEnd.h"
+#include "framework/NodeRunEnd.h"
 #include "model/AddOnActiveX.h"
 #include "model/CapType.h"
 #include "model/DataFormatLink.h"
@@ -253,7 +253,7 @@ int pollInterval() { return g_pollMs; }
 
 void waitWhile(const std::function<bool()>& still, int milliseconds) {
   while (still()) {
-    runend::step("program-at-work");
+    nodeRunEnd::step("program-at-work");
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
@@ -340,7 +340,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
   std::optional<Variant> ran;
   bool stopped = false;
   const long serverPid = automation::serverProcessId(obj);
-  runend::programAtWork(serverPid);
+  nodeRunEnd::programAtWork(serverPid);
   const auto work = [&] {
     if (shown) automation::tryCall(obj, "Show");
     else ran = automation::tryCall(obj, "run");

@@ -11,7 +11,7 @@
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
-#include "framework/RunEnd.h"
+#include "framework/NodeRunEnd.h"
 #include "model/CapType.h"
 #include "model/DataFormatLink.h"
 #include "model/InfoReaderAutomation.h"
@@ -118,7 +118,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   // be closed by that title at the end.
   const long serverPid = obj ? automation::serverProcessId(obj) : 0;
   if (serverPid > 0) platform::process::registerWindow(serverPid, fs::path(alive).filename().string());
-  runend::programAtWork(serverPid);
+  nodeRunEnd::programAtWork(serverPid);
   auto let = [&](const char* name, Variant v) { automation::tryPut(obj, name, std::move(v)); };
   if (obj) {
     let("systemRoot1", initGS::systemUserRoot);
@@ -244,7 +244,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
       r->setQdtPathName(qdt);
       node.setMyResult(1, r);
       answer = true;
-      runend::step("results-taken");
+      nodeRunEnd::step("results-taken");
     }
   }
   // 13. the result mark

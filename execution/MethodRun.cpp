@@ -6,7 +6,7 @@
 #include "execution/NodeDialogInterface.h"
 #include "execution/NodeRun.h"
 #include "execution/RunServices.h"
-#include "framework/RunEnd.h"
+#include "framework/NodeRunEnd.h"
 #include "model/CapType.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOCommon.h"
@@ -123,12 +123,12 @@ bool takeTables(qelNode& node, const DllCallRec& record, const std::string& stat
       r->setDataSheetP(handles[j - 1]);
       node.setMyResult(j, r);
     }
-    runend::step("tables-taken");
+    nodeRunEnd::step("tables-taken");
     for (int j = 1; node.saveResultToQdt && unwritten.empty() && j <= io.m_nOutput; ++j) {
       const std::string qdt = node.myNodeQdtPathName(io.getMyOutputName(j));
       if (node.getMyResult(j)->getDataAsQdtPath(qdt, node.getPrjFlow()).empty()) unwritten = qdt;
       else written.push_back(qdt);
-      runend::step("table-written");
+      nodeRunEnd::step("table-written");
     }
   }
   if (!unwritten.empty()) {

@@ -8,7 +8,7 @@
 #include "execution/NodeRunConnection.h"
 #include "execution/RunServices.h"
 #include "execution/ScriptRunParts.h"
-#include "framework/RunEnd.h"
+#include "framework/NodeRunEnd.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/RLanguage.h"
@@ -203,7 +203,7 @@ bool runRScript(const ScriptEditorState& state, const std::vector<std::string>& 
     prtMessage("R を起動することができません。");
     return false;
   }
-  runend::programAtWork(automation::serverProcessId(rConnector()));
+  nodeRunEnd::programAtWork(automation::serverProcessId(rConnector()));
   // The run's files go when it ends, however it ends.
   std::vector<std::string> temps;
   const auto removeTemps = platform::onScopeExit([&] {

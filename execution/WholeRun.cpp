@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "framework/RunEnd.h"
+#include "framework/NodeRunEnd.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
@@ -39,7 +39,7 @@ bool namesAGoneOutput(const NodeIOData& r, const std::vector<std::string>& outpu
 // the files it made go (all of the outputs when it changed an earlier one),
 // the node holds the results it had before the run, less any naming an
 // output that is gone, and its mark shows what it holds.
-void leaveAsBefore(qelNode& node, runend::NodeRun& run, const std::vector<std::string>& outputs,
+void leaveAsBefore(qelNode& node, nodeRunEnd::NodeRun& run, const std::vector<std::string>& outputs,
                    const Results& before) {
   const bool removed = !run.drop().empty();
   NodeFlowWindow* flow = node.getPrjFlow();
@@ -76,7 +76,7 @@ bool runWholeOrNone(qelNode& node, const std::function<bool()>& routine) {
   if (!workcopy::takeSavedDataIntoWork(node)) return false;
   const std::vector<std::string> outputs = outputPaths(node);
   const Results before = resultsOf(node);
-  runend::NodeRun run(node.captionN(), outputs);
+  nodeRunEnd::NodeRun run(node.captionN(), outputs);
   bool kept = false;
   try {
     kept = routine();
@@ -88,7 +88,7 @@ bool runWholeOrNone(qelNode& node, const std::function<bool()>& routine) {
     run.succeeded();
   else
     leaveAsBefore(node, run, outputs, before);
-  runend::step("run-told");
+  nodeRunEnd::step("run-told");
   return kept;
 }
 

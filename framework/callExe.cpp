@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/DllCallRecord.h"
-#include "framework/RunEnd.h"
+#include "framework/NodeRunEnd.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
 #include "framework/modClient.h"
@@ -197,7 +197,7 @@ void callExe::startRuning2(std::string exeFile, std::string parmFile, std::strin
   options.windowTitle = platform::toNativePath(exeFile);
   programPid_ = platform::process::start({exeFile, parmFile, statusPath_, stopF, resfile}, options);
   if (programPid_ <= 0) programPid_ = -1;
-  runend::programAtWork(programPid_);
+  nodeRunEnd::programAtWork(programPid_);
 }
 
 bool callExe::programEnded() {
@@ -206,7 +206,7 @@ bool callExe::programEnded() {
 }
 
 std::string callExe::programFailure() {
-  const platform::process::RunEnd end = platform::process::runSoFar(programName_, programPid_);
+  const platform::process::ProgramEnd end = platform::process::runSoFar(programName_, programPid_);
   if (end.started && !end.code) return "";  // still running
   if (!end.ok()) return platform::process::failureText(end);
   if (!resultPath_.empty() && !platform::fileExists(resultPath_))

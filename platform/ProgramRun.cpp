@@ -4,9 +4,9 @@
 
 namespace platform::process {
 
-RunEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& options,
+ProgramEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& options,
                 const std::function<bool()>& stopRequested, std::chrono::milliseconds step) {
-  RunEnd end;
+  ProgramEnd end;
   end.program = argv.empty() ? std::string() : argv[0];
   const long pid = start(argv, options);
   if (pid <= 0) return end;
@@ -26,8 +26,8 @@ RunEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& option
   return end;
 }
 
-RunEnd runSoFar(const std::string& program, long pid) {
-  RunEnd end;
+ProgramEnd runSoFar(const std::string& program, long pid) {
+  ProgramEnd end;
   end.program = program;
   end.started = pid > 0;
   if (end.started) end.code = wait(pid, std::chrono::milliseconds(0));
@@ -60,7 +60,7 @@ std::string notStartedText(const std::string& program) {
   return "プログラム「" + programName(program) + "」を起動できませんでした。";
 }
 
-std::string failureText(const RunEnd& end) {
+std::string failureText(const ProgramEnd& end) {
   if (!end.started) return notStartedText(end.program);
   const std::string name = "プログラム「" + programName(end.program) + "」";
   if (end.stopped) return name + "を中止しました。";

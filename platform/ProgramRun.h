@@ -13,7 +13,7 @@
 namespace platform::process {
 
 // How a program run ended.
-struct RunEnd {
+struct ProgramEnd {
   std::string program;        // argv[0] as given
   bool started = false;
   bool stopped = false;       // ended because a stop was asked for
@@ -24,17 +24,17 @@ struct RunEnd {
 // Starts argv and waits for its end.  With `stopRequested`, it is asked
 // every `step` while the program runs; when it answers true, the program is
 // stopped (terminated, then killed) and the run ends as stopped.
-RunEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& options = {},
+ProgramEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& options = {},
                 const std::function<bool()>& stopRequested = {},
                 std::chrono::milliseconds step = std::chrono::milliseconds(100));
 
 // How the program started as `pid` stands now, without waiting: not started
 // for a pid <= 0, no code while it still runs.
-RunEnd runSoFar(const std::string& program, long pid);
+ProgramEnd runSoFar(const std::string& program, long pid);
 
 // The message for a run that did not end well, naming the program by its file
 // name and what happened ("" for a run that ended with 0).
-std::string failureText(const RunEnd& end);
+std::string failureText(const ProgramEnd& end);
 // The message for a program that could not be started.
 std::string notStartedText(const std::string& program);
 // The message for a program that never answered the one that started it.

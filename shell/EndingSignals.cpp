@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/RunEnd.h"
+#include "framework/NodeRunEnd.h"
 #include "framework/gui/PrgrssForm.h"
 #include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
@@ -34,7 +34,6 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGHUP};
 int g_pipe[2] = {-1, -1};
 struct sigaction g_previous[2] {};
-volatile sig_atomic_t g_ending = 0;
 // How long a stopped run may take to end before the loops end under it.
 constexpr auto kRunEndWait = std::chrono::seconds(20);
 
@@ -43,7 +42,7 @@ std::vector<std::string> g_stopped;
 
 void onSignal(int sig) {
   const int saved = errno;
-  g_ending = sig;
+  nodeRunEnd::endBegins(sig);
   // A second signal does what the signals did before.
   for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
   const char byte = static_cast<char>(sig);
@@ -54,10 +53,10 @@ void onSignal(int sig) {
 
 // Run last of the exit handlers: the process dies by the signal it was sent.
 void dieBySignal() {
-  if (g_ending != 0) platform::endBySignal(g_ending);
+  if (const int sig = nodeRunEnd::endingSignal()) platform::endBySignal(sig);
 }
 
-std::string signalName() { return g_ending == SIGHUP ? "SIGHUP" : "SIGTERM"; }
+std::string signalName() { return nodeRunEnd::endingSignal() == SIGHUP ? "SIGHUP" : "SIGTERM"; }
 
 PrgrssForm* runInProgress() {
   PrgrssForm* progress = progressWindow();
@@ -68,7 +67,7 @@ PrgrssForm* runInProgress() {
 // closed as cancelled when the loops end: their settings are lost.  The
 // dialog a node's run went from has handed its settings on.
 void noteOpenWindows(const PrgrssForm* progress) {
-  if (runend::nodeRunAtWork()) return;
+  if (nodeRunEnd::nodeRunAtWork()) return;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* dialog = qobject_cast<QDialog*>(w);
     if (!dialog || dialog == progress || !dialog->isVisible() || !dialog->isModal()) continue;
@@ -80,7 +79,7 @@ void noteOpenWindows(const PrgrssForm* progress) {
 // Every wait ends: calls to other programs fail, every event loop returns.
 void endLoops() {
   automation::abandonCalls();
-  QCoreApplication::exit(128 + g_ending);
+  QCoreApplication::exit(128 + nodeRunEnd::endingSignal());
 }
 
 std::string stoppedLine(const std::string& caption) { return "実行中の「" + caption + "」は中止されました。"; }
@@ -94,12 +93,11 @@ int boxNobodyAnswers(const platform::MsgBoxRequest& box) {
 
 // True while the end waits: a run whose window is up, or a run's end that
 // is taking its results.
-bool runHoldsTheEnd() { return runInProgress() || runend::underWay(); }
+bool runHoldsTheEnd() { return runInProgress() || nodeRunEnd::underWay(); }
 
 void onSignalArrived() {
-  runend::endBegins();
   platform::setMsgBoxHandler(boxNobodyAnswers);
-  runend::releaseHeld();
+  nodeRunEnd::releaseHeld();
   PrgrssForm* progress = runInProgress();
   noteOpenWindows(progress);
   if (!runHoldsTheEnd()) {
@@ -109,8 +107,8 @@ void onSignalArrived() {
   // A run still at work ends first, as its own Stop ends it; a run whose
   // work is done finishes taking its results.  A node's run tells itself
   // whether the stop came in time to cut it.
-  if (progress && !runend::underWay()) {
-    if (!runend::nodeRunAtWork()) {
+  if (progress && !nodeRunEnd::underWay()) {
+    if (!nodeRunEnd::nodeRunAtWork()) {
       const std::string line = stoppedLine(progress->windowTitle().toStdString());
       shellHooks::prtMessage(line);
       g_stopped.push_back(line);
@@ -128,7 +126,7 @@ void onSignalArrived() {
     // A run that has not let go in time is cut: the programs at work for it
     // end (and are waited for) before its files go, so that none of them
     // writes a file after the save.
-    if (held) runend::endProgramsAtWork();
+    if (held) nodeRunEnd::endProgramsAtWork();
     endLoops();
   });
   wait->start(20);
@@ -136,14 +134,12 @@ void onSignalArrived() {
 
 }  // namespace
 
-int endingSignal() { return g_ending; }
-
 void finishEndBySignal() {
-  if (g_ending == 0) return;
+  if (nodeRunEnd::endingSignal() == 0) return;
   // The run the window showed has ended with the loops.
   if (PrgrssForm* progress = progressWindow()) progress->hide();
   std::vector<std::string> lost = g_stopped;
-  for (const std::string& caption : runend::runsCut()) {
+  for (const std::string& caption : nodeRunEnd::runsCut()) {
     lost.push_back(stoppedLine(caption));
     shellHooks::prtMessage(lost.back());
   }

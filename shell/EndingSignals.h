@@ -23,8 +23,6 @@ namespace shell {
 // object made and before anything is registered to run at exit (the end by
 // the signal comes after all of it).
 void endInOrderOnSignals();
-// The signal that is ending the workbench; 0 when none came.
-int endingSignal();
 // After the main loop has returned: the saves and the clean-up of an end by
 // a signal; nothing when no signal came.
 void finishEndBySignal();

@@ -16,6 +16,7 @@
 #include "flow/NodeIOMatchingRun.h"
 #include "flow/PrjFlowCommands.h"
 #include "flow/PrjFlowHost.h"
+#include "framework/NodeRunEnd.h"
 #include "model/AddOnActiveX.h"
 #include "model/InfoReaderAutomation.h"
 #include "outside/filerights/FileRights.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     int status = Module1::Main();
     if (status >= 0) return status;
     // A signal during the start ends the workbench before its loop.
-    if (shell::endingSignal()) return 128 + shell::endingSignal();
+    if (const int sig = nodeRunEnd::endingSignal()) return 128 + sig;
     const int ended = app.exec();
     // Ended by a signal: the saves, once every run and window has let go.
     shell::finishEndBySignal();

@@ -71,7 +71,7 @@ bool PredictRun::runScript(const ScriptLines& lines, const std::string& outputs,
                            int32_t& handle) {
   handle = 0;
   const std::string file = Module2::getTempFileName();
-  if (file.empty() || !platform::writeFileBytes(file, scriptText(lines))) return false;
+  if (file.empty() || !platform::writeFileBytes(file, resultScriptFileText(lines))) return false;
   std::vector<int32_t> handles;
   if (!execution::scriptRun::runExprEvalOutputs(file, outputs, caption, handles)) return false;
   handle = handles.empty() ? 0 : handles.front();

@@ -151,7 +151,7 @@ ScriptLines liftJoinScript(const std::vector<TableFiles>& perModel, const std::v
   return s;
 }
 
-std::string scriptText(const ScriptLines& lines) {
+std::string resultScriptFileText(const ScriptLines& lines) {
   std::string t;
   for (const auto& l : lines) t += l + "\r\n";
   return t;

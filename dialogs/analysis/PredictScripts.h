@@ -58,7 +58,8 @@ ScriptLines crossJoinScript(const std::vector<TableFiles>& perModel, const std::
 ScriptLines liftJoinScript(const std::vector<TableFiles>& perModel, const std::vector<std::string>& captions,
                            const std::string& base);
 
-// The lines joined by CR LF, each ended by it.
-std::string scriptText(const ScriptLines& lines);
+// A result table's script as its file holds it: the lines joined by CR LF,
+// each ended by it.
+std::string resultScriptFileText(const ScriptLines& lines);
 
 }  // namespace predictdlg

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "framework/DllCallRecord.h"
-#include "framework/RunEnd.h"
+#include "framework/NodeRunEnd.h"
 #include "framework/ServerObjects.h"
 #include "framework/callExe.h"
 #include "framework/gui/modOthersGui.h"
@@ -169,7 +169,7 @@ bool PrgrssForm::runDll(DllCallRec& rec, int32_t& resultPointer) {
     return false;
   }
   activeRecord_ = &rec;
-  runend::serverRunStarted();
+  nodeRunEnd::serverRunStarted();
   ProgressBar1->setVisible(true);
   Command1->setVisible(true);
   Timer1->start(10);
@@ -226,7 +226,7 @@ bool PrgrssForm::runExe2(std::string& eF, std::string& pF, std::string& rF) {
     tellFailure("プログラム「" + std::filesystem::path(eF).filename().string() + "」を起動できませんでした。（" + platform::caughtText() + "）");
     return false;
   }
-  runend::serverRunStarted();
+  nodeRunEnd::serverRunStarted();
   ProgressBar1->setVisible(true);
   Command1->setVisible(true);
   Timer1->start(10);
@@ -254,7 +254,7 @@ void PrgrssForm::runStoppable(std::function<void()> work, std::function<void()> 
   runMode_ = 5;
   work_ = std::move(work);
   stop_ = std::move(stop);
-  runend::serverRunStarted();
+  nodeRunEnd::serverRunStarted();
   ProgressBar1->setVisible(false);
   Command1->setVisible(true);
   Command1->setEnabled(true);
@@ -355,7 +355,7 @@ void PrgrssForm::printSharedMessage() {
 }
 
 void PrgrssForm::pollLibraryRun() {
-  runend::step("server-at-work");
+  nodeRunEnd::step("server-at-work");
   // A Stop pressed meanwhile ends the poll: the stop follows it.
   if (stopPending_) return;
   const float x = runObject_ ? runObject_->status() : 0;
@@ -373,8 +373,8 @@ void PrgrssForm::pollLibraryRun() {
   if (ended) {
     pollsSinceAsked_ = 0;
     // From here the run's results are taken whole: a Stop comes too late.
-    runend::serverRunEnded();
-    runend::step("server-ended");
+    nodeRunEnd::serverRunEnded();
+    nodeRunEnd::step("server-ended");
     if (server) {
       while (automation::call(server, "isRunning").toBool()) waitBriefly();
       if (automation::call(server, "getResult").toLong() == 0 && activeRecord_) {
@@ -397,7 +397,7 @@ void PrgrssForm::pollLibraryRun() {
         copyBack(r.dblArgs, r.dblLen, args[1], [](const Variant& v) { return v.toDouble(); });
         copyBack(r.lngArgs, r.lngLen, args[2], [](const Variant& v) { return v.toLong(); });
         if (client) makeSrvAnswerDirImage();
-        runend::step("results-fetched");
+        nodeRunEnd::step("results-fetched");
       }
     }
     if (client) {
@@ -434,7 +434,7 @@ void PrgrssForm::pollProgramRun() {
   // status, ends the run too: the window never waits for it in vain.
   const bool ended = !runObject_ || runObject_->programEnded();
   if (x > 100 || ended) {
-    if (!stopIsPressed) runend::serverRunEnded();
+    if (!stopIsPressed) nodeRunEnd::serverRunEnded();
     const std::string title = platform::toNativePath(programPath_);
     while (platform::process::findWindow(title)) waitBriefly();
     const auto begin = std::chrono::steady_clock::now();
@@ -486,8 +486,8 @@ void PrgrssForm::pollOnce() {
         if (auto work = work_) work();
         // Work not stopped has ended by itself: its results are taken whole.
         if (!stopIsPressed) {
-          runend::serverRunEnded();
-          runend::step("program-ended");
+          nodeRunEnd::serverRunEnded();
+          nodeRunEnd::step("program-ended");
         }
         Command1->setEnabled(true);
         hide();

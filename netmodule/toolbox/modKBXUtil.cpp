@@ -66,7 +66,7 @@ std::string numberText(double value) {
 
 namespace {
 
-platform::process::RunEnd runScriptRunner(const NodeSystemInfo& record, const std::string& script) {
+platform::process::ProgramEnd runScriptRunner(const NodeSystemInfo& record, const std::string& script) {
   platform::process::StartOptions options;
   options.hidden = true;
   options.workingFolder = record.systemCmd;

@@ -56,7 +56,7 @@ void KbxScriptRun::start(const std::string& script, const std::string& cmdFolder
 
 void KbxScriptRun::finish() {
   if (!std::exchange(started_, false)) return;
-  platform::process::RunEnd end;
+  platform::process::ProgramEnd end;
   end.program = program_;
   end.started = pid_ > 0;
   if (end.started) end.code = platform::process::wait(pid_);

@@ -99,7 +99,7 @@ void tellServerFailure(const std::string& text) {
 // A server that ended before it took its link: its exit code or signal, or,
 // having ended well, that it never answered.
 void tellServerEnded(const Launch& launch) {
-  const platform::process::RunEnd end = platform::process::runSoFar(launch.program, launch.pid);
+  const platform::process::ProgramEnd end = platform::process::runSoFar(launch.program, launch.pid);
   tellServerFailure(end.code && *end.code == 0 ? platform::process::noAnswerText(launch.program)
                                                : platform::process::failureText(end));
 }

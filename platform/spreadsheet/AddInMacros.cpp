@@ -29,8 +29,10 @@ Variant insertNewButton(std::vector<Variant>& args) {
   const std::string routine = "kbxRunNode" + key;
   if (!isBasicName(routine)) throw Error(kSpreadsheetError, "kbxInsertNewButton: no routine can be named " + routine);
   // Shell splits its command line at blanks: the path goes in quotes.
-  const std::string source =
-      "\nSub " + routine + "\n  Shell(Chr(34) & " + basicText(batch) + " & Chr(34), 1)\nEnd Sub\n";
+  const std::string program = basicShellPath(batch);
+  if (program.empty())
+    throw Error(kSpreadsheetError, "kbxInsertNewButton: no command line can hold both quotes of " + batch);
+  const std::string source = "\nSub " + routine + "\n  Shell(" + program + ", 1)\nEnd Sub\n";
   book->book().addMacroButton(caption, "KbxButtons", routine, source);
   return Variant(true);
 }

@@ -23,6 +23,18 @@ inline std::string basicText(std::string_view text) {
   return out + "\"";
 }
 
+// A program's path as the Basic expression of Shell's command line.  Shell
+// splits its command line at blanks and takes a part in double or single
+// quotes whole, with no escape inside: the path stands in the quote it does
+// not hold, Chr(34) & "a b" & Chr(34) or Chr(39) & "a ""b""" & Chr(39).
+// Empty for a path holding both quotes, which no command line of Shell holds.
+inline std::string basicShellPath(std::string_view path) {
+  const bool doubleQuote = path.find('"') != std::string_view::npos;
+  if (doubleQuote && path.find('\'') != std::string_view::npos) return "";
+  const std::string quote = doubleQuote ? "Chr(39)" : "Chr(34)";
+  return quote + " & " + basicText(path) + " & " + quote;
+}
+
 // True for a name Basic takes as a routine name as it stands: ASCII letters,
 // digits and "_", starting with a letter.
 inline bool isBasicName(std::string_view name) {

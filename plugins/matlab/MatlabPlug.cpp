@@ -2,7 +2,8 @@
 // files.  matLabMakeImportMFile writes an M-file building one structure of a
 // sheet's names, texts and numbers; matLabMakeExportMFile turns
 // comma-separated files written from MATLAB into binary data-sheet files
-// through two-line scripts.
+// through two-line scripts.  A variable name MATLAB would not take is
+// refused: it would stand in the M-file as statements of its own.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugins/dslib/DataSheet.h"
@@ -41,6 +43,23 @@ std::string quoted(const std::string& text) {
   return joined ? "[" + pieces + "]" : pieces;
 }
 
+// True for a name MATLAB takes as a variable's: an ASCII letter, then letters,
+// digits and "_", at most 63 characters (namelengthmax), and no keyword.  A
+// variable's name has no quoting in MATLAB: any other name would stand in
+// the M-file as statements of its own.
+bool isMatlabVariableName(std::string_view name) {
+  static constexpr std::string_view kKeywords[] = {
+      "break", "case", "catch", "classdef", "continue", "else", "elseif", "end", "for", "function",
+      "global", "if", "otherwise", "parfor", "persistent", "return", "spmd", "switch", "try", "while"};
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (name.empty() || name.size() > 63 || !letter(name[0])) return false;
+  for (const char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+  for (const std::string_view keyword : kKeywords)
+    if (name == keyword) return false;
+  return true;
+}
+
 // One part of the structure: "<V>.<field>=<open>\n", the rows, each ended by
 // ";\n" and the last by "\n<close>;\n"; a sheet without rows gets "<V>.<field>=<open><close>;\n".
 void writePart(FILE* f, const std::string& var, const char* field, const char* open,
@@ -67,11 +86,15 @@ void writePart(FILE* f, const std::string& var, const char* field, const char* o
 MATLAB_EXPORT uint8_t matLabMakeImportMFile(const char* sheetFile, const char* varName,
                                             const char* mFile, const char* rootDir, int64_t memory) {
   ::setenv("ROOTDIR", rootDir ? rootDir : "", 1);
+  const std::string var = varName ? varName : "";
+  if (!isMatlabVariableName(var)) {
+    std::printf("変数名(%s)はMATLABの変数名に使えません.\n", var.c_str());
+    return 0;
+  }
   auto sheet = std::make_unique<DataSheet>(memory);
   if (!sheetFile || !mFile || !sheet->read_from_binary_file(sheetFile)) return 0;
   FILE* f = std::fopen(mFile, "wb");
   if (!f) return 0;
-  const std::string var = varName ? varName : "";
   std::vector<int> strings, numbers;
   std::fprintf(f, "%s.fields={", var.c_str());
   for (int c = 0; c < sheet->column_count(); ++c) {

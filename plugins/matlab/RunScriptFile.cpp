@@ -72,9 +72,10 @@ void runScriptFile(int nIn, const intptr_t* inValues, const std::string& inNames
 }
 
 bool writeCopyScript(const std::string& script, const std::string& from, const std::string& to) {
-  if (!platform::fitsScriptText(from) || !platform::fitsScriptText(to)) return false;
-  const std::string text =
-      "a=read_file(" + platform::scriptText(from) + ");\ndump_to_file(a," + platform::scriptText(to) + ");\n";
+  // Two lines: the copy script with a line end between and after its statements.
+  const std::string copy = platform::tableCopyScript(from, "", to, "\n");
+  if (copy.empty()) return false;
+  const std::string text = copy + "\n";
   FILE* f = std::fopen(script.c_str(), "wb");
   if (!f) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -126,7 +126,7 @@ TEST(ScriptQuoting, RLiteralsArriveAsTheyAre) {
   quoting::writeFile(scratch + "/script.R", script);
   platform::process::StartOptions options;
   options.addEnv = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-  const platform::process::RunEnd end = platform::process::runToEnd({r, "--vanilla", scratch + "/script.R"}, options);
+  const platform::process::ProgramEnd end = platform::process::runToEnd({r, "--vanilla", scratch + "/script.R"}, options);
   ASSERT_TRUE(end.ok()) << script;
   for (size_t k = 0; k < outputs.size(); ++k)
     EXPECT_EQ(quoting::readFile(outputs[k]), quoting::kTexts[k].text) << quoting::kTexts[k].what;

@@ -30,7 +30,7 @@ TEST(ProgramRun, EachEndIsToldWithTheProgramsName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RunEnd end = runToEnd(c.argv);
+    const ProgramEnd end = runToEnd(c.argv);
     EXPECT_EQ(end.ok(), c.ok);
     EXPECT_EQ(failureText(end), c.message);
   }
@@ -38,7 +38,7 @@ TEST(ProgramRun, EachEndIsToldWithTheProgramsName) {
 
 TEST(ProgramRun, AStopRequestEndsTheProgram) {
   std::atomic<int> asked{0};
-  const RunEnd end = runToEnd({"sleep", "60"}, {}, [&] { return ++asked >= 2; }, 20ms);
+  const ProgramEnd end = runToEnd({"sleep", "60"}, {}, [&] { return ++asked >= 2; }, 20ms);
   EXPECT_TRUE(end.started);
   EXPECT_TRUE(end.stopped);
   EXPECT_FALSE(end.ok());

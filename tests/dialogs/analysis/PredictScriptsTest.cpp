@@ -23,32 +23,34 @@ const std::string W = "/w/qelNode9";
 
 TEST(PredictScripts, JoinOfTwoModels) {
   const std::vector<AnswerFile> two{{"/t/a1.qdt", "kNN1"}, {"/t/a2.qdt", "SVM1"}};
-  EXPECT_EQ(scriptText(joinScript(two, Mode::Predict, false, "/d/iris.qdt")), golden("join_predict.txt"));
-  EXPECT_EQ(scriptText(joinScript(two, Mode::Validate, true, "/d/iris.qdt")), golden("join_validate_check1.txt"));
+  EXPECT_EQ(resultScriptFileText(joinScript(two, Mode::Predict, false, "/d/iris.qdt")), golden("join_predict.txt"));
+  EXPECT_EQ(resultScriptFileText(joinScript(two, Mode::Validate, true, "/d/iris.qdt")),
+            golden("join_validate_check1.txt"));
   // A third model multiplies the agreement column.
   const std::vector<AnswerFile> three{{"/t/a1.qdt", "m1"}, {"/t/a2.qdt", "m2"}, {"/t/a3.qdt", "m3"}};
-  const std::string text = scriptText(joinScript(three, Mode::Predict, false, ""));
+  const std::string text = resultScriptFileText(joinScript(three, Mode::Predict, false, ""));
   EXPECT_NE(text.find("c(\"全モデル一致\")=c*sel(b1==b2,1,0);\r\nans=cbind(ans,c);\r\n"), std::string::npos);
 }
 
 TEST(PredictScripts, SingleModelAttachAndAgreement) {
-  EXPECT_EQ(scriptText(attachInputScript("/d/iris.qdt", "/t/a1.qdt", W + ".result.qdt")),
+  EXPECT_EQ(resultScriptFileText(attachInputScript("/d/iris.qdt", "/t/a1.qdt", W + ".result.qdt")),
             "a=read_binary(\"/d/iris.qdt\");\r\nb=read_binary(\"/t/a1.qdt\");\r\na=cbind(a,b);\r\n"
             "dump_to_file(a,\"/w/qelNode9.result.qdt\");\r\na=0; b=0;\r\n");
-  EXPECT_EQ(scriptText(agreementScript("/t/a1.qdt", W, "species")), golden("agreement.txt"));
+  EXPECT_EQ(resultScriptFileText(agreementScript("/t/a1.qdt", W, "species")), golden("agreement.txt"));
 }
 
 TEST(PredictScripts, CrossTablesOfFirstAndLaterModels) {
   const TableFiles out{W + ".summary.qdt", W + ".recall.qdt", W + ".precision.qdt"};
-  EXPECT_EQ(scriptText(crossTableScript("/t/a1.qdt", "", true, "species", out)), golden("cross_first.txt"));
+  EXPECT_EQ(resultScriptFileText(crossTableScript("/t/a1.qdt", "", true, "species", out)), golden("cross_first.txt"));
   const TableFiles tmp{"/t/c2.qdt", "/t/r2.qdt", "/t/p2.qdt"};
-  EXPECT_EQ(scriptText(crossTableScript("/t/a2.qdt", "SVM1", false, "species", tmp)), golden("cross_later.txt"));
+  EXPECT_EQ(resultScriptFileText(crossTableScript("/t/a2.qdt", "SVM1", false, "species", tmp)),
+            golden("cross_later.txt"));
 }
 
 TEST(PredictScripts, JoinsOfCrossAndLiftTables) {
   const std::vector<TableFiles> files{{"/t/c1.qdt", "/t/r1.qdt", "/t/p1.qdt"}, {"/t/c2.qdt", "/t/r2.qdt", "/t/p2.qdt"}};
-  EXPECT_EQ(scriptText(crossJoinScript(files, W)), golden("cross_join.txt"));
-  EXPECT_EQ(scriptText(liftJoinScript(files, {"kNN1", "Tree1"}, W)), golden("lift_join.txt"));
+  EXPECT_EQ(resultScriptFileText(crossJoinScript(files, W)), golden("cross_join.txt"));
+  EXPECT_EQ(resultScriptFileText(liftJoinScript(files, {"kNN1", "Tree1"}, W)), golden("lift_join.txt"));
 }
 
 TEST(PredictScripts, TheTargetKeptOnceAndRepeatedNamesSuffixed) {
@@ -63,13 +65,13 @@ TEST(PredictScripts, TheTargetKeptOnceAndRepeatedNamesSuffixed) {
   // The data holds the target: the answers' copy of it is left out.
   const std::vector<AnswerFile> two{{"/t/a1.qdt", "kNN1"}, {"/t/a2.qdt", "species"}};
   const std::string text =
-      scriptText(joinScript(two, Mode::Validate, true, "/d/iris.qdt", true, {"x", "species", "kNN1", "species_2", "全モデル一致"}));
+      resultScriptFileText(joinScript(two, Mode::Validate, true, "/d/iris.qdt", true, {"x", "species", "kNN1", "species_2", "全モデル一致"}));
   EXPECT_NE(text.find("b(\"kNN1\")=a(2);\r\nans=b;\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("cbind(a(1),b)"), std::string::npos) << text;
   EXPECT_NE(text.find("ans=cbind(a,ans);\r\nans(\"x\",\"species\",\"kNN1\",\"species_2\",\"全モデル一致\")=ans;\r\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(scriptText(attachInputScript("/d/iris.qdt", "/t/a1.qdt", W + ".result.qdt", true, {"p", "q"})),
+  EXPECT_EQ(resultScriptFileText(attachInputScript("/d/iris.qdt", "/t/a1.qdt", W + ".result.qdt", true, {"p", "q"})),
             "a=read_binary(\"/d/iris.qdt\");\r\nb=read_binary(\"/t/a1.qdt\");\r\nb=b({2:ncol(b)});\r\na=cbind(a,b);\r\n"
             "a(\"p\",\"q\")=a;\r\ndump_to_file(a,\"/w/qelNode9.result.qdt\");\r\na=0; b=0;\r\n");
 }

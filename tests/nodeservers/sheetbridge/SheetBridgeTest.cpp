@@ -507,29 +507,39 @@ TEST_F(SheetBridgeTest, ExportImportAndPropertyFollowTheInfoFile) {
 
 TEST_F(LinkRun, TheRunButtonGoesIntoWorkbooksThatKeepBasicCode) {
   const std::string book = copyBook();
-  const std::string batch = work + "/run node.sh";
-  writeFile(batch, "#!/bin/sh\ntouch '" + work + "/ran'\n");
-  fs::permissions(batch, fs::perms::owner_all);
+  // A blank in the batch file's path, and a double quote, which Shell's
+  // command line holds only inside single quotes.
+  const std::string batches[] = {work + "/run node.sh", work + "/run \"q\" node.sh"};
+  for (int k = 0; k < 2; ++k) {
+    writeFile(batches[k], "#!/bin/sh\ntouch '" + work + "/ran" + std::to_string(k) + "'\n");
+    fs::permissions(batches[k], fs::perms::owner_all);
+  }
   sheetbridge::clsStart node;
-  auto press = [&](const std::string& path) {
+  auto press = [&](const std::string& path, int k = 0) {
     Args a{Variant(""), Variant("売上集計"), Variant(path), Variant(commandFolder()), Variant(int32_t{1}),
-           Variant(automation::makeArray(std::vector<std::string>{"売上集計"})), Variant(batch), Variant(int32_t{12})};
+           Variant(automation::makeArray(std::vector<std::string>{"売上集計"})), Variant(batches[k]),
+           Variant(int32_t{12 + k})};
     return node.invoke("make_run_Button", automation::CallKind::Method, a).toBool();
   };
   EXPECT_TRUE(press(book));
   EXPECT_EQ(printer->lines, std::vector<std::string>{"Excel を取得する..."});
+  EXPECT_TRUE(press(book, 1));
   const std::string content = zipEntry(book, "content.xml");
   EXPECT_NE(content.find("売上集計"), std::string::npos);
   EXPECT_NE(content.find("Standard.KbxButtons.kbxRunNode12"), std::string::npos);
   // The button's routine starts the batch file.
   ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
   automation::call(obj(automation::get(app, "Workbooks")), "Open", {Variant(book)});
-  automation::call(app, "Run", {Variant("link.ods!kbxRunNode12")});
-  // The batch file runs on its own; a loaded machine may take long to start it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (!fs::exists(work + "/ran") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(fs::exists(work + "/ran"));
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(batches[k]);
+    automation::call(app, "Run", {Variant("link.ods!kbxRunNode" + std::to_string(12 + k))});
+    // The batch file runs on its own; a loaded machine may take long to start it.
+    const std::string ran = work + "/ran" + std::to_string(k);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!fs::exists(ran) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(fs::exists(ran));
+  }
   // The same workbook as .xls keeps no Basic code: no button.
   ObjectPtr wb = obj(automation::get(app, "Workbooks", {Variant("link.ods")}));
   automation::call(wb, "SaveAs", Args{}.add("fileName", Variant(work + "/link.xls")));

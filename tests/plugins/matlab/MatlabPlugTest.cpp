@@ -38,7 +38,8 @@ TEST(MatlabPlug, MFilesOfTheSheetKinds) {
     std::vector<std::string> columns;
     std::vector<int32_t> types;
     plugintest::Rows rows;
-    const char* mfile;
+    const char* mfile;  // nullptr: no M-file, the name is refused
+    const char* var = "V";
   } cases[] = {
       {"numbers", {"n", "x"}, {2, 3}, {{"1", "0.5"}, {"-2", "3.25"}},
        "V.fields={ 'n' 'x'};\nV.number=[\n1,0.5;\n-2,3.25\n];\n"},
@@ -53,14 +54,22 @@ TEST(MatlabPlug, MFilesOfTheSheetKinds) {
       {"lineends", {"s"}, {1}, {{"x'\rsystem('rm x') %"}, {"\t;\\\""}},
        "V.fields={ 's'};\nV.string={\n['x''' char(13) 'system(''rm x'') %'];\n"
        "['' char(9) ';\\\"']\n};\n"},
+      // The variable name stands as MATLAB takes a name; one that no MATLAB
+      // variable can have (a statement, a keyword, a blank) writes no M-file.
+      {"varname", {"n"}, {2}, {{"1"}}, "data_1.fields={ 'n'};\ndata_1.number=[\n1\n];\n", "data_1"},
+      {"varstatement", {"n"}, {2}, {{"1"}}, nullptr, "V=0;delete('x');V"},
+      {"varkeyword", {"n"}, {2}, {{"1"}}, nullptr, "end"},
+      {"varblank", {"n"}, {2}, {{"1"}}, nullptr, "my data"},
   };
   for (const auto& c : cases) {
     std::unique_ptr<dslib::DataSheet> sheet(plugintest::makeSheet(c.columns, c.types, c.rows));
     const std::string qdt = rootDir() + "/" + c.name + ".qdt", m = rootDir() + "/" + c.name + ".m";
     ASSERT_TRUE(sheet->write_to_binary_file(qdt));
-    ASSERT_EQ(entry<ImportFn>("matLabMakeImportMFile")(qdt.c_str(), "V", m.c_str(), rootDir().c_str(), 10), 1)
+    EXPECT_EQ(entry<ImportFn>("matLabMakeImportMFile")(qdt.c_str(), c.var, m.c_str(), rootDir().c_str(), 10),
+              c.mfile ? 1 : 0)
         << c.name;
-    EXPECT_EQ(readAll(m), c.mfile) << c.name;
+    if (c.mfile) EXPECT_EQ(readAll(m), c.mfile) << c.name;
+    else EXPECT_FALSE(fs::exists(m)) << c.name;
   }
   auto import = entry<ImportFn>("matLabMakeImportMFile");
   EXPECT_EQ(import((rootDir() + "/none.qdt").c_str(), "V", (rootDir() + "/x.m").c_str(), rootDir().c_str(), 10), 0);

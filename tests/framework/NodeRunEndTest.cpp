@@ -3,10 +3,11 @@
 // that fails once the end has begun, its server's work started, is named as
 // cut by it.  A run not kept leaves no output file it made, and the end by
 // a signal ends a program at work for it before its files go.
-#include "framework/RunEnd.h"
+#include "framework/NodeRunEnd.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -28,7 +29,7 @@ std::set<std::string> filesIn(const std::string& folder) {
 // files and the node's own settings are none of them.  An output there
 // before the run stays whatever happens; one the run made goes with a run
 // not kept (dropped, or ended without being kept) and stays with a kept one.
-TEST(RunEnd, ARunNotKeptLeavesNoOutputFileItMadeAndAKeptRunKeepsThemAll) {
+TEST(NodeRunEnd, ARunNotKeptLeavesNoOutputFileItMadeAndAKeptRunKeepsThemAll) {
   enum class End { Kept, Dropped, Unwound };
   for (End end : {End::Kept, End::Dropped, End::Unwound}) {
     SCOPED_TRACE(static_cast<int>(end));
@@ -42,7 +43,7 @@ TEST(RunEnd, ARunNotKeptLeavesNoOutputFileItMadeAndAKeptRunKeepsThemAll) {
       outputs.push_back(work + "/" + name);
     std::vector<std::string> removed;
     {
-      runend::NodeRun run("木", outputs);
+      nodeRunEnd::NodeRun run("木", outputs);
       for (const std::string& name : made) writeFile(work + "/" + name, "half");
       // The node's settings, written by the run's window.
       writeFile(work + "/qelNode7.出力.ifo", "settings");
@@ -68,7 +69,7 @@ TEST(RunEnd, ARunNotKeptLeavesNoOutputFileItMadeAndAKeptRunKeepsThemAll) {
 // A run again over an earlier run's two tables: cut after it has written
 // over the first, it leaves neither (the two would be of two runs); one that
 // changed none of them leaves both.
-TEST(RunEnd, ARunDroppedAfterWritingOverAnEarlierOutputLeavesNoneOfTheEarlierOnes) {
+TEST(NodeRunEnd, ARunDroppedAfterWritingOverAnEarlierOutputLeavesNoneOfTheEarlierOnes) {
   for (const bool writesOver : {true, false}) {
     SCOPED_TRACE(writesOver);
     const std::string work = freshFolder("runend-again");
@@ -77,7 +78,7 @@ TEST(RunEnd, ARunDroppedAfterWritingOverAnEarlierOutputLeavesNoneOfTheEarlierOne
     writeFile(work + "/qelNode7.出力.ifo", "settings");
     std::vector<std::string> removed;
     {
-      runend::NodeRun run("分割", outputs);
+      nodeRunEnd::NodeRun run("分割", outputs);
       if (writesOver) {
         // Replaced whole, as the writers do: a new file renamed over it.
         writeFile(work + "/new.part", "this run's first table");
@@ -93,58 +94,60 @@ TEST(RunEnd, ARunDroppedAfterWritingOverAnEarlierOutputLeavesNoneOfTheEarlierOne
   }
 }
 
-TEST(RunEnd, UnderWayFromTheServersEndToTheRunsAndCutRunsNamed) {
+TEST(NodeRunEnd, UnderWayFromTheServersEndToTheRunsAndCutRunsNamed) {
   {
-    runend::NodeRun run("一");
-    EXPECT_FALSE(runend::underWay());
-    EXPECT_FALSE(runend::nodeRunAtWork());
-    runend::serverRunStarted();
-    EXPECT_TRUE(runend::nodeRunAtWork());
-    EXPECT_FALSE(runend::underWay());
-    runend::serverRunEnded();
-    EXPECT_TRUE(runend::underWay());
+    nodeRunEnd::NodeRun run("一");
+    EXPECT_FALSE(nodeRunEnd::underWay());
+    EXPECT_FALSE(nodeRunEnd::nodeRunAtWork());
+    nodeRunEnd::serverRunStarted();
+    EXPECT_TRUE(nodeRunEnd::nodeRunAtWork());
+    EXPECT_FALSE(nodeRunEnd::underWay());
+    nodeRunEnd::serverRunEnded();
+    EXPECT_TRUE(nodeRunEnd::underWay());
   }
-  EXPECT_FALSE(runend::underWay());
-  EXPECT_FALSE(runend::nodeRunAtWork());
+  EXPECT_FALSE(nodeRunEnd::underWay());
+  EXPECT_FALSE(nodeRunEnd::nodeRunAtWork());
   // A progress window's run that is no node's holds nothing.
-  runend::serverRunStarted();
-  runend::serverRunEnded();
-  EXPECT_FALSE(runend::underWay());
-  EXPECT_FALSE(runend::nodeRunAtWork());
+  nodeRunEnd::serverRunStarted();
+  nodeRunEnd::serverRunEnded();
+  EXPECT_FALSE(nodeRunEnd::underWay());
+  EXPECT_FALSE(nodeRunEnd::nodeRunAtWork());
 
   {
-    runend::NodeRun failedBefore("前");
-    runend::serverRunStarted();
+    nodeRunEnd::NodeRun failedBefore("前");
+    nodeRunEnd::serverRunStarted();
   }
-  runend::endBegins();
-  { runend::NodeRun dialogOnly("画面"); }
+  // The signal's handler tells the end; the program reads its signal back.
+  nodeRunEnd::endBegins(SIGTERM);
+  EXPECT_EQ(nodeRunEnd::endingSignal(), SIGTERM);
+  { nodeRunEnd::NodeRun dialogOnly("画面"); }
   {
-    runend::NodeRun finished("完了");
-    runend::serverRunStarted();
-    runend::serverRunEnded();
+    nodeRunEnd::NodeRun finished("完了");
+    nodeRunEnd::serverRunStarted();
+    nodeRunEnd::serverRunEnded();
     finished.succeeded();
   }
   {
-    runend::NodeRun cut("中止");
-    runend::serverRunStarted();
+    nodeRunEnd::NodeRun cut("中止");
+    nodeRunEnd::serverRunStarted();
   }
-  EXPECT_EQ(runend::runsCut(), std::vector<std::string>{"中止"});
+  EXPECT_EQ(nodeRunEnd::runsCut(), std::vector<std::string>{"中止"});
 }
 
 // Once the end by a signal has begun, a run dropped ends the program at work
 // for it, and waits for its end, before its files go: nothing it writes can
 // appear after them.  A program is the run's only while the run lasts.
-TEST(RunEnd, TheEndByASignalEndsTheProgramAtWorkForARunBeforeItsFilesGo) {
+TEST(NodeRunEnd, TheEndByASignalEndsTheProgramAtWorkForARunBeforeItsFilesGo) {
   const std::string work = freshFolder("runend-program");
   const long other = platform::process::start({"sleep", "60"});
   ASSERT_GT(other, 0);
-  runend::programAtWork(other);  // no run under way: not the run's
-  runend::endBegins();
+  nodeRunEnd::programAtWork(other);  // no run under way: not the run's
+  nodeRunEnd::endBegins(SIGTERM);
   {
-    runend::NodeRun run("外部", {work + "/qelNode3.出力.qdt"});
+    nodeRunEnd::NodeRun run("外部", {work + "/qelNode3.出力.qdt"});
     const long pid = platform::process::start({"sleep", "60"});
     ASSERT_GT(pid, 0);
-    runend::programAtWork(pid);
+    nodeRunEnd::programAtWork(pid);
     writeFile(work + "/qelNode3.出力.qdt", "half");
     EXPECT_EQ(run.drop().size(), 1u);
     EXPECT_FALSE(platform::process::isAlive(pid));

@@ -1,7 +1,8 @@
-#include "framework/RunEnd.h"
+#include "framework/NodeRunEnd.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,23 +15,34 @@
 #include "platform/FailureLog.h"
 #include "platform/Process.h"
 
-namespace runend {
+namespace nodeRunEnd {
 namespace {
 
-int g_depth = 0;
-bool g_serverStarted = false;
-bool g_serverEnded = false;
-bool g_ending = false;
-std::vector<std::string> g_cut;
-std::vector<long> g_programs;
+// What the program knows of the ends of its node runs, in one place.  The
+// end by a signal is written by the signal's handler: an atomic that needs
+// no lock; the rest is the main thread's.
+struct RunEndState {
+  std::atomic<int> endingSignal{0};  // the signal ending the program, 0 when none
+  int depth = 0;                     // node runs nested now
+  bool serverStarted = false;
+  bool serverEnded = false;
+  std::vector<std::string> cut;  // captions of the runs the end cut
+  std::vector<long> programs;    // started for the run under way
+  // The test hook: whether the step has held already, and the loop holding it.
+  bool held = false;
+  QEventLoop* holding = nullptr;
 
-// The step the test hook holds, and whether it has held there already.
+  bool ending() const { return endingSignal.load() != 0; }
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler writes the end without a lock");
+
+RunEndState g_state;
+
+// The step the test hook holds.
 const char* heldStep() {
   static const char* name = std::getenv("KBX_HOLD_RUN_AT");
   return name && *name ? name : nullptr;
 }
-bool g_held = false;
-QEventLoop* g_holding = nullptr;
 
 // What tells that a file was replaced or written over: its device and inode,
 // size and time of its last change; empty when it is not there.
@@ -52,18 +64,18 @@ std::map<std::string, std::string> stampsOf(const std::vector<std::string>& outp
 
 NodeRun::NodeRun(std::string caption, const std::vector<std::string>& outputs)
     : caption_(std::move(caption)), outputs_(outputs), before_(stampsOf(outputs)) {
-  if (g_depth++ == 0) {
-    g_serverStarted = g_serverEnded = false;
-    g_programs.clear();
+  if (g_state.depth++ == 0) {
+    g_state.serverStarted = g_state.serverEnded = false;
+    g_state.programs.clear();
   }
 }
 
 NodeRun::~NodeRun() {
   if (!succeeded_) drop();
-  if (g_ending && !succeeded_ && g_serverStarted) g_cut.push_back(caption_);
-  if (--g_depth == 0) {
-    g_serverStarted = g_serverEnded = false;
-    g_programs.clear();
+  if (g_state.ending() && !succeeded_ && g_state.serverStarted) g_state.cut.push_back(caption_);
+  if (--g_state.depth == 0) {
+    g_state.serverStarted = g_state.serverEnded = false;
+    g_state.programs.clear();
   }
 }
 
@@ -72,7 +84,7 @@ std::vector<std::string> NodeRun::drop() {
   if (dropped_) return removed;
   dropped_ = true;
   // A program still at work could write a file after the files went.
-  if (g_ending) endProgramsAtWork();
+  if (g_state.ending()) endProgramsAtWork();
   // An earlier run's output the run wrote over or removed: what is left of
   // the earlier run is not whole either.
   bool changed = false;
@@ -98,11 +110,11 @@ std::set<std::string> outputFiles(const std::vector<std::string>& outputs) {
 }
 
 void programAtWork(long pid) {
-  if (g_depth > 0 && pid > 0) g_programs.push_back(pid);
+  if (g_state.depth > 0 && pid > 0) g_state.programs.push_back(pid);
 }
 
 void endProgramsAtWork() {
-  for (long pid : g_programs) {
+  for (long pid : g_state.programs) {
     platform::process::stop(pid, std::chrono::milliseconds(1000));
     // stop() waits for a child of this program only; another ends soon after its kill.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -110,39 +122,41 @@ void endProgramsAtWork() {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (platform::process::isAlive(pid)) platform::logFailure("a program at work for a run does not end: " + std::to_string(pid));
   }
-  g_programs.clear();
+  g_state.programs.clear();
 }
 
 void serverRunStarted() {
-  if (g_depth > 0) g_serverStarted = true;
+  if (g_state.depth > 0) g_state.serverStarted = true;
 }
 
 void serverRunEnded() {
-  if (g_depth > 0) g_serverEnded = true;
+  if (g_state.depth > 0) g_state.serverEnded = true;
 }
 
-bool underWay() { return g_depth > 0 && g_serverEnded; }
+bool underWay() { return g_state.depth > 0 && g_state.serverEnded; }
 
-bool nodeRunAtWork() { return g_depth > 0 && g_serverStarted; }
+bool nodeRunAtWork() { return g_state.depth > 0 && g_state.serverStarted; }
 
-void endBegins() { g_ending = true; }
+void endBegins(int signal) { g_state.endingSignal.store(signal); }
 
-const std::vector<std::string>& runsCut() { return g_cut; }
+int endingSignal() { return g_state.endingSignal.load(); }
+
+const std::vector<std::string>& runsCut() { return g_state.cut; }
 
 void step(const char* name) {
   const char* held = heldStep();
-  if (!held || g_held || g_depth == 0 || std::strcmp(held, name) != 0 || !QCoreApplication::instance()) return;
-  g_held = true;
+  if (!held || g_state.held || g_state.depth == 0 || std::strcmp(held, name) != 0 || !QCoreApplication::instance()) return;
+  g_state.held = true;
   std::fprintf(stderr, "run held at %s\n", name);
   std::fflush(stderr);
   QEventLoop loop;
-  g_holding = &loop;
+  g_state.holding = &loop;
   loop.exec();
-  g_holding = nullptr;
+  g_state.holding = nullptr;
 }
 
 void releaseHeld() {
-  if (g_holding) g_holding->quit();
+  if (g_state.holding) g_state.holding->quit();
 }
 
-}  // namespace runend
+}  // namespace nodeRunEnd

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace runend {
+namespace nodeRunEnd {
 
 // Held around a node's run, whatever its kind, for the whole run.  outputs
 // are the paths of the run's result files (tables, models; never the node's
@@ -65,9 +65,11 @@ bool underWay();
 // node's settings are in its parameter file, its dialog holds nothing more.
 bool nodeRunAtWork();
 
-// The end by a signal has begun: from now on a node's run that fails was
-// cut by it.
-void endBegins();
+// The end by the signal has begun: from now on a node's run that fails was
+// cut by it.  Async-signal-safe: the signal's handler tells it.
+void endBegins(int signal);
+// The signal that is ending the program; 0 when none came.
+int endingSignal();
 // The captions of the node runs the end cut, in order.
 const std::vector<std::string>& runsCut();
 
@@ -78,4 +80,4 @@ const std::vector<std::string>& runsCut();
 void step(const char* name);
 void releaseHeld();
 
-}  // namespace runend
+}  // namespace nodeRunEnd
