@@ -343,7 +343,6 @@ class InstalledBayesNetTest : public ::testing::Test {
   // it runs afterwards, and the session asked nothing but whether to end.
   void saveExitAndExpectNothingLeft(Workbench& w) {
     const size_t boxesBefore = boxesAtStart_;
-    // A project without a name asks for one (the proposed one taken).
     ASSERT_EQ(installed::saveAndExit(w), 0) << w.output();
     EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
         << ::testing::PrintToString(installed::leftovers());
