@@ -12,6 +12,7 @@
 #include <fstream>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ScratchFolder.h"
@@ -114,28 +115,57 @@ inline double peakMemoryMb() { return std::max(0.0, statusMb("VmHWM") - heldAtRe
 // The peak memory of the last call, in MB.
 inline double lastCallPeakMb = 0;
 
+// An export's call as the loader makes it: a run-status object on the
+// root's temp files (the stop file saying go on) at the memory budget in MB,
+// the integer and real arguments, and the handles in lngArgs, at least four
+// (the result sheet comes back in the first).
+class ExportCall {
+ public:
+  ExportCall(const std::string& root, int32_t budgetMb, std::vector<intptr_t> handles = {})
+      : resultFile_(root + "/temp/runDllResult.txt"),
+        stopFile_(root + "/temp/stop.txt"),
+        statusFile_(root + "/temp/status.txt"),
+        status_("bench", statusFile_.c_str(), resultFile_.c_str(), stopFile_.c_str(), nullptr, 0, 0, budgetMb),
+        handles_(std::move(handles)) {
+    std::ofstream(stopFile_) << "0";
+    handles_.resize(std::max<size_t>(handles_.size() + 3, 4), 0);
+  }
+  ExportCall(const ExportCall&) = delete;
+  ExportCall& operator=(const ExportCall&) = delete;
+
+  // The export called on the parameter file and its second text (a
+  // connection, for the exports that take one).
+  void operator()(PluginEntryFn* fn, const std::string& params, const char* text = "") {
+    fn(intArgs_, dblArgs_, handles_.data(), params.c_str(), text, &status_);
+  }
+  int32_t result() const { return status_.result; }
+  // The result sheet of a call that succeeded; null otherwise.
+  dslib::DataSheet* sheet() const {
+    return status_.result == 0 ? reinterpret_cast<dslib::DataSheet*>(handles_[0]) : nullptr;
+  }
+
+ private:
+  const std::string resultFile_, stopFile_, statusFile_;
+  dslib::KbxRunStatus status_;
+  int16_t intArgs_[4] = {-1, 0, 0, 0};
+  double dblArgs_[4] = {};
+  std::vector<intptr_t> handles_;
+};
+
 // Calls the export on the parameter file with the handles in lngArgs; the
 // result sheet (null on failure) and the seconds taken; the process's peak
 // memory during the call in lastCallPeakMb.
 inline dslib::DataSheet* call(PluginEntryFn* fn, const std::string& root, const std::string& params,
                               std::vector<intptr_t> handles, int32_t budgetMb, double& secondsTaken) {
-  const std::string result = root + "/temp/runDllResult.txt", stop = root + "/temp/stop.txt",
-                    statusFile = root + "/temp/status.txt";
-  std::ofstream(stop) << "0";
-  dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, budgetMb);
-  int16_t intArgs[4] = {-1, 0, 0, 0};
-  double dblArgs[4] = {};
-  handles.resize(std::max<size_t>(handles.size() + 3, 4), 0);
+  ExportCall run(root, budgetMb, std::move(handles));
   resetPeakMemory();
   const auto t = Clock::now();
-  fn(intArgs, dblArgs, handles.data(), params.c_str(), "", &status);
+  run(fn, params);
   secondsTaken = seconds(t);
   lastCallPeakMb = peakMemoryMb();
-  if (status.result != 0 || !handles[0]) {
-    std::printf("the run failed (result %d)\n", status.result);
-    return nullptr;
-  }
-  return reinterpret_cast<dslib::DataSheet*>(handles[0]);
+  dslib::DataSheet* sheet = run.sheet();
+  if (!sheet) std::printf("the run failed (result %d)\n", run.result());
+  return sheet;
 }
 
 inline int64_t lineCount(const std::string& path) {

@@ -88,11 +88,7 @@ TEST(ImportHeaderWorkbench, RepeatedNamesImportAsFastAsDistinctOnes) {
               repeated, distinct, kCeiling, kRounds);
   EXPECT_LE(repeated, kCeiling * distinct) << "over the ceiling";
   // The new project saved where the save window proposes, and the end.
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << installed::stateOf(w);
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  EXPECT_TRUE(w.waitMessage("に保存されました。")) << installed::stateOf(w);
-  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w, installed::SaveWindow::Shows), 0) << w.output();
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 
 #include "bench/BenchRun.h"
 #include "plugins/dslib/DataSheet.h"
-#include "plugins/dslib/KbxRunStatus.h"
 
 namespace {
 
@@ -29,16 +28,10 @@ int sqlImport(const std::string& root, const std::string& connection, const std:
   std::ofstream(query) << "SELECT * FROM " << table;
   PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "sql_import1");
   if (!fn) return 1;
-  const std::string result = root + "/temp/runDllResult.txt", stop = root + "/temp/stop.txt",
-                    statusFile = root + "/temp/status.txt";
-  std::ofstream(stop) << "0";
-  dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, memoryMb);
-  int16_t intArgs[4] = {-1, 0, 0, 0};
-  double dblArgs[4] = {};
-  intptr_t handles[4] = {0, 0, 0, 0};
-  fn(intArgs, dblArgs, handles, query.c_str(), connection.c_str(), &status);
-  auto* sheet = reinterpret_cast<dslib::DataSheet*>(handles[0]);
-  if (status.result != 0 || !sheet || !sheet->write_to_binary_file(qdt)) return 1;
+  benchrun::ExportCall run(root, memoryMb);
+  run(fn, query, connection.c_str());
+  dslib::DataSheet* sheet = run.sheet();
+  if (!sheet || !sheet->write_to_binary_file(qdt)) return 1;
   std::printf("rows %d\n", sheet->row_count());
   delete sheet;
   return 0;

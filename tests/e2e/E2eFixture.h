@@ -339,12 +339,24 @@ class E2eFixture : public ::testing::Test {
                       Qt::NoButton, {});
     QApplication::sendEvent(to, &hover);
   }
+  // The project saved by the main menu's "上書き保存" (the window that asks
+  // where a new project goes answered by answer()): true when the message
+  // window says it is saved.
+  bool saveProject() {
+    const size_t before = messages().size();
+    main().menuItem("mnuProjSave")->trigger();
+    return messages().find("に保存されました。", before) != std::string::npos;
+  }
+  // That save, then "閉じる": true when saved and no project is left open.
+  bool saveAndClose() {
+    const bool saved = saveProject();
+    main().menuItem("mnuProjQuit")->trigger();
+    return saved && Module1::getOpenPrjFlows().empty();
+  }
   // "上書き保存", "閉じる", and a double click on the project in the browser:
   // the project's window again.
   PrjFlow* saveCloseAndReopen(const std::string& projectPath = "プロジェクト\\Project1.pr0") {
-    main().menuItem("mnuProjSave")->trigger();
-    main().menuItem("mnuProjQuit")->trigger();
-    if (!Module1::getOpenPrjFlows().empty()) return nullptr;
+    if (!saveAndClose()) return nullptr;
     workspace::TreeNode* parent = nullptr;
     workspace::TreeNode* project = browser().browser().getTreeNodeByName(projectPath, parent);
     if (!project) return nullptr;

@@ -550,15 +550,8 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
     seen = out.size();
   }
   // Saved under the proposed name, then ended: nothing of it stays.
-  void saveAndExit(Workbench& w) {
-    w.trigger("frmMain/mnuProjSave");
-    if (w.waitShown("オブジェクトパス選択", 10)) {
-      w.click("オブジェクトパス選択/QPushButton[0]");
-      ASSERT_TRUE(w.settle());
-      ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
-    }
-    ASSERT_TRUE(w.settle());
-    ASSERT_EQ(w.exit(), 0) << w.output();
+  void saveExitAndExpectNothingLeft(Workbench& w) {
+    ASSERT_EQ(installed::saveAndExit(w), 0) << w.output();
     expectNothingLeft();
   }
   void expectNothingLeft() {
@@ -691,7 +684,7 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   // ---- shown again and left open: it goes with the workbench
   ASSERT_TRUE(waitServersGone(w, {"ZeltoDisplay"})) << stateOf(w);
   EXPECT_GT(showDisplay(w, display), 0);
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
   expectNoRoadTempFiles();
   expectSavedRunFiles(prefix);
 
@@ -715,7 +708,7 @@ TEST_F(InstalledAddOnRoadsTest, AModelAndItsDataSolveAsGlpsolAndTheirResultsReac
   const std::map<std::string, Table> resultsAgain = resultTables(modelNode, outputs);
   EXPECT_EQ(resultsAgain.at("x"), shipments);
   expectResultsInCalc(again, excel, modelNode, outputs, objective);
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(again));
   expectNoRoadTempFiles();
   expectSavedRunFiles(prefix);
 }
@@ -825,7 +818,7 @@ TEST_F(InstalledAddOnRoadsTest, ADroppedWorkbookBecomesASpreadsheetLinkThatReads
   int link = 0;
   ASSERT_NO_FATAL_FAILURE(startWithDroppedWorkbook(w, rows, link));
   ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, rows));
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
   const fs::path project = installed::savedProject();
   ASSERT_TRUE(fs::is_directory(project)) << project;
   const auto saved = testsupport::contentsUnder(project);
@@ -900,14 +893,14 @@ TEST_F(InstalledAddOnRoadsTest, ALinkWithAParentReadsBackTheTableItWroteIntoTheW
   // ---- the run: the parent's table out to the sheet and back
   ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, kOrders));
   EXPECT_EQ(sheetsOfWorkbook(workbook), (std::map<std::string, Table>{{"売上", kOrders}}));
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
 
   // ---- the next start: the link runs again and reads the table back again
   Workbench again;
   ASSERT_NO_FATAL_FAILURE(start(again));
   EXPECT_EQ(installed::icons(again), (std::set<int>{link, data})) << again.messages();
   ASSERT_NO_FATAL_FAILURE(expectLinkRun(again, link, kOrders));
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(again));
 }
 
 // The reals of a table as the workbench's CSV file and data sheet give
@@ -956,12 +949,12 @@ TEST_F(InstalledAddOnRoadsTest, ALinkMovesEveryDoubleIntoTheWorkbookAndBackToThe
 
   ASSERT_NO_FATAL_FAILURE(expectLinkRun(w, link, reals));
   EXPECT_EQ(workbookDifferences(columnOfWorkbook(workbook, "売上", int(reals.size())), values), "");
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
 
   Workbench again;
   ASSERT_NO_FATAL_FAILURE(start(again));
   ASSERT_NO_FATAL_FAILURE(expectLinkRun(again, link, reals));
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(again));
 }
 
 // Sales lines: shops and goods repeated, amounts in quarters (their sums
@@ -1102,7 +1095,7 @@ TEST_F(InstalledAddOnRoadsTest, APivotNodeOnACsvFileSumsItsAmountsByShopAndGoods
     expectPivot(bench, when);
   };
   runAgain(w, "the second run");
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(w));
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(w));
 
   // ---- the next start: the pivot runs again from its kept settings
   Workbench again;
@@ -1123,7 +1116,7 @@ TEST_F(InstalledAddOnRoadsTest, APivotNodeOnACsvFileSumsItsAmountsByShopAndGoods
   ASSERT_TRUE(closeProgramWindow(again, form, "frmParameterWdn/Command1", program)) << stateOf(again);
   expectEndLine(again, ends, "the form's run after the restart");
   expectPivot(again, "the form's run after the restart");
-  ASSERT_NO_FATAL_FAILURE(saveAndExit(again));
+  ASSERT_NO_FATAL_FAILURE(saveExitAndExpectNothingLeft(again));
 }
 
 // The workbench ended by the system while the link's program shows its

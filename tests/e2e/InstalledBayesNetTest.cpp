@@ -343,19 +343,7 @@ class InstalledBayesNetTest : public ::testing::Test {
   // it runs afterwards, and the session asked nothing but whether to end.
   void saveExitAndExpectNothingLeft(Workbench& w) {
     const size_t boxesBefore = boxesAtStart_;
-    // A project without a name asks for one (the proposed one taken).
-    const std::string savedLine = "に保存されました。";
-    const size_t saves = installed::countOf(w.messages(), savedLine);
-    const auto saved = [&] { return installed::countOf(w.messages(), savedLine) > saves; };
-    w.trigger("frmMain/mnuProjSave");
-    ASSERT_TRUE(installed::waitFor([&] { return !w.running() || saved() || w.exists("オブジェクトパス選択"); }, 300))
-        << stateOf(w);
-    if (!saved()) {
-      w.click("オブジェクトパス選択/QPushButton[0]");
-      ASSERT_TRUE(w.settle());
-      ASSERT_TRUE(installed::waitFor([&] { return !w.running() || saved(); }, 300)) << stateOf(w);
-    }
-    ASSERT_EQ(w.exit(), 0) << w.output();
+    ASSERT_EQ(installed::saveAndExit(w), 0) << w.output();
     EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
         << ::testing::PrintToString(installed::leftovers());
     for (const char* program : {"CVModule", "cvpro-gui"})

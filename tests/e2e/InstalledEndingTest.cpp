@@ -132,7 +132,7 @@ TEST(InstalledEnding, SigtermAndSighupSaveUnsavedWorkOnlyWithAutoSaveOn) {
     if (autoSave) ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
     const int first = installed::place(w, "データ操作\\フィルタリング", 60, 40);
     ASSERT_GT(first, 0) << w.messages();
-    ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
+    ASSERT_TRUE(installed::saveProject(w));
     const std::string title = w.text("frmMain");
     const int second = installed::place(w, "データ操作\\サンプリング", 60, 160);
     ASSERT_GT(second, 0) << w.messages();
@@ -170,7 +170,7 @@ TEST(InstalledEnding, SigtermWithTheTreeSettingsOpenSavesTheChangesFirst) {
   ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
   const int data = dataNode(w, "終了.csv", 60, 60, 40);
   ASSERT_GT(data, 0) << installed::stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
+  ASSERT_TRUE(installed::saveProject(w));
 
   // Since the save: a division, run, and a decision tree.
   int divide = 0;
@@ -209,7 +209,7 @@ TEST(InstalledEnding, AChangeTheDiskRefusesAtTheEndIsToldAtTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
   const int first = installed::place(w, "データ操作\\フィルタリング", 60, 40);
   ASSERT_GT(first, 0) << w.messages();
-  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
+  ASSERT_TRUE(installed::saveProject(w));
   // Changes whose save writes a project file larger than the disk then
   // takes (the save moves the tables it already has; the record of the loss
   // is smaller): a data node, a division run, three samplings.
@@ -282,8 +282,7 @@ TEST(InstalledEnding, ANormalExitRemovesTheCanvasCopy) {
   w.call("Key", {installed::icon(data), "Ctrl+C"});
   ASSERT_TRUE(w.settle());
   ASSERT_TRUE(installed::waitFor(copied, 30)) << installed::stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
-  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
   EXPECT_EQ(sessionLeftovers(), std::vector<std::string>{});
   EXPECT_EQ(installed::leftovers(), std::vector<std::string>{});
 }
@@ -319,7 +318,7 @@ void startForAHeldRun(Workbench& w, const char* step, const std::string& csv, in
   ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
   data = dataNode(w, csv, rows, 60, 40);
   ASSERT_GT(data, 0) << installed::stateOf(w);
-  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
+  ASSERT_TRUE(installed::saveProject(w));
 }
 
 void waitHeldAt(Workbench& w, const char* step) {

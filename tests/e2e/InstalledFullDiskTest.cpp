@@ -79,8 +79,7 @@ TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAn
       << ::testing::PrintToString(boxes);
   EXPECT_EQ(readAll(target), "an older export\n");
   fs::remove(filler);
-  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
-  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
 }
 
 // A division run once, then again through its dialog with 4 KB left on the
@@ -125,8 +124,7 @@ TEST(InstalledFullDisk, ADivisionRunAgainOnAFullDiskTellsTheRefusalOnce) {
   EXPECT_EQ(told.find("：OK"), std::string::npos) << told;
   EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
   fs::remove(filler);
-  ASSERT_NO_FATAL_FAILURE(installed::saveProject(w));
-  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
 }
 
 }  // namespace

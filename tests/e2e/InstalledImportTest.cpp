@@ -157,8 +157,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   // The workbench goes on: with room again, the project saves and the
   // workbench ends as asked.
   fs::remove(csv);
-  installed::saveProject(w);
-  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
   ::umount2(s.userRoot.c_str(), MNT_DETACH);
 }
 
@@ -217,8 +216,7 @@ TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndW
 
   // With room again the project saves and the workbench ends.
   fs::remove(filler);
-  installed::saveProject(w);
-  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
   ::umount2(s.userRoot.c_str(), MNT_DETACH);
 }
 
@@ -259,8 +257,7 @@ TEST(InstalledImportTest, StopDuringTheImportOfALargeFileRefusesItAndLeavesNothi
   EXPECT_EQ(madeSince(before), std::set<fs::path>{}) << said;
   EXPECT_TRUE(w.running()) << w.output();
   // The workbench goes on: the project saves and the workbench ends.
-  installed::saveProject(w);
-  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
   EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
       << ::testing::PrintToString(installed::leftovers());
 }
@@ -371,8 +368,7 @@ TEST(InstalledImportTest, LongRealsThroughTheImportWindowAndItsReadingAgainAreTh
     EXPECT_EQ(testsupport::longRealFaults(sheet, table), "");
   }
   EXPECT_EQ(w.boxes().size(), boxesBefore) << ::testing::PrintToString(w.boxes());
-  installed::saveProject(w);
-  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
 }
 
 }  // namespace

@@ -39,12 +39,7 @@ TEST(InstalledQuotedCsvTest, TheImportDialogShowsTheColumnsWithoutTheirQuotes) {
   ASSERT_TRUE(w.waitGone("Data Import*")) << w.windows() << w.messages();
   EXPECT_TRUE(w.waitMessage("値の中のカンマ（,）を全角の「，」にして取り込みました。（列「備考」")) << w.messages();
   // Saved under the proposed name, the workbench ended.
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択"));
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
-  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w, installed::SaveWindow::Shows), 0) << w.output();
 }
 
 TEST(InstalledQuotedCsvTest, ATableSavedAsTextReachesAFileWhoseNameHoldsQuotes) {
@@ -99,12 +94,7 @@ TEST(InstalledQuotedCsvTest, ATableSavedAsTextReachesAFileWhoseNameHoldsQuotes) 
   const std::vector<std::string> boxes = w.boxes();
   ASSERT_EQ(boxes.size(), boxesBefore + 1) << ::testing::PrintToString(boxes);
   EXPECT_NE(boxes.back().find("はすでに存在します。"), std::string::npos) << boxes.back();
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択"));
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
-  EXPECT_EQ(w.exit(), 0) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w, installed::SaveWindow::Shows), 0) << w.output();
 }
 
 }  // namespace

@@ -218,13 +218,7 @@ TEST_F(InstalledRScriptTest, RealsComeBackFromRBitForBitAndRsQuotientIsIeees) {
   EXPECT_TRUE(installed::programProcesses(installed::scratch().home, "StatConnector").empty());
 
   // ---- saved, ended, started again: the same run gives the same bits
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択")) << w.windows();
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
-  ASSERT_TRUE(w.waitMessage("に保存されました。", 300)) << w.messages();
-  ASSERT_EQ(w.exit(), 0) << w.output();
+  ASSERT_EQ(installed::saveAndExit(w, installed::SaveWindow::Shows), 0) << w.output();
   expectNothingLeft();
 
   // The run writes into the work copy: the saved project's files stay as

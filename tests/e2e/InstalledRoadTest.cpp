@@ -389,15 +389,10 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   EXPECT_EQ(w.messages().find("失敗"), std::string::npos) << w.messages();
 
   // ---- saved under the proposed name, the workbench ended
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択"));
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
+  ASSERT_TRUE(installed::saveProject(w, installed::SaveWindow::Shows));
   // The save ends with its line in the message window.
   const std::string saved = "プロジェクト(Project1.pr0)が「プロジェクト」に保存されました。";
-  ASSERT_TRUE(installed::waitFor([&] { return !w.running() || w.messages().find(saved) != std::string::npos; }, 300))
-      << w.messages();
+  ASSERT_NE(w.messages().find(saved), std::string::npos) << w.messages();
   EXPECT_TRUE(fs::is_directory(s.userRoot / "プロジェクト" / "Project1.pr0")) << w.messages();
   EXPECT_LT(idleCpuShare(w), 0.05);
   ASSERT_EQ(w.exit(), 0) << w.output();
@@ -428,11 +423,8 @@ TEST_F(InstalledRoadTest, CsvViewFilterDivisionLearnPredictSaveExitRestart) {
   EXPECT_EQ(accuracies(predict, rerun), kReference);
   EXPECT_EQ(testsupport::changedFiles(asSaved, testsupport::contentsUnder(project)), "")
       << "the saved project changed by the prediction's run";
-  again.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(again.settle());
-  ASSERT_TRUE(installed::waitFor(
-      [&] { return !again.running() || again.messages().find(saved) != std::string::npos; }, 300))
-      << again.messages();
+  ASSERT_TRUE(installed::saveProject(again, installed::SaveWindow::DoesNotShow));
+  ASSERT_NE(again.messages().find(saved), std::string::npos) << again.messages();
   EXPECT_LT(idleCpuShare(again), 0.05);
   const size_t boxesBefore = again.boxes().size();
   EXPECT_EQ(again.exit(), 0);
@@ -559,11 +551,7 @@ TEST_F(InstalledRoadTest, ARunAndASaveTheDiskRefusesFailWithTheReasonAndTheWorkb
   const int divide = place(w, "データ操作\\ファイル分割", 60, 160);
   ASSERT_GT(divide, 0) << w.messages();
   link(w, data, divide);
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択"));
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitMessage("に保存されました。")) << w.messages();
+  ASSERT_TRUE(installed::saveProject(w, installed::SaveWindow::Shows));
 
   // What a refused run shows: its failure line with the file and the
   // reason, no line of a run that ended well, the dialog gone, no table of
@@ -653,12 +641,7 @@ TEST_F(InstalledRoadTest, ARunAndASaveTheDiskRefusesFailWithTheReasonAndTheWorkb
 
   // ---- lifted, the save goes through
   ASSERT_TRUE(installed::limitFileSizes(-1));
-  from = w.messages().size();
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(installed::waitFor(
-      [&] { return !w.running() || w.messages().find("に保存されました。", from) != std::string::npos; }, 300))
-      << w.messages();
+  ASSERT_TRUE(installed::saveProject(w, installed::SaveWindow::DoesNotShow));
   for (const std::string& part : parts) EXPECT_EQ(tables(divide, part, project).size(), 1u) << part;
   EXPECT_EQ(w.exit(), 0) << w.output();
   expectNothingLeft(w.pid());

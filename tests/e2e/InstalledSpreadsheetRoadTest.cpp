@@ -146,12 +146,7 @@ TEST_F(InstalledSpreadsheetRoadTest, TheSpreadsheetNodePutsItsDataIntoCalcAgainA
   EXPECT_EQ(installed::errorLines(w.output()), std::vector<std::string>{});
 
   // ---- saved, ended: Calc ends with the workbench
-  w.trigger("frmMain/mnuProjSave");
-  ASSERT_TRUE(w.waitShown("オブジェクトパス選択"));
-  w.click("オブジェクトパス選択/QPushButton[0]");
-  ASSERT_TRUE(w.settle());
-  ASSERT_TRUE(w.waitGone("オブジェクトパス選択"));
-  ASSERT_EQ(w.exit(), 0) << w.output();
+  ASSERT_EQ(installed::saveAndExit(w, installed::SaveWindow::Shows), 0) << w.output();
   EXPECT_TRUE(installed::waitFor([] { return spreadsheet::officeProcessId() == 0; }, 60))
       << "Calc outlived the workbench";
   EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 30))

@@ -461,16 +461,32 @@ void iconCommand(Workbench& w, int key, const std::string& menu, const std::stri
   w.settle();
 }
 
-void saveProject(Workbench& w) {
+bool saveProject(Workbench& w, SaveWindow window) {
+  const std::string dialog = "オブジェクトパス選択";
   const size_t before = w.messages().size();
+  const auto saved = [&] { return w.messages().find("に保存されました。", before) != std::string::npos; };
+  const auto failed = [&](const std::string& what) {
+    ADD_FAILURE() << what << "\n" << (w.running() ? stateOf(w) : "the program has ended:\n" + w.output());
+    return false;
+  };
   w.trigger("frmMain/mnuProjSave");
-  // A project saved before is saved where it is, without the window.
-  if (w.waitShown("オブジェクトパス選択", 10)) {
-    w.click("オブジェクトパス選択/QPushButton[0]");
-    EXPECT_TRUE(w.settle());
+  // The save's line, or first the window that asks where.
+  if (!waitFor([&] { return !w.running() || saved() || w.exists(dialog); }, 300) || !w.running())
+    return failed("no save by the menu");
+  if (!saved()) {
+    if (window == SaveWindow::DoesNotShow) return failed("the save of a project saved before asked where");
+    w.click(dialog + "/QPushButton[0]");
+    if (!w.settle() || !w.waitGone(dialog)) return failed("the save window stays");
+    if (!waitFor([&] { return !w.running() || saved(); }, 300) || !w.running()) return failed("no save after the window");
+  } else if (window == SaveWindow::Shows) {
+    return failed("the save of a new project did not ask where");
   }
-  EXPECT_TRUE(waitFor([&] { return w.messages().find("に保存されました。", before) != std::string::npos; }, 120))
-      << w.messages();
+  return w.settle() || failed("the save's input was not all taken");
+}
+
+int saveAndExit(Workbench& w, SaveWindow window) {
+  if (!saveProject(w, window)) return -1;
+  return w.exit();
 }
 
 size_t saveAsText(Workbench& w, int key, const fs::path& target) {

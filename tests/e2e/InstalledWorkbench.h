@@ -171,10 +171,18 @@ bool importData(Workbench& w, int key);
 void link(Workbench& w, int from, int to);
 // A command of an icon's context menu (`menu` the menu's object name).
 void iconCommand(Workbench& w, int key, const std::string& menu, const std::string& command);
-// The project saved by the menu (where the save window proposes, if it
-// shows), once the message window says it is saved (failures added to the
-// test).
-void saveProject(Workbench& w);
+// Whether a save by the menu shows the save window: it asks where a
+// project not saved before goes; one saved before is saved where it is.
+enum class SaveWindow { Shows, DoesNotShow, MayShow };
+// The project saved by the menu ("上書き保存"; the save window, when it
+// shows, confirmed where it proposes): true once the message window says it
+// is saved; false, with the failure added to the test, when the window did
+// not do as `window` says, the save did not come or the program ended.
+bool saveProject(Workbench& w, SaveWindow window = SaveWindow::MayShow);
+// That save, then the main menu's "終了" and the wait for the process to
+// end: its exit code; -1 when the save failed (the program is then left to
+// the Workbench's end).
+int saveAndExit(Workbench& w, SaveWindow window = SaveWindow::MayShow);
 // 保存 → テキスト形式 of a data icon's menu, the target typed into the save
 // window and confirmed: the message boxes asked before the confirmation
 // (failures added to the test).

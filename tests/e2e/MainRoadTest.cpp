@@ -88,7 +88,7 @@ TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
   }
 
   // ---- save, close, open again from the browser
-  main().menuItem("mnuProjSave")->trigger();
+  ASSERT_TRUE(saveProject()) << messages();
   EXPECT_TRUE(fs::is_directory(userRoot() / "プロジェクト/Project1.pr0")) << messages();
   EXPECT_FALSE(flow->EditFLG);
   const std::string samplingName = sampling->name;
@@ -133,9 +133,7 @@ TEST_F(MainRoadTest, NewProjectDataSamplingLinkRunSaveAndReopen) {
 
   // ---- the main menu's "開く": the project chooser lists the saved project;
   // a double click on it opens it
-  main().menuItem("mnuProjSave")->trigger();
-  main().menuItem("mnuProjQuit")->trigger();
-  ASSERT_TRUE(Module1::getOpenPrjFlows().empty());
+  ASSERT_TRUE(saveAndClose()) << messages();
   main().menuItem("mnuProjOpen")->trigger();
   EXPECT_EQ(chooserEntries, (std::vector<std::string>{"プロジェクト\\サンプル.pr0",
                                                       "プロジェクト\\Samples\\天気とゴルフ.pr0",

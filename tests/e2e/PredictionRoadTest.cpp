@@ -173,7 +173,7 @@ TEST_F(PredictionRoadTest, DivisionModelAndPredictionSurviveARestart) {
   EXPECT_EQ(resultRows(*predict), 7);
 
   // ---- saved; the workbench ends and starts again with the project
-  main().menuItem("mnuProjSave")->trigger();
+  ASSERT_TRUE(saveProject()) << messages();
   const int predictKey = predict->key(), divideKey = divide->key(), knnKey = knn->key();
   f = restartWorkbench();
   ASSERT_TRUE(f);

@@ -27,8 +27,7 @@ class WorkbenchWindowsTest : public e2e::E2eFixture {
 TEST_F(WorkbenchWindowsTest, TitlesNameOpenProjectsAndCancelledCommandsLeaveTheFrontProject) {
   // Project1 saved and closed; Project2 open in front.
   ASSERT_TRUE(startWithNewProject());
-  main().menuItem("mnuProjSave")->trigger();
-  main().menuItem("mnuProjQuit")->trigger();
+  ASSERT_TRUE(saveAndClose()) << messages();
   main().menuItem("mnuProjNew")->trigger();
   ASSERT_EQ(Module1::getOpenPrjFlows().size(), 1u);
   main().menuItem("mnuProjNew")->trigger();
