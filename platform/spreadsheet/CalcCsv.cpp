@@ -158,14 +158,15 @@ bool csvNumber(const std::string& field, double& value) {
   if (field.empty() || field[0] == '+') return false;
   const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
   if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) return false;
-  // The value's shortest text, in a buffer kept from field to field.
+  // The value's shortest text, then its fixed-point form, in a buffer kept
+  // from field to field.
   thread_local std::string shortest;
   shortest.clear();
   platform::appendRealText(shortest, value);
   if (shortest == field) return true;
-  char fixed[400];
-  const auto stop = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr;
-  return std::string_view(fixed, static_cast<size_t>(stop - fixed)) == field;
+  shortest.clear();
+  platform::appendFixedRealText(shortest, value);
+  return shortest == field;
 }
 
 std::string cellName(int row, int col) {
