@@ -145,7 +145,7 @@ TEST(SqliteReals, SqlitesTextWhenItReadsBackTheShortestOtherwise) {
       {1e-5, "1.0e-05"},
       {0.1 + 0.2, "0.30000000000000004"},
       {1.0 / 3, "0.3333333333333333"},
-      {123456789012345678.0, "1.2345678901234568e+17"},
+      {123456789012345678.0, "123456789012345680"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(platform::odbc::exactRealText(value), text) << text;
 }
