@@ -21,6 +21,7 @@
 #include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramRun.h"
+#include "platform/RealText.h"
 #include "system/Module2.h"
 #include "system/StartUpState.h"
 #include "system/SystemPaths.h"
@@ -140,10 +141,8 @@ int64_t freeBytesAt(fs::path folder) {
 }
 
 std::string byteText(int64_t bytes) {
-  char text[64];
-  if (bytes >= int64_t{1} << 30) std::snprintf(text, sizeof text, "%.1f GB", bytes / 1073741824.0);
-  else std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
-  return text;
+  if (bytes >= int64_t{1} << 30) return platform::printfRealText(bytes / 1073741824.0, 'f', 1) + " GB";
+  return platform::printfRealText(bytes / 1048576.0, 'f', 1) + " MB";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
+#include "platform/RealText.h"
 #include "platform/Paths.h"
 #include "system/Module1Util.h"
 #include "system/OpenPrjFlows.h"
@@ -170,9 +171,7 @@ std::string ProjectFlow::makeUniqWorkPath() {
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
     const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + micros / 1e6;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6f", seconds);
-    const std::string path = initGS::systemUserRoot + "/Work_" + buf;
+    const std::string path = initGS::systemUserRoot + "/Work_" + platform::printfRealText(seconds, 'f', 6);
     if (!platform::pathExists(path)) return path;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

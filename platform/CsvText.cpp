@@ -53,7 +53,8 @@ LineEncodings lineEncodings(std::FILE* f) {
 
 }  // namespace
 
-CsvReader::CsvReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
+CsvReader::CsvReader(std::string_view text, char separator, CsvRules rules)
+    : text_(text), separator_(separator), rules_(rules) {}
 
 CsvReader::CsvReader(const std::string& path, char separator, bool) : separator_(separator) {
   file_ = std::fopen(path.c_str(), "rb");
@@ -112,11 +113,14 @@ int CsvReader::peekBeyond(size_t ahead) {
   return static_cast<unsigned char>(text_[pos_ + ahead]);
 }
 
-// Consumes a line end (CR LF, LF or CR); false when there is none.
+// Consumes a line end (CR LF, LF, or CR when a lone CR ends records); false
+// when there is none.
 bool CsvReader::lineEnd() {
   const int c = peek();
   if (c == '\r') {
-    advance(peek(1) == '\n' ? 2 : 1);
+    const bool crLf = peek(1) == '\n';
+    if (!crLf && !rules_.loneCrEnds) return false;
+    advance(crLf ? 2 : 1);
     return true;
   }
   if (c == '\n') {
@@ -135,16 +139,24 @@ bool CsvReader::next(CsvRecord& record) {
     f.clear();
     return f;
   };
-  auto done = [&] { record.fields.resize(used); };
+  auto done = [&] {
+    record.fields.resize(used);
+    if (rules_.keepRaw) record.raw.resize(used);
+  };
   if (done_) {
     done();
     return false;
   }
   const int sep = static_cast<unsigned char>(separator_);
-  auto endsField = [&](int c) { return c < 0 || c == sep || c == '\r' || c == '\n'; };
+  // The rules as locals: writing a field's characters cannot change them.
+  const bool loneCrEnds = rules_.loneCrEnds, strictQuotes = rules_.strictQuotes, keepRaw = rules_.keepRaw;
+  auto endsField = [&](int c) {
+    return c < 0 || c == sep || c == '\n' || (c == '\r' && (loneCrEnds || peek(1) == '\n'));
+  };
+  if (keepRaw) record.raw.clear();
   while (peek() >= 0) {
     const size_t recordLine = line_;
-    if (lineEnd()) {
+    if (rules_.skipEmptyLines && lineEnd()) {
       pendingBlank_.push_back(recordLine);  // told only when a record follows
       ++line_;
       continue;
@@ -154,6 +166,7 @@ bool CsvReader::next(CsvRecord& record) {
     record.line = recordLine;
     for (;;) {
       std::string& field = nextField();
+      const size_t fieldBegin = pos_;
       if (peek() == '"') {
         const size_t openedOn = line_;
         advance();
@@ -166,6 +179,7 @@ bool CsvReader::next(CsvRecord& record) {
             pos_ = to;
           }
           const int c = peek();
+          if (c < 0 && !strictQuotes) break;  // the field runs to the end of the text
           if (c < 0) {
             errorLine_ = openedOn;
             error_ = "引用符（\"）で始まる値が閉じられていません";
@@ -183,10 +197,20 @@ bool CsvReader::next(CsvRecord& record) {
             advance();
             break;
           }
-          if (c == '\r' || c == '\n') ++line_, field += '\n', lineEnd();
-          else field += static_cast<char>(c), advance();
+          // A line end (strict: one LF in the field; lenient: as it stands),
+          // or the first character of the file's next block.
+          const bool crLf = c == '\r' && peek(1) == '\n';
+          const bool ends = c == '\n' || crLf || (c == '\r' && loneCrEnds);
+          if (ends) ++line_;
+          if (ends && strictQuotes) {
+            field += '\n';
+            lineEnd();
+          } else {
+            field.append(text_.substr(pos_, crLf ? 2 : 1));
+            advance(crLf ? 2 : 1);
+          }
         }
-        if (!endsField(peek())) {
+        if (strictQuotes && !endsField(peek())) {
           errorLine_ = line_;
           error_ = "引用符（\"）で閉じた値の後に区切りのカンマがありません";
           done_ = true;
@@ -194,18 +218,19 @@ bool CsvReader::next(CsvRecord& record) {
           done();
           return true;
         }
-      } else {
-        // The plain run of the field taken at once from the block.
-        for (;;) {
-          const int c = peek();
-          if (endsField(c)) break;
-          const size_t from = pos_;
-          size_t to = from;
-          while (to < text_.size() && text_[to] != separator_ && text_[to] != '\r' && text_[to] != '\n') ++to;
-          field.append(text_.substr(from, to - from));
-          pos_ = to;
-        }
       }
+      // The plain run of the field (or, lenient, what follows a closing
+      // quote) taken at once from the block; a character that does not end
+      // the field (a lone CR that ends no record) is its first.
+      for (;;) {
+        const int c = peek();
+        if (endsField(c)) break;
+        size_t to = pos_ + 1;
+        while (to < text_.size() && text_[to] != separator_ && text_[to] != '\r' && text_[to] != '\n') ++to;
+        field.append(text_.substr(pos_, to - pos_));
+        pos_ = to;
+      }
+      if (keepRaw) record.raw.push_back(text_.substr(fieldBegin, pos_ - fieldBegin));
       if (peek() == sep) {
         advance();
         continue;  // another field follows, empty at the end of the record

@@ -3,7 +3,8 @@
 // lone CR; a field that begins with a double quote is quoted (RFC 4180: a
 // doubled quote is one quote, separators and line ends inside are text); a
 // separator at the end of a record ends an empty last field; an empty line is
-// no record.  Line numbers count physical lines from 1.
+// no record.  Line numbers count physical lines from 1.  CsvRules::lenient()
+// reads as the spreadsheet application reads and writes such text.
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -16,6 +17,28 @@ namespace platform {
 struct CsvRecord {
   size_t line = 0;  // the line the record begins on
   std::vector<std::string> fields;
+  // Each field as it stands in the text, quotes and all (CsvRules::keepRaw
+  // of a text reader; empty otherwise).
+  std::vector<std::string_view> raw;
+};
+
+// What a reader takes of what RFC 4180 leaves open.  The defaults are the
+// workbench's files as above.
+struct CsvRules {
+  // A lone CR ends a record; otherwise it is text, and only LF and CR LF end
+  // records.
+  bool loneCrEnds = true;
+  // An empty line is no record; otherwise it is a record of one empty field.
+  bool skipEmptyLines = true;
+  // An unclosed quote and text after a closing quote are errors; otherwise
+  // an unclosed quoted field runs to the end of the text and text after a
+  // closing quote joins the field as it stands.  Strict reading also makes
+  // every line end inside quotes one LF; lenient keeps it as it stands.
+  bool strictQuotes = true;
+  // CsvRecord::raw is filled (a text reader only: the views are into its text).
+  bool keepRaw = false;
+  // The rules of the spreadsheet application's text, each field's raw text kept.
+  static CsvRules lenient() { return {false, false, false, true}; }
 };
 
 struct CsvText {
@@ -42,7 +65,7 @@ inline constexpr std::string_view kUndecodable = "\xEF\xBF\xBD";
 // kUndecodable.
 class CsvReader {
  public:
-  CsvReader(std::string_view text, char separator = ',');
+  CsvReader(std::string_view text, char separator = ',', CsvRules rules = {});
   CsvReader(const std::string& path, char separator, bool fromFile);
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
@@ -83,6 +106,7 @@ class CsvReader {
   std::string rest_;  // bytes of a file block after its last line end
   size_t pos_ = 0, line_ = 1;
   char separator_;
+  CsvRules rules_;
   std::vector<size_t> pendingBlank_;
   size_t errorLine_ = 0;
   std::string error_;

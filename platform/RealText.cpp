@@ -22,6 +22,12 @@ void appendRealText(std::string& out, double value) {
   out.append(buffer, end);
 }
 
+void appendFixedRealText(std::string& out, double value) {
+  char buffer[400];  // the largest double's 309 digits fit
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+  out.append(buffer, end);
+}
+
 std::string singleText(float value) {
   char buffer[32];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -60,13 +66,9 @@ std::optional<RealFormat> RealFormat::parse(std::string_view f) {
   if (digits.size() == 2 && digits[0] == '0') return std::nullopt;
   const int precision = std::stoi(std::string(digits));
   if (precision > 17) return std::nullopt;
-  switch (f.back()) {
-    case 'f': format.kind_ = std::chars_format::fixed; break;
-    case 'e': format.kind_ = std::chars_format::scientific; break;
-    case 'g': format.kind_ = std::chars_format::general; break;
-    default: return std::nullopt;
-  }
+  if (f.back() != 'f' && f.back() != 'e' && f.back() != 'g') return std::nullopt;
   format.form_ = Form::Printf;
+  format.conversion_ = f.back();
   format.precision_ = precision;
   return format;
 }
@@ -75,13 +77,41 @@ void RealFormat::append(std::string& out, double value) const {
   switch (form_) {
     case Form::Shortest: appendRealText(out, value); return;
     case Form::Hex: out += realHexText(value); return;
-    case Form::Printf: {
-      // to_chars with a precision writes what printf writes in the C locale.
-      char number[400];  // %.17f of the largest double fits
-      const auto end = std::to_chars(number, number + sizeof number, value, kind_, precision_).ptr;
-      out.append(number, end);
-    }
+    case Form::Printf: appendPrintfRealText(out, value, conversion_, precision_); return;
   }
+}
+
+std::string printfRealText(double value, char conversion, int precision) {
+  std::string out;
+  appendPrintfRealText(out, value, conversion, precision);
+  return out;
+}
+
+void appendPrintfRealText(std::string& out, double value, char conversion, int precision) {
+  const bool capitals = conversion == 'E' || conversion == 'G';
+  const char lower = capitals ? static_cast<char>(conversion - 'A' + 'a') : conversion;
+  const std::chars_format kind = lower == 'f'   ? std::chars_format::fixed
+                                 : lower == 'e' ? std::chars_format::scientific
+                                                : std::chars_format::general;
+  // to_chars with a precision writes what printf writes in the C locale,
+  // without printf's big-number arithmetic.
+  char number[512];  // "%.100f" of the largest double fits
+  const auto [end, ec] = std::to_chars(number, number + sizeof number, value, kind, precision);
+  const size_t from = out.size();
+  if (ec == std::errc()) {
+    out.append(number, end);
+  } else {
+    // A precision in the hundreds: printf itself, into the text.
+    const char format[] = {'%', '.', '*', conversion, '\0'};
+    const int n = std::snprintf(nullptr, 0, format, precision, value);
+    out.resize(from + static_cast<size_t>(n) + 1);
+    std::snprintf(out.data() + from, static_cast<size_t>(n) + 1, format, precision, value);
+    out.resize(from + static_cast<size_t>(n));
+    return;
+  }
+  if (capitals)
+    for (size_t i = from; i < out.size(); ++i)
+      if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
 }
 
 bool plainDecimal(std::string_view text, double& value) {

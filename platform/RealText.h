@@ -16,9 +16,21 @@ std::string realText(double value);
 // large tables).
 void appendRealText(std::string& out, double value);
 
+// The shortest text in fixed-point form that reads back as the value
+// ("100000000000000000000", "0.0001", "-0"): a whole number as its digits.
+void appendFixedRealText(std::string& out, double value);
+
 // The shortest decimal text that reads back as the same 32-bit real ("12",
 // "45.5", "0.1").
 std::string singleText(float value);
+
+// The text printf's "%.<precision><conversion>" writes in the C locale, for
+// conversion 'f', 'e', 'g', or 'E', 'G' (the exponent, "INF" and "NAN" in
+// capitals) and a precision of 0 or more: reals written with a set number of
+// digits ("%.15g" for the text of a real in a message or a report, "%.4f"
+// for the measures of a rules file).
+std::string printfRealText(double value, char conversion, int precision);
+void appendPrintfRealText(std::string& out, double value, char conversion, int precision);
 
 // The value in C's hexadecimal form ("0x1.8p+1", "-0x1p-1074"), for a reader
 // whose decimal conversion is not correctly rounded; "inf", "-inf", "nan" for
@@ -38,7 +50,7 @@ class RealFormat {
  private:
   enum class Form { Shortest, Hex, Printf };
   Form form_ = Form::Shortest;
-  std::chars_format kind_ = std::chars_format::general;
+  char conversion_ = 'g';
   int precision_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/MsgBox.h"
+#include "platform/RealText.h"
 #include "platform/automation/Dispatch.h"
 #include "system/StartUpHooks.h"
 
@@ -56,9 +57,7 @@ void Profiler::processEnd(const std::string& name) {
 std::string Profiler::report() const {
   std::string text = "■各処理の所要時間\n";
   for (const Section& s : sections_) {
-    char seconds[64];
-    std::snprintf(seconds, sizeof seconds, "%.1f", s.total);
-    text += s.name + " = " + seconds + "[sec],  nCall = " + std::to_string(s.calls) + "\n";
+    text += s.name + " = " + platform::printfRealText(s.total, 'f', 1) + "[sec],  nCall = " + std::to_string(s.calls) + "\n";
   }
   text += "\n■以下の処理は計測中です。\n";
   for (const Section& s : sections_)

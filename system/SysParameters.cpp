@@ -1,6 +1,5 @@
 #include "system/SysParameters.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -8,6 +7,7 @@
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
+#include "platform/RealText.h"
 #include "platform/SystemInfo.h"
 #include "system/GUIConfig.h"
 #include "system/StartUpHooks.h"
@@ -64,12 +64,6 @@ class LineReader {
   std::vector<std::string> lines_;
   size_t next_ = 0;
 };
-
-std::string singleText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
 
 GUIConfig* config() { return theGUIConfig(); }
 
@@ -215,10 +209,10 @@ std::vector<std::string> systemParameterLines() {
           notice ? "True" : "False",
           n(reconnectToOneInputIcon),
           n(doubleClickRerunAndView),
-          singleText(scriptEditorPlacement[0]),
-          singleText(scriptEditorPlacement[1]),
-          singleText(scriptEditorPlacement[2]),
-          singleText(scriptEditorPlacement[3]),
+          platform::singleText(scriptEditorPlacement[0]),
+          platform::singleText(scriptEditorPlacement[1]),
+          platform::singleText(scriptEditorPlacement[2]),
+          platform::singleText(scriptEditorPlacement[3]),
           n(scriptDoubleClickEdits),
           commonFolder,
           n(autoSaveOn),

@@ -1,8 +1,7 @@
 #include "bnengine/core/TextUtil.h"
 
-#include <charconv>
-#include <cstdio>
-#include <cstdlib>
+
+#include "platform/RealText.h"
 
 namespace bn {
 
@@ -22,19 +21,7 @@ std::string doubleToString(double value) {
   return out;
 }
 
-// std::to_chars with a precision writes what printf writes with it (the C
-// library's "%.15g"), without printf's big-number arithmetic: tables of
-// millions of cells are written in a fraction of the time.
-void appendDoubleText(std::string& out, double value) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-  if (r.ec == std::errc()) {
-    out.append(buffer, r.ptr);
-    return;
-  }
-  const int n = std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  out.append(buffer, static_cast<std::size_t>(n));
-}
+void appendDoubleText(std::string& out, double value) { platform::appendPrintfRealText(out, value, 'g', 15); }
 
 bool isBlank(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;

@@ -12,6 +12,7 @@
 #include "bnengine/core/TextUtil.h"
 #include "bnengine/inference/ProgressBar.h"
 #include "bnengine/inference/YieldHook.h"
+#include "platform/RealText.h"
 
 namespace bn {
 
@@ -407,11 +408,9 @@ bool MSSM::propagate() {
     const double effective = collector_->effectiveSize();
     if (trace_) *trace_ << "# effective sample size " << effective << " of " << points_ << " points" << std::endl;
     if (effective < kFewEffectivePoints) {
-      char size[32];
-      std::snprintf(size, sizeof size, "%.1f", effective);
-      notice_ = "[" + name() + "] the effective sample size is " + size + " of " + std::to_string(points_) +
-                " points, below " + std::to_string(static_cast<long>(kFewEffectivePoints)) +
-                ": beliefs may be far from exact; more points or another method are needed.";
+      notice_ = "[" + name() + "] the effective sample size is " + platform::printfRealText(effective, 'f', 1) +
+                " of " + std::to_string(points_) + " points, below " +
+                std::to_string(static_cast<long>(kFewEffectivePoints)) + ": beliefs may be far from exact; more points or another method are needed.";
       if (trace_) *trace_ << "# " << notice_ << std::endl;
     }
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/RealText.h"
 #include "platform/TextConvert.h"
 
 namespace grouping {
@@ -14,9 +15,7 @@ namespace {
 
 // The number with at least one and at most `most` decimals.
 std::string decimals(double v, int most) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", most, v);
-  std::string s = buf;
+  std::string s = platform::printfRealText(v, 'f', most);
   const size_t point = s.find('.');
   while (s.size() > point + 2 && s.back() == '0') s.pop_back();
   if (s == "-0.0") s = "0.0";

@@ -17,6 +17,7 @@
 #include "system/RunResult.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
+#include "platform/RealText.h"
 #include "platform/FailureLog.h"
 
 namespace nodedlg {
@@ -206,9 +207,7 @@ std::string trimmed(const std::string& text) { return platform::trimBlanks(text)
 
 std::string formatReal(double value) {
   if (value == std::floor(value) && std::fabs(value) < 1e15) return std::to_string(static_cast<int64_t>(value));
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  return buf;
+  return platform::printfRealText(value, 'g', 15);
 }
 
 }  // namespace nodedlg

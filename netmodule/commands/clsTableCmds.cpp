@@ -1,6 +1,5 @@
 #include "netmodule/commands/clsTableCmds.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "bnengine/com/CPTable.h"
@@ -9,16 +8,10 @@
 #include "bnengine/com/NodeCollection.h"
 #include "netmodule/commands/CommandSupport.h"
 #include "netmodule/commands/EngineCall.h"
+#include "platform/RealText.h"
 
 namespace cvmodule {
 namespace {
-
-// The shortest decimal text that reads back as the value.
-std::string decimalText(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
 
 std::shared_ptr<cvapi::CCPTable> tableOf(const NodePtr& node) {
   std::shared_ptr<cvapi::CCPTable> table;
@@ -39,7 +32,7 @@ void clsSetCPTValueCmd::SetArg(const std::string& PrjName, const std::string& Nd
 
 std::string clsSetCPTValueCmd::Desc() {
   return commandDesc({"SetCPTVal", prj_->name(), cmdsupport::nodeName(node_), std::to_string(row_),
-                      std::to_string(col_), decimalText(value_)});
+                      std::to_string(col_), platform::realText(value_)});
 }
 
 void clsSetCPTValueCmd::Run() {

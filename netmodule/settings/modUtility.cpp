@@ -10,6 +10,7 @@
 #include "platform/TextCase.h"
 #include "platform/Process.h"
 #include "platform/ProgramRun.h"
+#include "platform/RealText.h"
 
 namespace cvmodule::modUtility {
 namespace {
@@ -88,9 +89,7 @@ std::string formatPicture(double value, int decimals) {
   // Half away from zero, as the picture formatting rounds.
   const double scale = std::pow(10.0, decimals);
   const double rounded = std::round(value * scale) / scale;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
-  std::string text = buf;
+  std::string text = platform::printfRealText(rounded, 'f', decimals);
   if (text.find('.') == std::string::npos) text += '.';
   while (text.back() == '0') text.pop_back();
   if (text == "-0.") text = "0.";

@@ -13,6 +13,7 @@
 #include "outside/kbxdynload/HostMemory.h"
 #include "platform/Paths.h"
 #include "platform/ProgramRun.h"
+#include "platform/RealText.h"
 #include "platform/ScriptText.h"
 #include "platform/TempName.h"
 #include "platform/FailureLog.h"
@@ -58,11 +59,7 @@ void checkScriptName(const std::string& name) {
 
 void checkCsvName(const std::string& name) { refuseWhenHolding(name, ",\r\n"); }
 
-std::string numberText(double value) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", value);
-  return buf;
-}
+std::string numberText(double value) { return platform::printfRealText(value, 'G', 15); }
 
 namespace {
 

@@ -8,15 +8,13 @@
 #include <memory>
 #include <numbers>
 
+#include "platform/RealText.h"
+
 namespace cvmodule::graphlayout {
 
 namespace {
 
-std::string number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4f", v);
-  return buf;
-}
+std::string number(double v) { return platform::printfRealText(v, 'f', 4); }
 
 // Lays the graph out with the named engine and reads the centres back,
 // flipping Graphviz's upward y axis.

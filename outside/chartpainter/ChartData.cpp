@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/Profile.h"
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace chartpainter {
@@ -16,9 +17,7 @@ constexpr const char* kSection = "ChartPainter";
 
 std::string numberText(double v) {
   if (std::isnan(v)) return "";
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15g", v);
-  return buffer;
+  return platform::printfRealText(v, 'g', 15);
 }
 
 bool numericIn(const ChartTable& table, const std::string& name) {

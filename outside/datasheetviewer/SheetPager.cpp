@@ -4,18 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace datasheetviewer {
 
 std::string formatNumber(double value, const NumberFormat& format) {
-  char buffer[64];
   const int digits = format.digits > 0 ? std::min(format.digits, 17) : 15;
-  if (format.exponent)
-    std::snprintf(buffer, sizeof buffer, "%.*E", std::max(digits - 1, 0), value);
-  else
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-  return buffer;
+  if (format.exponent) return platform::printfRealText(value, 'E', std::max(digits - 1, 0));
+  return platform::printfRealText(value, 'g', digits);
 }
 
 SheetPager::SheetPager() = default;

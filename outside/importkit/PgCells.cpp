@@ -9,6 +9,7 @@
 
 #include "outside/importkit/FetchThread.h"
 #include "platform/Encoding.h"
+#include "platform/RealText.h"
 
 namespace importkit {
 namespace {
@@ -154,11 +155,11 @@ bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t lengt
       float f = 0;
       std::memcpy(&f, &bits, 4);
       // The shortest text of the float, read as a double.
-      char shortest[32];
-      const auto printed = std::to_chars(shortest, shortest + sizeof shortest, f);
-      double r = 0;
-      if (std::isfinite(f)) std::from_chars(shortest, printed.ptr, r);
-      else r = f;
+      double r = f;
+      if (std::isfinite(f)) {
+        const std::string shortest = platform::singleText(f);
+        std::from_chars(shortest.data(), shortest.data() + shortest.size(), r);
+      }
       append(out, '\2', asDriverReads(r));
       return true;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "outside/kbxreport/ReportOptions.h"
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
@@ -45,9 +46,7 @@ std::string cellText(dslib::DataSheet& sheet, int r, int c) {
     default: {
       double v = 0;
       if (!sheet.get_real_cell(r, c, &v)) return "";
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "%.15g", v);
-      return buffer;
+      return platform::printfRealText(v, 'g', 15);
     }
   }
 }

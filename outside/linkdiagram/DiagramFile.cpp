@@ -4,12 +4,16 @@
 
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
+#include "platform/RealText.h"
 
 namespace linkdiagram {
 
 std::string Arrow::label() const {
-  char text[160];
-  std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f / %.2f", measures[0], measures[1], measures[2], measures[3]);
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    if (i) text += " / ";
+    platform::appendPrintfRealText(text, measures[i], 'f', 2);
+  }
   return text;
 }
 

@@ -18,12 +18,9 @@
 namespace norvex {
 
 std::string formatNumber(double v, Kind kind) {
-  char buf[64];
   if (kind == Kind::Int || (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15))
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-  else
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
+    return platform::printfRealText(v, 'f', 0);
+  return platform::printfRealText(v, 'g', 15);
 }
 
 double parseNumber(std::string_view s, bool* whole) {

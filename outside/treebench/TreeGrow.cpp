@@ -176,11 +176,7 @@ int Node::majority() const {
 }
 
 std::string numberText(double v) {
-  char buf[40];
-  if (v == std::floor(v) && std::fabs(v) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-    return buf;
-  }
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return platform::printfRealText(v, 'f', 0);
   return platform::realText(v);
 }
 

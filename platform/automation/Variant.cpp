@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/RealText.h"
 #include "platform/automation/Object.h"
 #include "platform/TextCase.h"
 
@@ -107,9 +108,7 @@ std::string Variant::toString() const {
     case VarType::Int32: return std::to_string(std::get<int32_t>(v_));
     case VarType::Double: {
       // CStr: up to 15 significant digits, no trailing zeros, "1E+20".
-      char buf[40];
-      std::snprintf(buf, sizeof buf, "%.15G", std::get<double>(v_));
-      return buf;
+      return platform::printfRealText(std::get<double>(v_), 'G', 15);
     }
     case VarType::String: return std::get<std::string>(v_);
     default: mismatch();

@@ -101,56 +101,19 @@ std::vector<bool> plainNumberCells(const Reference<css::sheet::XSpreadsheetDocum
 
 }  // namespace
 
-std::vector<CsvRecord> csvRecords(std::string_view text) {
+std::vector<platform::CsvRecord> csvRecords(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  const size_t n = text.size();
-  // A field's unquoted part ends at a comma, a LF or a CR LF.
-  auto unquotedEnd = [&](size_t i) {
-    for (; i < n; ++i) {
-      const char c = text[i];
-      if (c == ',' || c == '\n' || (c == '\r' && i + 1 < n && text[i + 1] == '\n')) break;
+  platform::CsvReader reader(text, ',', platform::CsvRules::lenient());
+  std::vector<platform::CsvRecord> records;
+  for (;;) {
+    platform::CsvRecord& record = records.emplace_back();
+    if (records.size() > 1) {
+      record.fields.reserve(records[records.size() - 2].fields.size());
+      record.raw.reserve(record.fields.capacity());
     }
-    return i;
-  };
-  std::vector<CsvRecord> records;
-  size_t i = 0;
-  while (i < n) {
-    CsvRecord record;
-    if (!records.empty()) record.reserve(records.back().size());
-    for (;;) {
-      const size_t begin = i;
-      CsvField field;
-      if (i < n && text[i] == '"') {
-        // Quoted text up to its closing quote, a doubled quote as one.
-        for (++i;;) {
-          const size_t quote = std::min(text.find('"', i), n);
-          field.value.append(text.substr(i, quote - i));
-          i = quote;
-          if (i + 1 < n && text[i + 1] == '"') {
-            field.value += '"';
-            i += 2;
-            continue;
-          }
-          if (i < n) ++i;  // the closing quote
-          break;
-        }
-      }
-      // Unquoted text, or what follows a closing quote, up to the field's end.
-      const size_t stop = unquotedEnd(i);
-      field.value.append(text.substr(i, stop - i));
-      i = stop;
-      field.raw = text.substr(begin, i - begin);
-      record.push_back(std::move(field));
-      if (i < n && text[i] == ',') {
-        ++i;
-        continue;
-      }
-      if (i < n && text[i] == '\r') ++i;
-      if (i < n && text[i] == '\n') ++i;
-      break;
-    }
-    records.push_back(std::move(record));
+    if (!reader.next(record)) break;
   }
+  records.pop_back();
   return records;
 }
 
@@ -158,14 +121,15 @@ bool csvNumber(const std::string& field, double& value) {
   if (field.empty() || field[0] == '+') return false;
   const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
   if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) return false;
-  // The value's shortest text, in a buffer kept from field to field.
+  // The value's shortest text, then its fixed-point form, in a buffer kept
+  // from field to field.
   thread_local std::string shortest;
   shortest.clear();
   platform::appendRealText(shortest, value);
   if (shortest == field) return true;
-  char fixed[400];
-  const auto stop = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr;
-  return std::string_view(fixed, static_cast<size_t>(stop - fixed)) == field;
+  shortest.clear();
+  platform::appendFixedRealText(shortest, value);
+  return shortest == field;
 }
 
 std::string cellName(int row, int col) {
@@ -176,16 +140,16 @@ std::string cellName(int row, int col) {
 
 void putCsvFields(const Reference<css::sheet::XSpreadsheetDocument>& doc,
                   const Reference<css::sheet::XSpreadsheet>& sheet, const std::string& path, std::string_view text) {
-  const std::vector<CsvRecord> records = csvRecords(text);
+  const std::vector<platform::CsvRecord> records = csvRecords(text);
   size_t width = 0;
-  for (const auto& r : records) width = std::max(width, r.size());
+  for (const auto& r : records) width = std::max(width, r.fields.size());
   Sequence<Sequence<Any>> block(static_cast<sal_Int32>(records.size()));
   auto* rows = block.getArray();
   for (size_t r = 0; r < records.size(); ++r) {
     Sequence<Any> line(static_cast<sal_Int32>(width));
     auto* items = line.getArray();
-    for (size_t c = 0; c < records[r].size(); ++c) {
-      const std::string& field = records[r][c].value;
+    for (size_t c = 0; c < records[r].fields.size(); ++c) {
+      const std::string& field = records[r].fields[c];
       double number = 0;
       if (csvNumber(field, number)) {
         items[c] <<= number;
@@ -196,7 +160,7 @@ void putCsvFields(const Reference<css::sheet::XSpreadsheetDocument>& doc,
         items[c] <<= str(field);  // an empty text leaves the cell empty
       }
     }
-    for (size_t c = records[r].size(); c < width; ++c) items[c] <<= rtl::OUString();
+    for (size_t c = records[r].fields.size(); c < width; ++c) items[c] <<= rtl::OUString();
     rows[r] = line;
   }
   UndoPause noUndo(doc);
@@ -220,7 +184,7 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
   if (fs::exists(written)) fs::rename(written, p, ec);
   if (ec) refuse("The file " + path + " cannot be written: " + ec.message());
   const std::string text = csvFileText(path);
-  const std::vector<CsvRecord> records = csvRecords(text);
+  const std::vector<platform::CsvRecord> records = csvRecords(text);
   // Calc writes the cells from A1 to the end of the used area.
   Sequence<Sequence<Any>> values;
   std::vector<bool> plain;
@@ -240,19 +204,19 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   for (size_t r = 0; r < records.size(); ++r) {
-    for (size_t c = 0; c < records[r].size(); ++c) {
+    for (size_t c = 0; c < records[r].raw.size(); ++c) {
       if (c) out += ',';
-      const CsvField& field = records[r][c];
+      const std::string_view raw = records[r].raw[c];
       double number = 0, shown = 0;
       const bool inBlock = r < static_cast<size_t>(values.getLength()) && c < static_cast<size_t>(cols);
       // A number cell shown as a plain number (Calc's text of it reads as a
       // number) gets its exact text.
       if (inBlock && plain[r * static_cast<size_t>(cols) + c] && (values[r][c] >>= number) &&
-          std::from_chars(field.raw.data(), field.raw.data() + field.raw.size(), shown).ptr ==
-              field.raw.data() + field.raw.size() && !field.raw.empty())
+          std::from_chars(raw.data(), raw.data() + raw.size(), shown).ptr == raw.data() + raw.size() &&
+          !raw.empty())
         platform::appendRealText(out, number);
       else
-        out += field.raw;
+        out += raw;
     }
     out += "\r\n";
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CsvText.h"
 #include "platform/spreadsheet/Uno.h"
 
 namespace spreadsheet {
@@ -23,18 +24,12 @@ namespace spreadsheet {
 // from putCsvFields afterwards.
 std::string csvImportOptions(std::string_view text);
 
-// One field of comma-separated text: as it stands in the file, and its
-// value (quotes taken off, doubled quotes single).
-struct CsvField {
-  std::string_view raw;
-  std::string value;
-};
-using CsvRecord = std::vector<CsvField>;
-
-// The records of the text: fields end at a comma outside quotes, records at
-// a line end (LF or CR LF) outside quotes; a UTF-8 byte-order mark at the
-// start is no part of the first field.
-std::vector<CsvRecord> csvRecords(std::string_view text);
+// The records of the text as Calc reads and writes it
+// (platform::CsvRules::lenient: fields end at a comma outside quotes,
+// records at a line end, LF or CR LF, outside quotes; each field's value and
+// its raw text, views into `text`); a UTF-8 byte-order mark at the start is
+// no part of the first field.
+std::vector<platform::CsvRecord> csvRecords(std::string_view text);
 
 // The number a field puts into a cell: the field is that number's own text
 // (its shortest exact text, or its fixed-point form as whole numbers are

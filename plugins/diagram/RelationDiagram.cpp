@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/interact/RowScan.h"
@@ -89,9 +90,11 @@ int count_item_sets(dslib::DataSheet& sheet, const std::vector<int>& keys, std::
 namespace {
 
 void appendCell(std::string& out, double a, double b, double c, double d) {
-  char text[2048];
-  std::snprintf(text, sizeof text, "%.4f,%.4f,%.4f,%.4f", a, b, c, d);
-  out += text;
+  platform::appendPrintfRealText(out, a, 'f', 4);
+  for (const double v : {b, c, d}) {
+    out += ',';
+    platform::appendPrintfRealText(out, v, 'f', 4);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/RealText.h"
+
 namespace dslib {
 
 double user_cpu_seconds() {
@@ -63,9 +65,8 @@ void KbxRunStatus::start_timing() {
 }
 
 void KbxRunStatus::write_status() {
-  char line[64];
-  std::snprintf(line, sizeof line, "%f\n", progress);
-  writeFile(statusFile, line);
+  const std::string line = platform::printfRealText(progress, 'f', 6) + "\n";
+  writeFile(statusFile, line.c_str());
 }
 
 void KbxRunStatus::set_result(int32_t code) {

@@ -215,15 +215,13 @@ void linearProgramme(const WeightParameters& p, const std::string& weightFile, c
 }  // namespace
 
 std::string cellText(DataSheet& sheet, int row, int column) {
-  char buffer[64];
   switch (sheet.column_type(column)) {
     case dslib::kStringColumn:
       return sheet.string_cell(row, column);
     case dslib::kRealColumn: {
       double v = 0;
       sheet.get_real_cell(row, column, &v);
-      std::snprintf(buffer, sizeof buffer, "%g", v);
-      return buffer;
+      return platform::printfRealText(v, 'g', 6);
     }
     default: {
       int32_t v = 0;

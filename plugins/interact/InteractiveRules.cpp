@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/interact/RowScan.h"
@@ -152,8 +153,13 @@ int InteractiveRules::evaluate_and_write() {
   const size_t limit = p_.maxRules > 0 ? static_cast<size_t>(p_.maxRules) : 0;
   for (size_t i = 0; i < passed.size() && i < limit; ++i) {
     const VItem* item = passed[i];
-    std::fprintf(f, "\n%s%d,%s,%.4f,%.4f,%.4f,%.4f", prefix.c_str(), item->column + 1, item->value.c_str(),
-                 item->confidence, item->support, item->lift, item->conviction);
+    std::string line = "\n";
+    line.append(prefix.c_str()).append(std::to_string(item->column + 1)).append(",").append(item->value.c_str());
+    for (const double measure : {item->confidence, item->support, item->lift, item->conviction}) {
+      line += ',';
+      platform::appendPrintfRealText(line, measure, 'f', 4);
+    }
+    std::fputs(line.c_str(), f);
   }
   const bool written = std::ferror(f) == 0;
   if (std::fclose(f) != 0 || !written) return dslib::kResultOutputWrite;

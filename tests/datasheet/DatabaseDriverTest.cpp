@@ -132,6 +132,24 @@ class Messages {
 
 }  // namespace
 
+// ---- SQLite reals as text ------------------------------------------------------
+
+// A REAL becomes SQLite's own text of it when that reads back as the same
+// double ("1.0", "1.0e+20"), the shortest exact text otherwise.
+TEST(SqliteReals, SqlitesTextWhenItReadsBackTheShortestOtherwise) {
+  const std::pair<double, const char*> cases[] = {
+      {1.0, "1.0"},
+      {0.1, "0.1"},
+      {-2.5, "-2.5"},
+      {1e20, "1.0e+20"},
+      {1e-5, "1.0e-05"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1.0 / 3, "0.3333333333333333"},
+      {123456789012345678.0, "123456789012345680"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(platform::odbc::exactRealText(value), text) << text;
+}
+
 // ---- Connection strings -------------------------------------------------------
 
 TEST(ConnectionStrings, WorkbenchFormsBecomeOdbcOnes) {

@@ -78,6 +78,44 @@ TEST(CsvText, BrokenQuotingIsRefusedWithItsLine) {
   }
 }
 
+// The spreadsheet application's text, read leniently: only LF and CR LF end
+// records, an empty line is a record of one empty field, a broken quote is
+// text, line ends inside quotes stay as they stand, and each field's raw text
+// is kept for writing it back unchanged.
+TEST(CsvText, LenientRulesReadTheSpreadsheetsText) {
+  using Raws = std::vector<std::vector<std::string>>;
+  const struct {
+    const char* name;
+    std::string text;
+    Rows rows;
+    Raws raws;
+  } cases[] = {
+      {"CR LF and LF", "a,b\r\n1,2\n", {{"a", "b"}, {"1", "2"}}, {{"a", "b"}, {"1", "2"}}},
+      {"a lone CR is text", "a\rb,c\r", {{"a\rb", "c\r"}}, {{"a\rb", "c\r"}}},
+      {"an empty line is a record", "a\n\r\n\nb", {{"a"}, {""}, {""}, {"b"}}, {{"a"}, {""}, {""}, {"b"}}},
+      {"quoted, a doubled quote, an empty last field", "\"x,\"\"y\"\"\",\n",
+       {{"x,\"y\"", ""}}, {{"\"x,\"\"y\"\"\"", ""}}},
+      {"line ends inside quotes as they stand", "\"1\r\n2\r3\n4\",z\r\n",
+       {{"1\r\n2\r3\n4", "z"}}, {{"\"1\r\n2\r3\n4\"", "z"}}},
+      {"text after the closing quote joins the field", "\"x\"y\"z,1", {{"xy\"z", "1"}}, {{"\"x\"y\"z", "1"}}},
+      {"an unclosed quote runs to the end", "a,\"b\nc,d\n", {{"a", "b\nc,d\n"}}, {{"a", "\"b\nc,d\n"}}},
+      {"empty text", "", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::CsvReader reader(c.text, ',', platform::CsvRules::lenient());
+    Rows rows;
+    Raws raws;
+    for (platform::CsvRecord r; reader.next(r);) {
+      rows.push_back(r.fields);
+      raws.emplace_back(r.raw.begin(), r.raw.end());
+    }
+    EXPECT_TRUE(reader.ok()) << reader.error();
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(raws, c.raws);
+  }
+}
+
 // A large file read record by record gives what the whole text gives: quoted
 // fields, CR LF pairs and three-byte characters across the reader's blocks,
 // empty lines, and a CP932 file read as CP932.

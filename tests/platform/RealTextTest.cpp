@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -90,6 +91,72 @@ TEST(RealText, FormatsOfTheTextWriters) {
     std::string out;
     format->append(out, c.value);
     EXPECT_EQ(out, c.text) << c.format;
+  }
+}
+
+// The forms the writers take beside the shortest text, one row each: printf's
+// with a set number of digits (the engine's and the reports' "%.15g", the
+// module's and the automation values' "%.15G", the rules files' "%.4f"), and
+// the fixed-point shortest text that whole numbers are written in.
+TEST(RealText, FormsOfTheWriters) {
+  struct Case {
+    char conversion;  // 0: the fixed-point shortest text
+    int precision;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {'g', 15, 0.1 + 0.2, "0.3"},
+      {'g', 15, 1e15, "1e+15"},
+      {'g', 15, 123456789012345678.0, "1.23456789012346e+17"},
+      {'G', 15, 1e20, "1E+20"},
+      {'G', 15, 0.00001, "1E-05"},
+      {'G', 15, -HUGE_VAL, "-INF"},
+      {'G', 15, std::nan(""), "NAN"},
+      {'f', 4, 2.0 / 3, "0.6667"},
+      {'f', 6, 0.5, "0.500000"},
+      {'f', 0, 2.5, "2"},
+      {'f', 0, -0.0, "-0"},
+      {'g', 6, 1e-7, "1e-07"},
+      {'E', 14, 12345.0, "1.23450000000000E+04"},
+      {0, 0, 1e20, "100000000000000000000"},
+      {0, 0, 0.0001, "0.0001"},
+      {0, 0, -0.0, "-0"},
+      {0, 0, 0.1 + 0.2, "0.30000000000000004"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    if (c.conversion) {
+      EXPECT_EQ(platform::printfRealText(c.value, c.conversion, c.precision), c.text) << c.conversion << c.precision;
+      platform::appendPrintfRealText(out, c.value, c.conversion, c.precision);
+    } else {
+      platform::appendFixedRealText(out, c.value);
+    }
+    EXPECT_EQ(out, std::string("x") + c.text) << c.conversion << c.precision;
+  }
+}
+
+// printf's forms are printf's own text, byte for byte, for every conversion
+// and precision the writers use, a precision beyond the buffer included.
+TEST(RealText, PrintfFormsAreWhatPrintfWrites) {
+  std::vector<double> values{0.0, -0.0, 0.5, 2.5, -2.5, 0.1 + 0.2, 1e15, 1e-5, 9.9999999999999995e-5, DBL_MAX,
+                             -DBL_MAX, DBL_MIN, std::numeric_limits<double>::denorm_min(), HUGE_VAL, -HUGE_VAL,
+                             std::nan(""), 123456789.125, 0.000123456789};
+  std::mt19937_64 random(20261217);
+  while (values.size() < 400) {
+    values.push_back(std::bit_cast<double>(random()));
+    values.push_back(std::ldexp(static_cast<double>(random() % 2000000) - 1000000, static_cast<int>(random() % 80) - 60));
+  }
+  std::vector<int> precisions{20, 40, 350, 700};
+  for (int p = 0; p <= 17; ++p) precisions.push_back(p);
+  char expected[1200];
+  for (const char conversion : {'f', 'e', 'g', 'E', 'G'}) {
+    const char format[] = {'%', '.', '*', conversion, '\0'};
+    for (const int precision : precisions)
+      for (const double v : values) {
+        std::snprintf(expected, sizeof expected, format, precision, v);
+        ASSERT_EQ(platform::printfRealText(v, conversion, precision), expected) << format << " " << precision;
+      }
   }
 }
 
