@@ -26,7 +26,7 @@ void print(int16_t fn, const std::string& line) { clsInfoReader::print_message(f
 
 // The text as the script language writes it; a text it cannot hold (a line
 // end) is told and ends the export.
-std::string scriptText(const std::string& text) {
+std::string scriptTextOrEnd(const std::string& text) {
   if (platform::fitsScriptText(text)) return platform::scriptText(text);
   nodeservice::prtMessage(platform::unscriptablePathText(text));
   throw std::invalid_argument("a text with a line end in a script");
@@ -113,7 +113,7 @@ bool makeScriptOptions(qelNode& node, int16_t optionsFile, int16_t scriptFile, S
     const char* comment = model ? (again ? "//判別モデル再取得" : "//判別モデル入力")
                                 : (again ? "//データ再取得" : "//入力データ");
     print(scriptFile, var(k, 1) + "=read_file(" +
-                          scriptText(caption + "." + std::to_string(k) + (model ? ".qModel" : ".qdt")) + "); " +
+                          scriptTextOrEnd(caption + "." + std::to_string(k) + (model ? ".qModel" : ".qdt")) + "); " +
                           comment);
     markWritten(entry);
     return true;
@@ -144,7 +144,7 @@ bool makeScriptOptions(qelNode& node, int16_t optionsFile, int16_t scriptFile, S
     print(scriptFile, "//最終結果出力");
     for (int j = 1; j <= nOut; ++j)
       print(scriptFile, "dump_to_file(" + var(k, j) + "," +
-                            scriptText("finalResult" + std::to_string(j) + "." +
+                            scriptTextOrEnd("finalResult" + std::to_string(j) + "." +
                                        node.myIoMatchInfo->getMyOutputName(j) + ".csv") +
                             ");");
     for (int j = 1; j <= nOut; ++j) print(scriptFile, var(k, j) + "=0;");
@@ -233,9 +233,9 @@ bool exportNodeScript(qelNode& target, const std::string& scriptPath, const std:
     optionsFile = clsInfoReader::open_output_info_file(options);
     const std::string folder =
         platform::localPath(fs::path(optionsPath.empty() ? scriptPath : optionsPath).parent_path().string());
-    print(scriptFile, "work_directory(" + scriptText(folder) + ");");
+    print(scriptFile, "work_directory(" + scriptTextOrEnd(folder) + ");");
     print(scriptFile, "sys_options(" +
-                          scriptText(optionsPath.empty() ? std::string() : fs::path(optionsPath).filename().string()) +
+                          scriptTextOrEnd(optionsPath.empty() ? std::string() : fs::path(optionsPath).filename().string()) +
                           ");");
     SharingTable table;
     makeScriptOptionsPreSearch(target, table);

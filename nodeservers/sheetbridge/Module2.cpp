@@ -41,12 +41,12 @@ class InputScript {
       csv_[i] = makeTempPath(serverGlobals::systemTemp, ".csv");
       removeQuietly(csv_[i]);
       const std::string input = platform::localPath(files[i - 1]);
-      if (!platform::fitsScriptText(input)) {
+      const std::string copy = platform::tableCopyScript(input, "", csv_[i], "\r\n");
+      if (copy.empty()) {
         error_ = platform::unscriptablePathText(input);
         return;
       }
-      text += "a=read_file(" + platform::scriptText(input) + ");\r\n";
-      text += "dump_to_file(a," + platform::scriptText(csv_[i]) + ");\r\n";
+      text += copy + "\r\n";
     }
     script_ = modInfo::getTempFileName();
     platform::writeFileBytes(script_, text);
