@@ -20,6 +20,7 @@
 #include "SofficeConvert.h"
 #include "bench/ScratchFolder.h"
 #include "platform/Process.h"
+#include "platform/ScopeGuard.h"
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcOffice.h"
 
@@ -57,10 +58,12 @@ int main() {
     std::fprintf(stderr, "Calc does not start: %s\n", e.what());
     return 1;
   }
+  // Calc is let go however the program ends, a failed turn included.
+  auto calcGoes = platform::onScopeExit([] { spreadsheet::releaseOffice(); });
   // The script of the anchor, run by the system's Python (which has Calc's
   // module).
   const fs::path script = dir / "cells.py";
-  std::ofstream(script) << R"(import sys, time, uno
+  std::ofstream(script) << R"(import os, sys, time, uno
 from com.sun.star.beans import PropertyValue
 def prop(name, value):
     p = PropertyValue()
@@ -82,8 +85,11 @@ for r in range(1, rows + 1):
         else:
             cell.setValue(r * 0.5 + c)
 doc.storeToURL(uno.systemPathToFileUrl(out), (prop("FilterName", "MS Excel 97"),))
-print("%.6f" % (time.perf_counter() - t0))
+print("%.6f" % (time.perf_counter() - t0), flush=True)
 doc.close(True)
+# Out without Python's teardown: the bridge's writer thread may still run
+# when the interpreter takes its objects down, and crash the script.
+os._exit(0)
 )";
   const std::string python = "/usr/bin/python3";
   if (std::system((python + " -c 'import uno' 2>/dev/null").c_str()) != 0) {
@@ -128,6 +134,7 @@ doc.close(True)
   call(app, "Quit");
   app.reset();
   spreadsheet::releaseOffice();
+  calcGoes.release();
 
   // Both workbooks hold the same cells: each converted back to text by Calc.
   const std::string& calls = saved;

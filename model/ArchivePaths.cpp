@@ -11,6 +11,7 @@
 
 #include "model/ProjectFolder.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 
 namespace fs = std::filesystem;
 
@@ -143,21 +144,15 @@ bool rewriteFolders(const std::string& folder, const std::vector<std::string>& f
     const Streamed seen = streamReplaced(path, folders, to, replaced, nullptr);
     if (seen == Streamed::Failed) ok = false;
     if (seen != Streamed::Text || !replaced) continue;
-    const std::string beside = path + ".new";
-    {
-      std::ofstream out(beside, std::ios::binary | std::ios::trunc);
-      bool written = out && streamReplaced(path, folders, to, replaced, [&](const std::string& piece) {
-                              out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-                              return static_cast<bool>(out);
-                            }) == Streamed::Text;
-      out.close();
-      written = written && out;
-      if (written) fs::rename(beside, path, ec);
-      if (!written || ec) {
-        fs::remove(beside, ec);
-        ok = false;
-      }
-    }
+    // In a scratch copy, as unpacked or linked: synced no more than the
+    // files around it.
+    platform::FileReplacement out(path, platform::FileReplacement::kKeepMode,
+                                  platform::FileReplacement::Durability::WholeOnly);
+    const bool written = out.ok() && streamReplaced(path, folders, to, replaced, [&](const std::string& piece) {
+                                       out.write(piece);
+                                       return out.ok();
+                                     }) == Streamed::Text;
+    if (!written || !out.commit()) ok = false;
   }
   return ok;
 }
