@@ -327,14 +327,16 @@ TEST_F(TreeNodeRunTest, TheTimeLineCountsFromRunNotFromTheWindowsOpening) {
   ASSERT_EQ(line.rfind("決定木: CPU 時間=", 0), 0u) << ::testing::PrintToString(messages);
   const std::string elapsed = "経過時間=";
   ASSERT_NE(line.find(elapsed), std::string::npos) << line;
-  // The clock stands still while the tree grows: the line's seconds are the
-  // 0 of that clock, raised only to the whole processor seconds it shows
-  // (a line never shows fewer seconds than the processor took), never the
-  // 100 s the window was open.
+  // The clock stands still while the tree grows, so the growth's own
+  // seconds are 0, never the 100 s the window was open.  The line shows no
+  // fewer whole seconds than the processor time it prints beside them (a
+  // whole second above any time over 0; the processor time comes in whole
+  // microseconds, so the printed six decimals tell 0 from more), whatever
+  // that time was on this machine.
   const std::string cpu = "CPU 時間=";
   const double cpuSeconds = std::stod(line.substr(line.find(cpu) + cpu.size()));
   const int seconds = std::stoi(line.substr(line.find(elapsed) + elapsed.size()));
-  EXPECT_LE(seconds, static_cast<int>(cpuSeconds) + 1) << line;
+  EXPECT_EQ(seconds, cpuSeconds > 0 ? static_cast<int>(cpuSeconds) + 1 : 0) << line;
 }
 
 // The user picks the target and ticks no explanatory column: the refusal
