@@ -39,13 +39,13 @@ constexpr size_t kLongestText = 32767;
 // at most this many rows apart.
 constexpr sal_Int32 kRunGap = 32;
 
-// Calc splits the field from its neighbours as we do: unquoted and without a
-// quote, or quoted from its first to its last character.
 CsvOpenCount& lastCount() {
   static CsvOpenCount count;
   return count;
 }
 
+// Calc splits the field from its neighbours as we do: unquoted and without a
+// quote, or quoted from its first to its last character.
 bool cleanField(const CsvField& field) {
   const std::string_view raw = field.raw;
   if (raw.empty() || raw[0] != '"') return raw.find('"') == std::string_view::npos;
