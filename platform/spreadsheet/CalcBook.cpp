@@ -66,6 +66,7 @@
 #include "platform/spreadsheet/CalcOffice.h"
 #include "platform/spreadsheet/CalcBookImpl.h"
 #include "platform/spreadsheet/CalcCsv.h"
+#include "platform/spreadsheet/CalcCsvOpen.h"
 #include "platform/spreadsheet/CalcPendingCopy.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/Uno.h"
@@ -404,18 +405,19 @@ std::unique_ptr<CalcBook> CalcBook::open(const std::string& path, bool visible) 
   if (!fs::is_regular_file(path)) fail("The file " + path + " cannot be found");
   std::vector<css::beans::PropertyValue> extra;
   const bool csv = platform::lowerAscii(fs::path(path).extension().string()) == ".csv";
-  // Calc opens a comma-separated file as an empty sheet; our reading of the
-  // file, which keeps every number to the bit and every text as it stands,
-  // fills it.
+  // A comma-separated file's sheet holds our reading's cells, which keeps
+  // every number to the bit and every text as it stands (CalcCsvOpen.h).
   const std::string text = csv ? csvFileText(path) : std::string();
+  std::optional<CsvOpening> opening;
   if (csv) {
+    opening.emplace(path, text);
     extra.push_back(prop("FilterName", Any(rtl::OUString::createFromAscii(kCsvFilter))));
-    extra.push_back(prop("FilterOptions", Any(str(csvImportOptions(text)))));
+    extra.push_back(prop("FilterOptions", Any(str(opening->filterOptions()))));
   }
   std::unique_ptr<CalcBook> book;
   try {
     book.reset(new CalcBook(load(fileUrl(path), visible, std::move(extra))));
-    if (csv) putCsvFields(book->impl_->doc, book->sheet(0)->impl().sheet, path, text);
+    if (opening) opening->fill(book->impl_->doc, book->sheet(0)->impl().sheet);
   } catch (const css::uno::Exception& e) {
     if (book) book->close();
     fail(e);

@@ -160,4 +160,13 @@ std::string calcFormula(const std::string& excelFormula);
 // A text that reads whole as a number (as Excel takes a number typed in).
 bool readsAsNumber(const std::string& text, double& value);
 
+// Of the last comma-separated file this process opened: whether Calc's own
+// import read it, and how many of its cells were written again after that
+// (the tests hold Calc's reading to ours with it).
+struct CsvOpenCount {
+  bool byCalc = false;
+  size_t writtenAgain = 0;
+};
+CsvOpenCount lastCsvOpenCount();
+
 }  // namespace spreadsheet

@@ -18,12 +18,14 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "platform/Encoding.h"
 #include "platform/FileWrite.h"
 #include "platform/RealText.h"
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/CalcCellNumbers.h"
 #include "platform/spreadsheet/UndoPause.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +140,18 @@ std::string cellName(int row, int col) {
   return letters + std::to_string(row);
 }
 
+void refuseNumberNoCellHolds(const std::string& path, const std::string& field, int row, int col) {
+  if (numberNoCellHolds(field))
+    refuse("ファイル(" + path + ")のセル" + cellName(row, col) + "の値(" + field + ")は表計算の数値にできません");
+}
+
+Any csvFieldCell(const std::string& path, const std::string& field, int row, int col) {
+  double number = 0;
+  if (csvNumber(field, number)) return Any(number);
+  refuseNumberNoCellHolds(path, field, row, col);
+  return Any(str(field));  // an empty text leaves the cell empty
+}
+
 void putCsvFields(const Reference<css::sheet::XSpreadsheetDocument>& doc,
                   const Reference<css::sheet::XSpreadsheet>& sheet, const std::string& path, std::string_view text) {
   const std::vector<platform::CsvRecord> records = csvRecords(text);
@@ -148,18 +162,8 @@ void putCsvFields(const Reference<css::sheet::XSpreadsheetDocument>& doc,
   for (size_t r = 0; r < records.size(); ++r) {
     Sequence<Any> line(static_cast<sal_Int32>(width));
     auto* items = line.getArray();
-    for (size_t c = 0; c < records[r].fields.size(); ++c) {
-      const std::string& field = records[r].fields[c];
-      double number = 0;
-      if (csvNumber(field, number)) {
-        items[c] <<= number;
-      } else if (numberNoCellHolds(field)) {
-        refuse("ファイル(" + path + ")のセル" + cellName(static_cast<int>(r) + 1, static_cast<int>(c) + 1) + "の値(" +
-             field + ")は表計算の数値にできません");
-      } else {
-        items[c] <<= str(field);  // an empty text leaves the cell empty
-      }
-    }
+    for (size_t c = 0; c < records[r].fields.size(); ++c)
+      items[c] = csvFieldCell(path, records[r].fields[c], static_cast<int>(r) + 1, static_cast<int>(c) + 1);
     for (size_t c = records[r].fields.size(); c < width; ++c) items[c] <<= rtl::OUString();
     rows[r] = line;
   }
@@ -186,19 +190,19 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
   const std::string text = csvFileText(path);
   const std::vector<platform::CsvRecord> records = csvRecords(text);
   // Calc writes the cells from A1 to the end of the used area.
-  Sequence<Sequence<Any>> values;
+  std::optional<CellNumbers> numbers;
   std::vector<bool> plain;
-  sal_Int32 cols = 0;
+  sal_Int32 rows = 0, cols = 0;
   if (!records.empty()) {
     auto cursor = sheet->createCursor();
     Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
     used->gotoStartOfUsedArea(false);
     used->gotoEndOfUsedArea(true);
     const auto area = Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
-    const sal_Int32 rows = std::min<sal_Int32>(area.EndRow + 1, static_cast<sal_Int32>(records.size()));
+    rows = std::min<sal_Int32>(area.EndRow + 1, static_cast<sal_Int32>(records.size()));
     cols = area.EndColumn + 1;
     const auto block = sheet->getCellRangeByPosition(0, 0, cols - 1, rows - 1);
-    values = Reference<css::sheet::XCellRangeData>(block, UNO_QUERY_THROW)->getDataArray();
+    numbers.emplace(doc, block, rows, cols);
     plain = plainNumberCells(doc, block, rows, cols);
   }
   std::string out;
@@ -208,12 +212,12 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
       if (c) out += ',';
       const std::string_view raw = records[r].raw[c];
       double number = 0, shown = 0;
-      const bool inBlock = r < static_cast<size_t>(values.getLength()) && c < static_cast<size_t>(cols);
+      const bool inBlock = r < static_cast<size_t>(rows) && c < static_cast<size_t>(cols);
       // A number cell shown as a plain number (Calc's text of it reads as a
       // number) gets its exact text.
-      if (inBlock && plain[r * static_cast<size_t>(cols) + c] && (values[r][c] >>= number) &&
+      if (inBlock && plain[r * static_cast<size_t>(cols) + c] && !raw.empty() &&
           std::from_chars(raw.data(), raw.data() + raw.size(), shown).ptr == raw.data() + raw.size() &&
-          !raw.empty())
+          numbers->number(static_cast<sal_Int32>(r), static_cast<sal_Int32>(c), number))
         platform::appendRealText(out, number);
       else
         out += raw;

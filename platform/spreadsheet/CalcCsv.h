@@ -40,6 +40,13 @@ bool csvNumber(const std::string& field, double& value);
 // The cell's name ("A1", "AB12"); row and column 1-based.
 std::string cellName(int row, int col);
 
+// What a field puts into its cell (row and column 1-based): its number
+// (csvNumber), else its text (an empty text leaves the cell empty).  A field
+// that is a number no cell holds is refused with the file and the cell named.
+uno::css::uno::Any csvFieldCell(const std::string& path, const std::string& field, int row, int col);
+// The refusal of csvFieldCell for a field that is no number of csvNumber.
+void refuseNumberNoCellHolds(const std::string& path, const std::string& field, int row, int col);
+
 // Puts the fields of the comma-separated file into the sheet Calc opened it
 // as, from A1: numbers as exact doubles, other fields as texts.  A field that
 // is a number no cell holds (infinite, not a number, beyond the range of a
