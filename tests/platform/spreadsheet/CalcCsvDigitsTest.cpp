@@ -7,11 +7,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/RealText.h"
 #include "platform/spreadsheet/CalcBook.h"
 #include "tests/support/CalcTestEnvironment.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/SpreadsheetReals.h"
 
 namespace {
@@ -28,14 +28,8 @@ std::string scratch(const std::string& name) {
   return fs::absolute("out/" + name).string();
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testsupport::readFile;
+using testsupport::writeFile;
 
 std::vector<double> allValues() { return testsupport::spreadsheetReals(); }
 
