@@ -1,6 +1,7 @@
 #pragma once
 // Calc's own conversion, the anchor of the spreadsheet benchmarks: one
 // `soffice --headless --convert-to xls` run with a profile of its own.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -33,11 +34,13 @@ inline int sofficeConvert(const std::string& program, const std::string& profile
 class SofficeConverter {
  public:
   SofficeConverter(std::string program, const std::filesystem::path& dir)
-      : program_(std::move(program)), profile_((dir / "convert-profile").string()), out_((dir / "out").string()) {
-    const std::filesystem::path small = dir / "small.csv";
-    std::ofstream(small) << "1,2\n";
+      : program_(std::move(program)),
+        profile_((dir / "convert-profile").string()),
+        out_((dir / "out").string()),
+        small_(dir / "small.csv") {
+    std::ofstream(small_) << "1,2\n";
     spreadsheet::noteInstalledVersionSeen(profile_);
-    sofficeConvert(program_, profile_, out_, small);
+    sofficeConvert(program_, profile_, out_, small_);
   }
   // Seconds one run takes to turn `csv` into "<dir>/out/<name>.xls" (a
   // result of an earlier run removed first); -1 when the conversion fails.
@@ -50,9 +53,22 @@ class SofficeConverter {
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return rc == 0 && std::filesystem::exists(result) ? s : -1;
   }
+  // The best of three runs on a file of one row of two cells: what a run
+  // costs whatever its table (Calc's start, a document, a file written,
+  // Calc's end); -1 when a conversion fails.
+  double fixedSeconds() const {
+    double best = 1e30;
+    for (int turn = 0; turn < 3; ++turn) {
+      const double s = timed(small_);
+      if (s < 0) return -1;
+      best = std::min(best, s);
+    }
+    return best;
+  }
 
  private:
   std::string program_, profile_, out_;
+  std::filesystem::path small_;
 };
 
 // Seconds Calc's converter takes to turn `csv` into "<dir>/out/<name>.xls",

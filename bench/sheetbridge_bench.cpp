@@ -148,9 +148,21 @@ int main(int argc, char** argv) {
   };
   write(dir / "small.csv", "1,2\n");
   convert(dir / "small.csv", dir / "out");
+  // What the converter costs whatever the table: best of three on a file of
+  // one row (its Calc's start, a document, a file written, its end).
+  double fixed = 1e30;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    const auto t = Clock::now();
+    if (convert(dir / "small.csv", dir / "out") != 0) {
+      std::fprintf(stderr, "soffice --convert-to of a one-row file failed\n");
+      return 1;
+    }
+    fixed = std::min(fixed, seconds(t));
+  }
   fs::create_directories(dir / "back");
   // One run of the node with Calc started beside it, Calc let go after
   // it: empty, or why it failed.
+  double calcStart = 1e30;  // the least time the node's Calc took to start, to its link answering
   auto runNode = [&]() -> std::string {
     std::string failure;
     benchrun::CalcHold hold;
@@ -160,6 +172,7 @@ int main(int argc, char** argv) {
       failure = std::string("the run failed: ") + e.what();
     }
     if (const std::string held = hold.wait(); !held.empty()) failure = "Calc cannot be reached: " + held;
+    calcStart = std::min(calcStart, hold.seconds());
     spreadsheet::releaseOffice();
     return failure;
   };
@@ -220,6 +233,10 @@ int main(int argc, char** argv) {
               "workbook steps (open %.2f s, copy into its sheet %.2f s, save %.2f s); one soffice --convert-to there "
               "and back %.2f s\n",
               kRows, runSeconds, restSeconds, best.open, best.copy, best.save, convertSeconds);
+  std::printf("whatever the table: soffice --convert-to there and back of a one-row file %.2f s (its Calc's start, a "
+              "document, a file written, its end), so %.2f s of its run are the table's; Calc's start in the link's "
+              "run %.2f s (to its link answering)\n",
+              fixed, convertSeconds - fixed, calcStart);
   std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (race: one Calc start each, the "
               "table from a file into Calc's sheet and back into a file; the link's run less the steps of its own "
               "workbook, which the next line times; its two script steps and our data-sheet files are in it; "

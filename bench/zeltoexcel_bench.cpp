@@ -108,10 +108,10 @@ double seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 // node's run, its workbook written as an .xls file and Calc ended, the
 // converter's steps), then its file and the converter's read back through a
 // Calc started anew and compared cell by cell, and that Calc ended.  The
-// seconds go to `runSeconds`, the node's workbook steps to `steps`; the
-// result is empty or what failed.
+// seconds go to `runSeconds`, the node's workbook steps to `steps`, Calc's
+// start within the run to `calcStart`; the result is empty or what failed.
 std::string runNodeAndCompare(kbxtest::NodeRunTestKit& kit, const std::string& property, const std::string& qdt,
-                              const fs::path& dir, double& runSeconds, WorkbookSteps& steps) {
+                              const fs::path& dir, double& runSeconds, WorkbookSteps& steps, double& calcStart) {
   ObjectPtr node = std::make_shared<ZeltoExcel::clsStart>();
   put(node, "dllRunNode", Variant(kit.server()));
   Args load{Variant(property),
@@ -136,6 +136,7 @@ std::string runNodeAndCompare(kbxtest::NodeRunTestKit& kit, const std::string& p
   }
   setCallWatch(nullptr);
   const std::string held = hold.wait();
+  calcStart = hold.seconds();
   if (why.empty() && !held.empty()) why = "Calc cannot be reached: " + held;
   // The same steps as the converter's after its table is in Calc: the
   // workbook written as an .xls file and Calc ended, inside the timer.  The
@@ -239,7 +240,7 @@ int main(int argc, char** argv) {
 
   // Best of three, in turns: the converter's run, then the node's, each
   // starting its Calc and never sharing the machine with the other's.
-  double runSeconds = 1e30, restSeconds = 1e30, convertSeconds = 1e30;
+  double runSeconds = 1e30, restSeconds = 1e30, convertSeconds = 1e30, calcStart = 1e30;
   WorkbookSteps best;
   for (int turn = 0; turn < kTurns; ++turn) {
     const double converted = converter.timed(csv);
@@ -248,19 +249,27 @@ int main(int argc, char** argv) {
       return 1;
     }
     convertSeconds = std::min(convertSeconds, converted);
-    double ran = 0;
+    double ran = 0, started = 0;
     WorkbookSteps steps;
-    std::string why = runNodeAndCompare(kit, property, qdt, dir, ran, steps);
+    std::string why = runNodeAndCompare(kit, property, qdt, dir, ran, steps, started);
     if (!why.empty()) {
       std::fprintf(stderr, "%s\n", why.c_str());
       return 1;
     }
     runSeconds = std::min(runSeconds, ran);
     restSeconds = std::min(restSeconds, ran - steps.sum());
+    calcStart = std::min(calcStart, started);
     if (!best.told() || steps.sum() < best.sum()) best = steps;
   }
 
+  // What both sides pay whatever the table: the converter's run on a file
+  // of one row, and the start of the Calc the node's run drives.
+  const double fixed = converter.fixedSeconds();
   const double cells = static_cast<double>(kRows + 1) * kCols;
+  std::printf("whatever the table: soffice --convert-to of a one-row file %.2f s (its Calc's start, a document, an .xls "
+              "file written, its end), so %.2f s of its run are the table's; Calc's start in the node's run %.2f s (to "
+              "its link answering)\n",
+              fixed, convertSeconds - fixed, calcStart);
   std::printf("%.0f cells: ZeltoExcel run with Calc's start %.2f s, of it the rest %.2f s beside the node's "
               "workbook steps (sheets %.2f s, hand-over %.2f s; its new workbook, in the rest as the converter makes its "
               "document too, %.2f s); soffice --convert-to %.2f s\n",
