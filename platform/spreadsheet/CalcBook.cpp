@@ -98,9 +98,6 @@ constexpr const char* kXlsFilter = "MS Excel 97";
 // needed; the sheet's number (counted from 1) follows.
 constexpr const char* kCsvExport = "44,34,76,1,,0,false,true,true,false,false,";
 
-[[noreturn]] void fail(const css::uno::Exception& e) { throw Error(kSpreadsheetError, message(e)); }
-[[noreturn]] void fail(const std::string& text) { throw Error(kSpreadsheetError, text); }
-
 css::beans::PropertyValue prop(const char* name, Any value) {
   css::beans::PropertyValue p;
   p.Name = rtl::OUString::createFromAscii(name);
@@ -242,7 +239,7 @@ int CalcSheet::index() const {
 
 Variant CalcSheet::cell(int row, int col) const {
   impl_->book->impl().check();
-  if (row < 1 || col < 1) throw Error(kSpreadsheetError, "Application-defined or object-defined error");
+  if (row < 1 || col < 1) fail("Application-defined or object-defined error");
   try {
     auto cell = impl_->sheet->getCellByPosition(col - 1, row - 1);
     if (cell->getType() == css::table::CellContentType_EMPTY) return {};
@@ -258,7 +255,7 @@ Variant CalcSheet::cell(int row, int col) const {
 std::vector<Variant> CalcSheet::values(int row, int col, int rows, int cols) const {
   impl_->book->impl().check();
   if (row < 1 || col < 1 || rows < 0 || cols < 0)
-    throw Error(kSpreadsheetError, "Application-defined or object-defined error");
+    fail("Application-defined or object-defined error");
   std::vector<Variant> out;
   if (rows == 0 || cols == 0) return out;
   try {
@@ -280,7 +277,7 @@ std::vector<Variant> CalcSheet::values(int row, int col, int rows, int cols) con
 
 std::string CalcSheet::formula(int row, int col) const {
   impl_->book->impl().check();
-  if (row < 1 || col < 1) throw Error(kSpreadsheetError, "Application-defined or object-defined error");
+  if (row < 1 || col < 1) fail("Application-defined or object-defined error");
   try {
     auto cell = impl_->sheet->getCellByPosition(col - 1, row - 1);
     if (cell->getType() != css::table::CellContentType_FORMULA) return "";

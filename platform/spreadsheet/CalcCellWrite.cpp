@@ -21,7 +21,6 @@
 namespace spreadsheet {
 
 using namespace uno;
-using automation::Error;
 using automation::Variant;
 using automation::VarType;
 using css::uno::Any;
@@ -29,9 +28,6 @@ using css::uno::Sequence;
 using css::uno::UNO_QUERY_THROW;
 
 namespace {
-
-[[noreturn]] void failWrite(const css::uno::Exception& e) { throw Error(kSpreadsheetError, message(e)); }
-[[noreturn]] void failWrite(const std::string& text) { throw Error(kSpreadsheetError, text); }
 
 // Calc's errors of a formula that does not compile (as opposed to one that
 // computes an error value, like #DIV/0! or #N/A), with Calc's words for them.
@@ -132,7 +128,7 @@ void putBlock(const Reference<css::sheet::XSpreadsheet>& sheet, int row, int col
     if (const char* reason = compileError(cell->getError())) {
       const std::string shown = str(Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->getString());
       for (size_t k = f; k < formulas.size(); ++k) before[k].restore();
-      failWrite("The formula " + formulas[f].written->toString() + " is not valid: " + shown + " (" + reason + ")");
+      fail("The formula " + formulas[f].written->toString() + " is not valid: " + shown + " (" + reason + ")");
     }
   }
 }
@@ -152,7 +148,7 @@ void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
   std::vector<CellWrite> unique;
   unique.reserve(cells.size());
   for (auto& c : cells) {
-    if (c.row < 1 || c.col < 1) failWrite("Application-defined or object-defined error");
+    if (c.row < 1 || c.col < 1) fail("Application-defined or object-defined error");
     if (!unique.empty() && unique.back().row == c.row && unique.back().col == c.col) unique.back() = std::move(c);
     else unique.push_back(std::move(c));
   }
@@ -181,7 +177,7 @@ void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
       r = end;
     }
   } catch (const css::uno::Exception& e) {
-    failWrite(e);
+    fail(e);
   }
 }
 
@@ -189,13 +185,13 @@ void CalcBook::writeBlock(CalcSheet& s, int row, int col, int rows, int cols,
                           const std::function<const automation::Variant&(int, int)>& valueAt) {
   impl_->check();
   if (rows < 1 || cols < 1) return;
-  if (row < 1 || col < 1) failWrite("Application-defined or object-defined error");
+  if (row < 1 || col < 1) fail("Application-defined or object-defined error");
   try {
     std::optional<UndoPause> noUndo;
     if (static_cast<size_t>(rows) * static_cast<size_t>(cols) >= kUndoLessCells) noUndo.emplace(impl_->doc);
     putBlock(s.impl().sheet, row, col, rows, cols, valueAt);
   } catch (const css::uno::Exception& e) {
-    failWrite(e);
+    fail(e);
   }
 }
 

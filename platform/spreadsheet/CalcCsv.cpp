@@ -45,15 +45,9 @@ std::string csvImportOptions(std::string_view text) {
   return "44,34,76," + std::to_string(lines) + ",,0,false,false,,,,,false";
 }
 
-namespace {
-
-[[noreturn]] void refuse(const std::string& text) { throw automation::Error(kSpreadsheetError, text); }
-
-}  // namespace
-
 std::string csvFileText(const std::string& path) {
   auto bytes = platform::readFileBytes(path);
-  if (!bytes) refuse("The file " + path + " cannot be read");
+  if (!bytes) fail("The file " + path + " cannot be read");
   return std::move(*bytes);
 }
 
@@ -142,7 +136,7 @@ std::string cellName(int row, int col) {
 
 void refuseNumberNoCellHolds(const std::string& path, const std::string& field, int row, int col) {
   if (numberNoCellHolds(field))
-    refuse("ファイル(" + path + ")のセル" + cellName(row, col) + "の値(" + field + ")は表計算の数値にできません");
+    fail("ファイル(" + path + ")のセル" + cellName(row, col) + "の値(" + field + ")は表計算の数値にできません");
 }
 
 Any csvFieldCell(const std::string& path, const std::string& field, int row, int col) {
@@ -186,7 +180,7 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
   const fs::path written = p.parent_path() / (p.stem().string() + "-" + sheetName + p.extension().string());
   std::error_code ec;
   if (fs::exists(written)) fs::rename(written, p, ec);
-  if (ec) refuse("The file " + path + " cannot be written: " + ec.message());
+  if (ec) fail("The file " + path + " cannot be written: " + ec.message());
   const std::string text = csvFileText(path);
   const std::vector<platform::CsvRecord> records = csvRecords(text);
   // Calc writes the cells from A1 to the end of the used area.
@@ -224,7 +218,7 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
     }
     out += "\r\n";
   }
-  if (const int error = platform::replaceWholeFile(path, out)) refuse(platform::writeFailureText(path, error));
+  if (const int error = platform::replaceWholeFile(path, out)) fail(platform::writeFailureText(path, error));
 }
 
 }  // namespace spreadsheet

@@ -32,6 +32,7 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Object.h"
+#include "platform/spreadsheet/CalcBook.h"
 #include "platform/spreadsheet/Uno.h"
 #include "platform/FailureLog.h"
 
@@ -447,6 +448,9 @@ std::string message(const css::uno::Exception& e) {
   std::string m = str(e.Message);
   return m.empty() ? "Calc reported an error" : m;
 }
+
+void fail(const std::string& text) { throw automation::Error(kSpreadsheetError, text); }
+void fail(const css::uno::Exception& e) { fail(message(e)); }
 
 Reference<css::frame::XDesktop2> desktop() {
   connectOffice();

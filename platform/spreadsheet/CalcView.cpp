@@ -19,8 +19,6 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-[[noreturn]] void failInView(const css::uno::Exception& e) { throw automation::Error(kSpreadsheetError, message(e)); }
-
 Reference<css::beans::XPropertySet> sheetProperties(const CalcSheet& s) {
   return Reference<css::beans::XPropertySet>(s.impl().sheet, UNO_QUERY_THROW);
 }
@@ -35,7 +33,7 @@ SheetPtr CalcBook::activeSheet() const {
     return std::make_shared<CalcSheet>(
         std::make_unique<CalcSheet::Impl>(CalcSheet::Impl{const_cast<CalcBook*>(this), view->getActiveSheet()}));
   } catch (const css::uno::Exception& e) {
-    failInView(e);
+    fail(e);
   }
 }
 
@@ -44,7 +42,7 @@ void CalcBook::activate(const CalcSheet& s) {
   try {
     if (auto view = impl_->view(); view.is()) view->setActiveSheet(s.impl().sheet);
   } catch (const css::uno::Exception& e) {
-    failInView(e);
+    fail(e);
   }
 }
 
@@ -67,7 +65,7 @@ std::pair<int, int> CalcBook::activeCell() const {
 
 void CalcBook::selectCell(const CalcSheet& s, int row, int col) {
   impl_->check();
-  if (row < 1 || col < 1) throw automation::Error(kSpreadsheetError, "Application-defined or object-defined error");
+  if (row < 1 || col < 1) fail("Application-defined or object-defined error");
   try {
     auto view = impl_->view();
     if (!view.is()) return;
@@ -75,7 +73,7 @@ void CalcBook::selectCell(const CalcSheet& s, int row, int col) {
     Reference<css::view::XSelectionSupplier>(view, UNO_QUERY_THROW)
         ->select(Any(s.impl().sheet->getCellByPosition(col - 1, row - 1)));
   } catch (const css::uno::Exception& e) {
-    failInView(e);
+    fail(e);
   }
 }
 
@@ -86,7 +84,7 @@ bool CalcSheet::visible() const {
     sheetProperties(*this)->getPropertyValue("IsVisible") >>= shown;
     return shown;
   } catch (const css::uno::Exception& e) {
-    failInView(e);
+    fail(e);
   }
 }
 
@@ -95,11 +93,11 @@ void CalcSheet::setVisible(bool visible) {
   try {
     sheetProperties(*this)->setPropertyValue("IsVisible", Any(visible));
   } catch (const css::uno::Exception& e) {
-    failInView(e);
+    fail(e);
   }
   // Calc keeps a book's last shown sheet without a word; Excel refuses.
   if (this->visible() != visible)
-    throw automation::Error(kSpreadsheetError, "Unable to set the Visible property of the sheet " + name());
+    fail("Unable to set the Visible property of the sheet " + name());
 }
 
 }  // namespace spreadsheet

@@ -27,7 +27,6 @@ namespace {
 
 using namespace uno;
 using automation::Args;
-using automation::Error;
 using automation::Variant;
 using css::uno::Any;
 using css::uno::UNO_QUERY;
@@ -64,11 +63,11 @@ void orient(const Reference<css::uno::XInterface>& field, sheet::DataPilotFieldO
 }
 
 Variant makePivot(std::vector<Variant>& args) {
-  if (args.size() < 6) throw Error(kSpreadsheetError, "makePivot needs six arguments");
+  if (args.size() < 6) fail("makePivot needs six arguments");
   const std::string name = args[0].toString();
   const int32_t columns = args[1].toLong();
   auto book = findWorkbookWithSheet(name);
-  if (!book) throw Error(kSpreadsheetError, "No open workbook has the sheet " + name);
+  if (!book) fail("No open workbook has the sheet " + name);
   CalcBook& cb = book->book();
   SheetPtr source = cb.sheet(name);
   if (columns < 1) return Variant(false);
@@ -107,7 +106,7 @@ Variant makePivot(std::vector<Variant>& args) {
         Reference<css::container::XNamed> f(fields->getByIndex(i), UNO_QUERY_THROW);
         if (str(f->getName()) == text) return f;
       }
-      throw Error(kSpreadsheetError, "No pivot field " + text);
+      fail("No pivot field " + text);
     };
     // Data fields first: the data layout field exists once they are there.
     for (const auto& f : data) {
@@ -130,7 +129,7 @@ Variant makePivot(std::vector<Variant>& args) {
     // hidden, gain an empty sheet in its place when a window shows it.
     cb.activate(*source);
   } catch (const css::uno::Exception& e) {
-    throw Error(kSpreadsheetError, message(e));
+    fail(e);
   }
   return Variant(true);
 }
@@ -143,7 +142,7 @@ class PivotTables : public CalcObject {
         Reference<sheet::XDataPilotTablesSupplier> supplier(sheet_->impl().sheet, UNO_QUERY_THROW);
         return Variant(static_cast<int32_t>(supplier->getDataPilotTables()->getElementNames().getLength()));
       } catch (const css::uno::Exception& e) {
-        throw Error(kSpreadsheetError, message(e));
+        fail(e);
       }
     });
   }

@@ -36,5 +36,9 @@ std::string urlPath(const rtl::OUString& url);
 
 // The text of a UNO exception, for the automation error raised in its place.
 std::string message(const css::uno::Exception& e);
+// Throws the spreadsheet's automation error (kSpreadsheetError) with the text,
+// or with the text of a UNO exception.
+[[noreturn]] void fail(const std::string& text);
+[[noreturn]] void fail(const css::uno::Exception& e);
 
 }  // namespace spreadsheet::uno
