@@ -104,6 +104,26 @@ inline rowhash::Hash csvHash(const std::string& path) {
   return h;
 }
 
+// The first row where two comma-separated files differ, cell by cell as
+// the hashes take them: "row N: LINE vs LINE"; empty when none does.
+inline std::string firstDifference(const std::string& a, const std::string& b) {
+  const tablecheck::Rows left = tablecheck::readCsv(a, false), right = tablecheck::readCsv(b, false);
+  auto line = [](const std::vector<std::string>& row) {
+    std::string text;
+    for (const auto& field : row) text += (text.empty() ? "" : ",") + field;
+    return text;
+  };
+  for (size_t r = 0; r < std::max(left.size(), right.size()); ++r) {
+    const std::vector<std::string> none;
+    const auto& x = r < left.size() ? left[r] : none;
+    const auto& y = r < right.size() ? right[r] : none;
+    bool same = x.size() == y.size();
+    for (size_t c = 0; same && c < x.size(); ++c) same = fieldCode(x[c]) == fieldCode(y[c]);
+    if (!same) return "row " + std::to_string(r + 1) + ": " + line(x) + " vs " + line(y);
+  }
+  return {};
+}
+
 // The same of a data-sheet file: its column names, then its rows; none when
 // it cannot be read.
 inline std::optional<rowhash::Hash> qdtHash(const std::string& qdt) {

@@ -221,7 +221,8 @@ int main(int argc, char** argv) {
                  static_cast<long long>(scripted.rows),
                  !linked                ? "the node's output cannot be read"
                  : !(*linked == table) ? "the node's differs"
-                                       : "the script's differs");
+                                       : ("the script's differs, " +
+                                          unoanchor::firstDifference(csv.string(), anchorOut.string())).c_str());
     return 1;
   }
 

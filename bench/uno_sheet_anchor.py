@@ -8,6 +8,8 @@
 #       back and written to OUT, the workbook closed
 #   results PIPE CSV XLS           a new workbook, the table of CSV put into
 #       its first sheet, stored as an .xls file, closed
+#   store PIPE XLS                 the user's own step after the results node:
+#       the new workbook the node left in Calc stored as an .xls file, closed
 #   read PIPE BOOK OUT             (untimed check) the first sheet of BOOK
 #       written to OUT
 #
@@ -109,6 +111,24 @@ def main():
         rows, width = table_of(table)
         put(sheet, rows, width)
         step()
+        doc.storeToURL(uno.systemPathToFileUrl(xls), (prop("FilterName", "MS Excel 97"),))
+        step()
+        steps.append(0.0)
+        doc.close(True)
+        step()
+    elif mode == "store":
+        xls = sys.argv[3]
+        docs = desktop.Components.createEnumeration()
+        books = []
+        while docs.hasMoreElements():
+            d = docs.nextElement()
+            if d.supportsService("com.sun.star.sheet.SpreadsheetDocument") and not d.hasLocation():
+                books.append(d)
+        if len(books) != 1:
+            raise SystemExit("%d new workbooks in Calc, not one" % len(books))
+        doc = books[0]
+        steps = [0.0, 0.0]
+        t = time.perf_counter()
         doc.storeToURL(uno.systemPathToFileUrl(xls), (prop("FilterName", "MS Excel 97"),))
         step()
         steps.append(0.0)

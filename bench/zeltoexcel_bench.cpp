@@ -1,32 +1,33 @@
 // The job a user does with the results-to-spreadsheet node: a table of
-// 65,000 rows x 8 columns (as many as an .xls sheet holds, near enough) put
-// into a new workbook in Calc and saved as an .xls file.  Ours is
+// 65,000 rows x 8 columns (within the 65,536 rows an .xls sheet holds) put
+// into a new workbook in Calc, saved as an .xls file and closed.  Ours is
 // ZeltoExcel's run (its data-sheet file converted to text by the node-run
 // server, a new workbook of its spreadsheet application, a sheet per input,
 // the table written in blocks of whole rows, the workbook handed over),
-// then the workbook stored as an .xls file (a copy stored in the format, as
-// the user's Save As in Calc writes it) and closed.  The anchor is a
-// python3-uno script doing the same steps in the same Calc
-// (bench/uno_sheet_anchor.py): a new workbook, the table's CSV read with
-// Python's csv module and float(), put in with one setDataArray per block of
-// rows, stored as an .xls file ("MS Excel 97"), closed.  Calc runs before
-// either timer and stays (this program holds it): no Calc start in either.
-// The node object is made and given its inputs before its timer, as the
-// workbench keeps it; this program runs it in its own process, as the
-// node's server program does, so that its calls into the spreadsheet
-// application are timed one by one.  The script times itself from the new
-// workbook to its close (its interpreter's start and its connection
-// outside).  Both warmed up by one run; then five runs each, in turns, the
-// medians race (the best printed beside them).  Both in seconds; ours must
-// take at most 90 % of the script's.  Outside the timers both .xls files
-// are read back by the script's own reading (getDataArray, every number as
-// its repr) and compared with the input table row by row (every cell, by a
-// hash of the rows in order); a difference fails the program.
+// then the user's own step, which Calc takes: the workbook stored as an
+// .xls file and closed.  The anchor is a python3-uno script doing the same
+// steps in the same Calc (bench/uno_sheet_anchor.py): a new workbook, the
+// table's CSV read with Python's csv module and float(), put in with one
+// setDataArray per block of rows, stored as an .xls file ("MS Excel 97"),
+// closed.  The store and close are the same calls of the same script on
+// both sides.  Calc runs before either timer and stays (this program holds
+// it): no Calc start in either.  The node object is made and given its
+// inputs before its timer, as the workbench keeps it; this program runs it
+// in its own process, as the node's server program does, so that its calls
+// into the spreadsheet application are timed one by one.  The script times
+// itself (its interpreter's start and its connection outside).  Both warmed
+// up by one run; then five runs each, in turns, the medians race (the best
+// printed beside them).  Both in seconds; ours must take at most 90 % of
+// the script's.  Outside the timers both .xls files are read back by the
+// script's own reading (getDataArray, every number as its repr) and
+// compared with the input table row by row (every cell, by a hash of the
+// rows in order); a difference fails the program.
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,8 +48,8 @@
 #include "platform/ScopeGuard.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/CallWatch.h"
-#include "platform/spreadsheet/CalcBook.h"
 #include "platform/spreadsheet/CalcOffice.h"
+#include "platform/spreadsheet/XlsNumbers.h"
 
 using namespace automation;
 using Clock = std::chrono::steady_clock;
@@ -102,11 +103,15 @@ class RunCalls {
   Phase phase_ = Phase::NewBook;
 };
 
-// One timed run of the node and the store of its workbook as an .xls file
-// and its close; its seconds, or why it failed.  `calls` gets the node's
-// calls, `store` the seconds of the store and close.
+// One timed run of the node, then the user's step after it: the workbook
+// the node left in Calc stored as an .xls file and closed by Calc itself, as
+// the script stores its own (bench/uno_sheet_anchor.py store, which times
+// the store and close).  Empty, or why it failed; the seconds of the run
+// and of the store go to `runSeconds` and `store`, the node's calls to
+// `calls`.
 std::string runNode(kbxtest::NodeRunTestKit& kit, const std::string& property, const std::string& qdt,
-                    const std::string& saved, double& runSeconds, RunCalls& calls, double& store) {
+                    const std::string& pipe, const std::string& saved, double& runSeconds, RunCalls& calls,
+                    double& store) {
   ObjectPtr node = std::make_shared<ZeltoExcel::clsStart>();
   put(node, "dllRunNode", Variant(kit.server()));
   Args load{Variant(property),
@@ -130,24 +135,14 @@ std::string runNode(kbxtest::NodeRunTestKit& kit, const std::string& property, c
   } catch (const std::exception& e) {
     why = std::string("the run failed: ") + e.what();
   }
+  runSeconds = seconds(t0);
   setCallWatch(nullptr);
-  // The workbook stored as an .xls file, a copy in the format (as Calc's
-  // Save As into another format writes it), and closed.
-  const auto t1 = Clock::now();
   if (ran && why.empty()) {
-    try {
-      auto books = spreadsheet::CalcBook::openBooks();
-      if (books.empty() || !books.front()->sheet(0)) throw std::runtime_error("the node left no workbook");
-      books.front()->saveCopyAs(saved);
-      for (auto& book : books) book->close();
-    } catch (const std::exception& e) {
-      why = std::string("the node's workbook cannot be saved: ") + e.what();
-    }
+    if (const auto steps = unoanchor::run({"store", pipe, saved})) store = steps->total;
+    else why = "the node's workbook cannot be stored";
   } else if (why.empty()) {
     why = "the run failed";
   }
-  runSeconds = seconds(t0);
-  store = seconds(t1);
   node.reset();
   if (why.empty() && !fs::exists(saved)) why = "the node's workbook was not written";
   return why;
@@ -174,15 +169,23 @@ int main(int argc, char** argv) {
   }
 
   // The table: a text column, whole numbers and reals that take every digit
-  // (each in its shortest exact text).
+  // (each in its shortest exact text), every one a value the .xls form
+  // keeps (it stores some reals as a whole number over 100: XlsNumbers.h).
   const fs::path csv = dir / "table.csv";
   {
     std::ofstream out(csv, std::ios::binary);
     for (int c = 1; c <= kCols; ++c) out << "c" << c << (c == kCols ? "\r\n" : ",");
-    for (int r = 1; r <= kRows; ++r)
-      out << "row" << r << "," << r << "," << platform::realText(r * 0.5) << "," << platform::realText(r / 7.0)
-          << "," << r % 97 << "," << platform::realText(r * 1e-3) << "," << platform::realText(-r / 3.0) << ","
-          << platform::realText(r * 1.1) << "\r\n";
+    for (int r = 1; r <= kRows; ++r) {
+      const double reals[] = {r * 0.5, r / 7.0, r / 1000.0, -r / 3.0, std::sqrt(r)};
+      for (const double v : reals)
+        if (spreadsheet::xlsChangesValue(v)) {
+          std::fprintf(stderr, "the table holds %s, which the .xls form changes\n", platform::realText(v).c_str());
+          return 1;
+        }
+      out << "row" << r << "," << r << "," << platform::realText(reals[0]) << "," << platform::realText(reals[1])
+          << "," << r % 97 << "," << platform::realText(reals[2]) << "," << platform::realText(reals[3]) << ","
+          << platform::realText(reals[4]) << "\r\n";
+    }
   }
   const std::string property = (dir / "property.txt").string();
   std::ofstream(property, std::ios::binary) << "==systemRoot==\r\n" << dir.string() << "\r\n==systemTemp==\r\n"
@@ -195,6 +198,16 @@ int main(int argc, char** argv) {
   const std::string qdt = (dir / "qelNode1.table.qdt").string();
   if (!NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(csv.string(), qdt, (dir / "col.txt").string())) {
     std::fprintf(stderr, "cannot make the data sheet\n");
+    return 1;
+  }
+  // The node's input holds the table as it stands (read with this program's
+  // own data sheet, whose working files go to the scratch folder).
+  ::setenv("ROOTDIR", dir.c_str(), 1);
+  fs::create_directories(dir / "temp/ds");
+  const auto input = unoanchor::qdtHash(qdt);
+  ::unsetenv("ROOTDIR");
+  if (!input || !(*input == unoanchor::csvHash(csv.string()))) {
+    std::fprintf(stderr, "the data sheet made from the table differs from it\n");
     return 1;
   }
   // Calc runs from here to the end: neither timer holds its start.
@@ -212,7 +225,7 @@ int main(int argc, char** argv) {
   {
     double ran = 0, store = 0;
     RunCalls calls;
-    if (const std::string why = runNode(kit, property, qdt, ours, ran, calls, store); !why.empty()) {
+    if (const std::string why = runNode(kit, property, qdt, pipe, ours, ran, calls, store); !why.empty()) {
       std::fprintf(stderr, "warm-up: %s\n", why.c_str());
       return 1;
     }
@@ -234,14 +247,15 @@ int main(int argc, char** argv) {
     scriptSteps.push_back(*steps);
     double ran = 0, store = 0;
     RunCalls calls;
-    if (const std::string why = runNode(kit, property, qdt, ours, ran, calls, store); !why.empty()) {
+    if (const std::string why = runNode(kit, property, qdt, pipe, ours, ran, calls, store); !why.empty()) {
       std::fprintf(stderr, "%s\n", why.c_str());
       return 1;
     }
-    oursSeconds.push_back(ran);
+    oursSeconds.push_back(ran + store);
     stores.push_back(store);
     runCalls.push_back(calls);
-    std::printf("turn %d: the node's run and its store %.2f s, the script's %.2f s\n", turn + 1, ran, steps->total);
+    std::printf("turn %d: the node's run %.2f s and Calc's store %.2f s, the script's %.2f s\n", turn + 1, ran, store,
+                steps->total);
     std::fflush(stdout);
   }
 
@@ -254,16 +268,16 @@ int main(int argc, char** argv) {
   const rowhash::Hash table = unoanchor::csvHash(csv.string()), mine = unoanchor::csvHash(oursBack),
                       theirs = unoanchor::csvHash(anchorBack);
   if (table.rows != kRows + 1 || !(mine == table) || !(theirs == table)) {
-    std::fprintf(stderr, "the .xls files differ from the table (rows: table %lld, ours %lld, the script's %lld; %s)\n",
-                 static_cast<long long>(table.rows), static_cast<long long>(mine.rows),
-                 static_cast<long long>(theirs.rows), !(mine == table) ? "ours differs" : "the script's differs");
+    std::fprintf(stderr, "the .xls files differ from the table: ours %s; the script's %s\n",
+                 mine == table ? "the same" : unoanchor::firstDifference(csv.string(), oursBack).c_str(),
+                 theirs == table ? "the same" : unoanchor::firstDifference(csv.string(), anchorBack).c_str());
     return 1;
   }
 
   const size_t mid = unoanchor::medianTurn(oursSeconds);
   const RunCalls& calls = runCalls[mid];
   std::printf("the node's median run %.2f s: its calls into the spreadsheet application %.2f s (the new workbook "
-              "%.2f s, the sheets %.2f s, the blocks of cells %.2f s, the hand-over %.2f s), the store as .xls and "
+              "%.2f s, the sheets %.2f s, the blocks of cells %.2f s, the hand-over %.2f s), Calc's store as .xls and "
               "close %.2f s, its own work (the application's start, the data sheet to text by the node-run server "
               "and read, the blocks made) %.2f s\n",
               oursSeconds[mid], calls.sum(), calls.newBook, calls.sheets, calls.cells, calls.handOver, stores[mid],
