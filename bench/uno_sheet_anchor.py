@@ -77,6 +77,16 @@ def opened(desktop, path):
     return desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0, (prop("Hidden", True),))
 
 
+def store_xls_and_close(doc, xls, step):
+    """Stores the workbook as an .xls file and closes it; its two steps
+    told to step(), with no read back between them."""
+    doc.storeToURL(uno.systemPathToFileUrl(xls), (prop("FilterName", "MS Excel 97"),))
+    step()
+    step()  # no read back
+    doc.close(True)
+    step()
+
+
 def main():
     mode, pipe = sys.argv[1], sys.argv[2]
     desktop = desktop_of(pipe)
@@ -111,11 +121,7 @@ def main():
         rows, width = table_of(table)
         put(sheet, rows, width)
         step()
-        doc.storeToURL(uno.systemPathToFileUrl(xls), (prop("FilterName", "MS Excel 97"),))
-        step()
-        steps.append(0.0)
-        doc.close(True)
-        step()
+        store_xls_and_close(doc, xls, step)
     elif mode == "store":
         xls = sys.argv[3]
         docs = desktop.Components.createEnumeration()
@@ -126,14 +132,9 @@ def main():
                 books.append(d)
         if len(books) != 1:
             raise SystemExit("%d new workbooks in Calc, not one" % len(books))
-        doc = books[0]
         steps = [0.0, 0.0]
         t = time.perf_counter()
-        doc.storeToURL(uno.systemPathToFileUrl(xls), (prop("FilterName", "MS Excel 97"),))
-        step()
-        steps.append(0.0)
-        doc.close(True)
-        step()
+        store_xls_and_close(books[0], xls, step)
     elif mode == "read":
         book, out = sys.argv[3:5]
         doc = opened(desktop, book)
