@@ -1,22 +1,24 @@
-// A 100,000-row, 5-column table through a spreadsheet-link node: its
-// data-sheet file into a sheet of a workbook in Calc and the sheet back into
-// a data-sheet file (the node's run), beside one `soffice --convert-to` run
-// that does both conversions of the same table as CSV: Calc's CSV import
-// into its sheet and the sheet written back as CSV.  Calc is started and
-// ended inside both timers: ours connects (starting Calc), runs the node and
-// lets Calc go; the converter starts and ends its own Calc.  Both warmed up
-// first (ours by making the workbook and one run, the converter on a small
-// file), then best of three each, in turns (the converter, then the node's
-// run).  Both in rows per second; the node's last output and the
-// converter's last CSV agree cell by cell before the figures print, and the
-// program fails when they differ.  The steps of the link's own workbook,
-// which no converter takes, are timed inside the node's run, call by call
-// (its open, which reads the last run's table, the copy of the table into
-// its sheet, and its save): they are a limit line of their own.  The rest of
-// the run is the race: one Calc start each, the table from a file into
-// Calc's sheet and back into a file (the node's two script steps, our
-// data-sheet files, are in it); the rest not ahead of the converter by more
-// than 10 % fails the program.
+// The job a user does with a spreadsheet link: a 100,000-row, 5-column table
+// put into a sheet of the user's workbook in Calc, the workbook saved, the
+// sheet read back into a table.  Ours is the link node's run: its data-sheet
+// file into the sheet "Data" of its .ods workbook, the workbook saved, the
+// sheet back into a data-sheet file.  The anchor is a python3-uno script
+// doing the same steps in the same Calc (bench/uno_sheet_anchor.py): the
+// workbook opened, the table's CSV read with Python's csv module and
+// float(), put in with one setDataArray per block of rows, the workbook
+// stored, the sheet's cells read back with one getDataArray and written as
+// CSV with repr, the workbook closed.  Calc runs before either timer and
+// stays (this program holds it): no Calc start in either.  Ours' timer holds
+// the node's run whole (its spreadsheet application's process started and
+// connected to the running Calc, its workbook's open, copy and save, its two
+// script steps); the script times itself from the open to the close (its
+// interpreter's start and its connection outside).  Both warmed up by one
+// run, which leaves the table in each workbook as a user's meets it after
+// the first run; then five runs each, in turns, the medians race (the best
+// printed beside them).  Both in seconds; ours must take at most 90 % of
+// the script's.  Outside the timers the node's last output, the script's
+// last CSV and the input table are compared row by row (every cell, by a
+// hash of the rows in order); a difference fails the program.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -27,14 +29,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
-#include "bench/CalcHold.h"
 #include "bench/ScratchFolder.h"
-#include "bench/TableCheck.h"
+#include "bench/UnoSheetAnchor.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/clsStart.h"
 #include "platform/Process.h"
+#include "platform/RealText.h"
+#include "platform/ScopeGuard.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/CallWatch.h"
 #include "platform/spreadsheet/CalcOffice.h"
@@ -46,17 +51,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kTurns = 3;
-// The rest of the run must be ahead of the converter by this share.
+constexpr int kTurns = 5;
+// Ours must be ahead of the script by this share.
 constexpr double kMargin = 0.10;
-
-// The link's own workbook steps of one run, in seconds: its open, the copy
-// of the input table into its sheet (the first copy of the run) and its save.
-struct WorkbookSteps {
-  double open = -1, copy = -1, save = -1;
-  bool told() const { return open >= 0 && copy >= 0 && save >= 0; }
-  double sum() const { return open + copy + save; }
-};
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -70,6 +67,25 @@ int runQuiet(const std::vector<std::string>& argv) {
   return pid <= 0 ? -1 : platform::process::wait(pid).value_or(-1);
 }
 
+// The calls of one run of the node into its spreadsheet application, in
+// seconds by step: the workbook's open, the CSV's open and its copy into the
+// sheet, the save, the sheet's copy into a new workbook and its save as CSV,
+// the rest of the calls.  What is left of the run is the node's own work
+// (its script steps, the application's start).
+struct RunCalls {
+  std::map<std::string, double> step;
+  double calls = 0;
+  int opens = 0, copies = 0;
+  void see(std::string_view name, double took) {
+    calls += took;
+    if (name == "Open") step[++opens == 1 ? "workbook open" : "CSV open"] += took;
+    else if (name == "Copy") step[++copies == 1 ? "copy into the sheet" : "copy out of the sheet"] += took;
+    else if (name == "Save") step["save"] += took;
+    else if (name == "SaveAs") step["sheet saved as CSV"] += took;
+    else step["other calls"] += took;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,22 +94,29 @@ int main(int argc, char** argv) {
   benchscratch::removeAtEnd(dir.string());
   fs::remove_all(dir);
   fs::create_directories(dir / "user/temp/ds");
-  fs::create_directories(dir / "out");
   ::setenv("KBX_CALC_PROFILE", (dir / "profile").c_str(), 1);
-  ::setenv("KBX_CALC_PIPE", ("kbx-bench-" + std::to_string(::getpid())).c_str(), 1);
+  const std::string pipe = "kbx-bench-" + std::to_string(::getpid());
+  ::setenv("KBX_CALC_PIPE", pipe.c_str(), 1);
   ::setenv("KBX_ROT_DIR", (dir / "rot").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   ::unsetenv("DISPLAY");
   ::unsetenv("KBX_CALC_LOG");
   setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
   const std::string cmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
+  if (const std::string why = unoanchor::missing(); !why.empty()) {
+    std::printf("%s\n", why.c_str());
+    return 1;
+  }
 
-  // The table as CSV, and as the node's input data-sheet file.
+  // The table as CSV (numbers in their shortest exact text, a column of
+  // reals that take every digit), and as the node's input data-sheet file.
   const fs::path csv = dir / "table.csv";
   {
-    std::ofstream out(csv);
+    std::ofstream out(csv, std::ios::binary);
     out << "id,name,a,b,c\n";
-    for (int r = 1; r <= kRows; ++r) out << r << ",row" << r << "," << r * 0.5 << "," << r % 97 << "," << r * 0.25 << "\n";
+    for (int r = 1; r <= kRows; ++r)
+      out << r << ",row" << r << "," << platform::realText(r * 0.5) << "," << r % 97 << ","
+          << platform::realText(r / 7.0) << "\n";
   }
   const fs::path in = dir / "in.qdt", outQdt = dir / "out.qdt";
   write(dir / "make.txt", "a=read_file(\"" + csv.string() + "\");\r\ndump_to_file(a,\"" + in.string() + "\");\r\n");
@@ -102,14 +125,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Calc runs from here to the end: neither timer holds its start.
   try {
-    spreadsheet::connectOffice();  // this start makes the workbook only
+    spreadsheet::connectOffice();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Calc does not start: %s\n", e.what());
     return 1;
   }
-  // The workbook: one sheet "Data", the node's input and output.
-  const fs::path book = dir / "link.ods";
+  auto calcGoes = platform::onScopeExit([] { spreadsheet::releaseOffice(); });
+  // The workbooks, one for each side: one sheet "Data", the input and the
+  // output.
+  const fs::path book = dir / "link.ods", anchorBook = dir / "anchor.ods";
   {
     ObjectPtr app = createObjectOrThrow("Excel.Application");
     ObjectPtr wb = call(get(app, "Workbooks").toObject(), "Add").toObject();
@@ -117,7 +143,7 @@ int main(int argc, char** argv) {
     call(wb, "SaveAs", Args().add("Filename", book.string()));
     call(app, "Quit");
   }
-  spreadsheet::releaseOffice();  // Calc ends: the timed runs start it
+  fs::copy_file(book, anchorBook);
   const fs::path property = dir / "property.txt";
   write(property, "==systemRoot==\r\n" + dir.string() + "\r\n==systemUserRoot==\r\n" + (dir / "user").string() +
                       "\r\n==systemCmd==\r\n" + cmd + "\r\n==systemIcon==\r\n" + dir.string() +
@@ -134,123 +160,93 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "loadObject failed\n");
     return 1;
   }
-  // The converter with a profile of its own that has seen the installed
-  // version (as a user's has), warmed up on a small file first.
-  spreadsheet::noteInstalledVersionSeen((dir / "convert-profile").string());
-  const std::string profile = "-env:UserInstallation=file://" + (dir / "convert-profile").string();
-  // One Calc does both conversions: the CSV read into its sheet by Calc's
-  // own CSV import, the sheet written back as CSV (texts unquoted, numbers as
-  // shown, as a workbook's sheet is written by default).
-  auto convert = [&](const fs::path& file, const fs::path& outDir) {
-    return runQuiet({KBX_LO_PROGRAM "/soffice", profile, "--headless", "--infilter=CSV:44,34,76,1", "--convert-to",
-                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true", "--outdir", outDir.string(),
-                     file.string()});
+  const fs::path anchorOut = dir / "anchor.csv";
+  auto runScript = [&] {
+    return unoanchor::run({"link", pipe, anchorBook.string(), "Data", csv.string(), anchorOut.string()});
   };
-  write(dir / "small.csv", "1,2\n");
-  convert(dir / "small.csv", dir / "out");
-  // What the converter costs whatever the table: best of three on a file of
-  // one row (its Calc's start, a document, a file written, its end).
-  double fixed = 1e30;
-  for (int turn = 0; turn < kTurns; ++turn) {
-    const auto t = Clock::now();
-    if (convert(dir / "small.csv", dir / "out") != 0) {
-      std::fprintf(stderr, "soffice --convert-to of a one-row file failed\n");
-      return 1;
-    }
-    fixed = std::min(fixed, seconds(t));
-  }
-  fs::create_directories(dir / "back");
-  // One run of the node with Calc started beside it, Calc let go after
-  // it: empty, or why it failed.
-  double calcStart = 1e30;  // the least time the node's Calc took to start, to its link answering
-  auto runNode = [&]() -> std::string {
-    std::string failure;
-    benchrun::CalcHold hold;
-    try {
-      if (!node.run()) failure = "the run failed";
-    } catch (const std::exception& e) {
-      failure = std::string("the run failed: ") + e.what();
-    }
-    if (const std::string held = hold.wait(); !held.empty()) failure = "Calc cannot be reached: " + held;
-    calcStart = std::min(calcStart, hold.seconds());
-    spreadsheet::releaseOffice();
-    return failure;
-  };
-  // The node warmed up by one run, which leaves its table in the workbook:
-  // every timed run meets the workbook as a user's link meets it after its
-  // first run.
-  if (const std::string failure = runNode(); !failure.empty()) {
-    std::fprintf(stderr, "warm-up: %s\n", failure.c_str());
-    return 1;
-  }
-
-  // Best of three, in turns: the converter there and back, then the node's
-  // run, each starting its Calc and never sharing the machine with the other.
-  double runSeconds = 1e30, restSeconds = 1e30, convertSeconds = 1e30;
-  WorkbookSteps best;
-  for (int turn = 0; turn < kTurns; ++turn) {
-    fs::remove(dir / "back/table.csv");
-    const auto t1 = Clock::now();
-    const int rc = convert(csv, dir / "back");
-    convertSeconds = std::min(convertSeconds, seconds(t1));
-    if (rc != 0 || !fs::exists(dir / "back/table.csv")) {
-      std::fprintf(stderr, "soffice --convert-to failed (%d)\n", rc);
-      return 1;
-    }
-
+  // One run of the node: its seconds, or -1 when it failed or wrote nothing.
+  auto runNode = [&](RunCalls& calls) {
     fs::remove(outQdt);
-    WorkbookSteps steps;
-    setCallWatch([&](std::string_view name, const Args& args, double took) {
-      const Variant* file = args.size() > 0 ? &args[0] : args.find("fileName");
-      if (name == "Open" && file && file->toString() == book.string()) steps.open = took;
-      else if (name == "Copy" && steps.copy < 0) steps.copy = took;
-      else if (name == "Save") steps.save = took;
-    });
+    setCallWatch([&calls](std::string_view name, const Args&, double took) { calls.see(name, took); });
     const auto t0 = Clock::now();
-    const std::string failure = runNode();
+    bool ran = false;
+    try {
+      ran = node.run();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "the run failed: %s\n", e.what());
+    }
     const double took = seconds(t0);
     setCallWatch(nullptr);
-    if (!failure.empty() || !fs::exists(outQdt)) {
-      std::fprintf(stderr, "%s\n", failure.empty() ? "the run wrote no output" : failure.c_str());
+    return ran && fs::exists(outQdt) ? took : -1.0;
+  };
+
+  // Both warmed up by one run, which leaves the table in each workbook.
+  {
+    RunCalls calls;
+    if (runNode(calls) < 0 || !runScript()) {
+      std::fprintf(stderr, "warm-up: %s failed\n", fs::exists(outQdt) ? "the script" : "the node's run");
       return 1;
     }
-    if (!steps.told()) {
-      std::fprintf(stderr, "the run's workbook steps (open, copy, save) were not all seen\n");
-      return 1;
-    }
-    runSeconds = std::min(runSeconds, took);
-    if (took - steps.sum() < restSeconds) restSeconds = took - steps.sum();
-    if (!best.told() || steps.sum() < best.sum()) best = steps;
   }
+  std::vector<double> ours, theirs;
+  std::vector<unoanchor::Steps> scriptSteps;
+  std::vector<RunCalls> runCalls;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    const auto steps = runScript();
+    if (!steps) {
+      std::fprintf(stderr, "the python3-uno script failed\n");
+      return 1;
+    }
+    theirs.push_back(steps->total);
+    scriptSteps.push_back(*steps);
+    RunCalls calls;
+    const double took = runNode(calls);
+    if (took < 0) {
+      std::fprintf(stderr, "the node's run failed or wrote no output\n");
+      return 1;
+    }
+    ours.push_back(took);
+    runCalls.push_back(calls);
+    std::printf("turn %d: the link's run %.2f s, the script's %.2f s\n", turn + 1, took, steps->total);
+    std::fflush(stdout);
+  }
+
+  // Row by row: the input table, the node's output, the script's CSV.
   ::setenv("ROOTDIR", (dir / "user").c_str(), 1);  // the working files of the check's data sheet
-  std::string why;
-  double sum = 0;
-  if (!tablecheck::fileMatches(outQdt.string(), tablecheck::readCsv((dir / "back/table.csv").string(), true), why, sum)) {
-    std::fprintf(stderr, "the node's output and the converter's differ: %s\n", why.c_str());
+  const rowhash::Hash table = unoanchor::csvHash(csv.string()), scripted = unoanchor::csvHash(anchorOut.string());
+  const auto linked = unoanchor::qdtHash(outQdt.string());
+  if (table.rows != kRows + 1 || !linked || !(*linked == table) || !(scripted == table)) {
+    std::fprintf(stderr, "the outputs differ from the table (rows: table %lld, the node's %lld, the script's %lld; %s)\n",
+                 static_cast<long long>(table.rows), static_cast<long long>(linked ? linked->rows : -1),
+                 static_cast<long long>(scripted.rows),
+                 !linked                ? "the node's output cannot be read"
+                 : !(*linked == table) ? "the node's differs"
+                                       : ("the script's differs, " +
+                                          unoanchor::firstDifference(csv.string(), anchorOut.string())).c_str());
     return 1;
   }
-  std::printf("%d rows x 5 columns: link run with Calc's start %.2f s, of it the rest %.2f s beside the link's "
-              "workbook steps (open %.2f s, copy into its sheet %.2f s, save %.2f s); one soffice --convert-to there "
-              "and back %.2f s\n",
-              kRows, runSeconds, restSeconds, best.open, best.copy, best.save, convertSeconds);
-  std::printf("whatever the table: soffice --convert-to there and back of a one-row file %.2f s (its Calc's start, a "
-              "document, a file written, its end), so %.2f s of its run are the table's; Calc's start in the link's "
-              "run %.2f s (to its link answering)\n",
-              fixed, convertSeconds - fixed, calcStart);
-  std::printf("BENCH sheetbridge-run %.0f rows/s vs soffice-convert %.0f rows/s (race: one Calc start each, the "
-              "table from a file into Calc's sheet and back into a file; the link's run less the steps of its own "
-              "workbook, which the next line times; its two script steps and our data-sheet files are in it; "
-              "ahead by at least 10 %%)\n",
-              kRows / restSeconds, kRows / convertSeconds);
-  std::printf("BENCH sheetbridge-workbook %.2f s (limit: steps the link itself takes and no converter does: its "
-              "workbook opened with the last run's table, the table copied into the workbook's sheet, the workbook "
-              "saved; open %.2f s, copy %.2f s, save %.2f s)\n",
-              best.sum(), best.open, best.copy, best.save);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  if (restSeconds > convertSeconds * (1 - kMargin)) {
-    std::printf("behind: the link's run less its workbook steps is not 10 %% ahead of soffice --convert-to there "
-                "and back\n");
+
+  // Where the time goes: the median turn of each side, step by step.
+  const size_t mid = unoanchor::medianTurn(ours);
+  const RunCalls& calls = runCalls[mid];
+  std::string stepText;
+  for (const auto& [name, s] : calls.step) stepText += ", " + name + " " + platform::printfRealText(s, 'f', 2) + " s";
+  std::printf("the link's median run %.2f s: its calls into the spreadsheet application %.2f s (%s), its own work "
+              "(the application's start, the two script steps between our data-sheet files and CSV) %.2f s\n",
+              ours[mid], calls.calls, stepText.c_str() + 2, ours[mid] - calls.calls);
+  const auto& st = scriptSteps[unoanchor::medianTurn(theirs)];
+  std::printf("the script's median run %.2f s: open %.2f s, the CSV read and put in %.2f s, store %.2f s, read back "
+              "and written %.2f s, close %.2f s\n",
+              st.total, st.open, st.put, st.store, st.read, st.close);
+  const double oursMedian = unoanchor::median(ours), theirMedian = unoanchor::median(theirs);
+  std::printf("BENCH sheetbridge-run %.2f s vs uno-script %.2f s (race: %d x 5 cells into the sheet of an .ods "
+              "workbook in the running Calc, the workbook saved, the sheet read back; ours the link node's run from "
+              "our data-sheet file to our data-sheet file, the script python3-uno from CSV to CSV with csv, float(), "
+              "one setDataArray per %s rows, store, getDataArray, repr; no Calc start in either; medians of %d in "
+              "turns, best %.2f s vs %.2f s; ahead by at least 10 %%)\n",
+              oursMedian, theirMedian, kRows, "10,000", kTurns, unoanchor::best(ours), unoanchor::best(theirs));
+  if (oursMedian > theirMedian * (1 - kMargin)) {
+    std::printf("behind: the link's run is not 10 %% ahead of the python3-uno script\n");
     return 1;
   }
   return 0;

@@ -1,53 +1,55 @@
-// ZeltoExcel's run on a 10,000 x 5 data sheet (converted to text by the
-// node-run server, then written into Calc in blocks of whole rows) beside
-// `soffice --convert-to xls` of the same table as CSV (a whole run of Calc).
-// Calc is started inside both timers: ours connects (starting Calc with its
-// profile, made and warmed by a start before the timers), runs the node,
-// writes the node's workbook as an .xls file and ends Calc; the
-// converter's run starts its own Calc, writes its .xls file and ends (its
-// profile, which has seen the installed version, warmed on a small file
-// first).  The node object is made and given its inputs before its timer,
-// as the workbench keeps it; this program runs it in its own process, as
-// the node's server program does, so that the node's calls into the
-// spreadsheet application are timed one by one as the node makes them.
-// Best of three each, in turns (a converter's run, then a node's run);
-// after each node's run both .xls files are read back through a Calc
-// started anew and compared cell by cell.  Both in cells per second; the
-// program fails when the sheets differ.  The steps the node takes with its
-// workbook and no converter takes (a sheet per input looked up, added and
-// named; a scratch workbook added, the other sheets moved into it and the
-// scratch book closed; the workbook handed over: recalculated, marked
-// saved, its first sheet activated, shown in its window state) are a limit
-// line of their own.  The rest of the run is the race: Calc started, the
-// application and its new workbook, the table from the data-sheet file into
-// Calc's sheet, the sheet written as an .xls file, Calc ended; the rest not
-// ahead of the converter by at least 10 % fails the program.
+// The job a user does with the results-to-spreadsheet node: a table of
+// 65,000 rows x 8 columns (within the 65,536 rows an .xls sheet holds) put
+// into a new workbook in Calc, saved as an .xls file and closed.  Ours is
+// ZeltoExcel's run (its data-sheet file converted to text by the node-run
+// server, a new workbook of its spreadsheet application, a sheet per input,
+// the table written in blocks of whole rows, the workbook handed over),
+// then the user's own step, which Calc takes: the workbook stored as an
+// .xls file and closed.  The anchor is a python3-uno script doing the same
+// steps in the same Calc (bench/uno_sheet_anchor.py): a new workbook, the
+// table's CSV read with Python's csv module and float(), put in with one
+// setDataArray per block of rows, stored as an .xls file ("MS Excel 97"),
+// closed.  The store and close are the same calls of the same script on
+// both sides.  Calc runs before either timer and stays (this program holds
+// it): no Calc start in either.  The node object is made and given its
+// inputs before its timer, as the workbench keeps it; this program runs it
+// in its own process, as the node's server program does, so that its calls
+// into the spreadsheet application are timed one by one.  The script times
+// itself (its interpreter's start and its connection outside).  Both warmed
+// up by one run; then five runs each, in turns, the medians race (the best
+// printed beside them).  Both in seconds; ours must take at most 90 % of
+// the script's.  Outside the timers both .xls files are read back by the
+// script's own reading (getDataArray, every number as its repr) and
+// compared with the input table row by row (every cell, by a hash of the
+// rows in order); a difference fails the program.
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "NodeRunTestKit.h"
-#include "bench/CalcHold.h"
 #include "bench/ScratchFolder.h"
-#include "model/NodeIOCommon.h"
+#include "bench/UnoSheetAnchor.h"
 #include "framework/FrameworkStart.h"
 #include "framework/modDLL.h"
+#include "model/NodeIOCommon.h"
 #include "nodeservers/zelto/ZeltoExcelStart.h"
 #include "nodeservers/zelto/ZeltoStart.h"
-#include "SofficeConvert.h"
-#include "platform/Process.h"
+#include "platform/RealText.h"
+#include "platform/ScopeGuard.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/CallWatch.h"
-#include "platform/spreadsheet/CalcBook.h"
 #include "platform/spreadsheet/CalcOffice.h"
+#include "platform/spreadsheet/XlsNumbers.h"
 
 using namespace automation;
 using Clock = std::chrono::steady_clock;
@@ -55,25 +57,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kCols = 5;
-
-constexpr int kTurns = 3;
-// The rest of the run must be ahead of the converter by this share.
+constexpr int kRows = 65000;
+constexpr int kCols = 8;
+constexpr int kTurns = 5;
+// Ours must be ahead of the script by this share.
 constexpr double kMargin = 0.10;
 
-// The node's calls into the spreadsheet application that take its own
-// workbook steps, in seconds, told apart by where they come in its run: the
-// new workbook (the application's workbooks, their count, the one added,
-// the first) is the converter's document too and races; from then to the
-// scratch workbook's close, the sheets; from the recalculation to the window
-// state, the hand-over.  The calls in between (the data sheet converted by
-// the node-run server, the blocks of cells written) race.
-class WorkbookSteps {
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The node's calls into the spreadsheet application, in seconds, told apart
+// by where they come in its run: the new workbook (the application's
+// workbooks, their count, the one added, the first); from then to the
+// scratch workbook's close, the sheets; the blocks of cells written; from
+// the recalculation to the window state, the hand-over.  What is left of the
+// run is the node's own work (the application's start, the data sheet
+// converted by the node-run server and read, the blocks made).
+class RunCalls {
  public:
-  double newBook = 0, sheets = 0, handOver = 0;  // the new workbook's calls race: printed only
-  bool told() const { return phase_ == Phase::Done; }
-  double sum() const { return sheets + handOver; }
+  double newBook = 0, sheets = 0, cells = 0, handOver = 0;
+  double sum() const { return newBook + sheets + cells + handOver; }
 
   void see(std::string_view name, double took) {
     switch (phase_) {
@@ -86,32 +88,30 @@ class WorkbookSteps {
         if (name == "Close") phase_ = Phase::Cells;  // the scratch workbook closed
         break;
       case Phase::Cells:
-        if (name != "Calculate") break;
+        if (name != "Calculate") {
+          cells += took;
+          break;
+        }
         phase_ = Phase::HandOver;
         [[fallthrough]];
-      case Phase::HandOver:
-        handOver += took;
-        if (name == "WindowState") phase_ = Phase::Done;
-        break;
-      case Phase::Done: break;
+      case Phase::HandOver: handOver += took; break;
     }
   }
 
  private:
-  enum class Phase { NewBook, Sheets, Cells, HandOver, Done };
+  enum class Phase { NewBook, Sheets, Cells, HandOver };
   Phase phase_ = Phase::NewBook;
 };
 
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// One timed run of the node (Calc started inside the timer: connected, the
-// node's run, its workbook written as an .xls file and Calc ended, the
-// converter's steps), then its file and the converter's read back through a
-// Calc started anew and compared cell by cell, and that Calc ended.  The
-// seconds go to `runSeconds`, the node's workbook steps to `steps`, Calc's
-// start within the run to `calcStart`; the result is empty or what failed.
-std::string runNodeAndCompare(kbxtest::NodeRunTestKit& kit, const std::string& property, const std::string& qdt,
-                              const fs::path& dir, double& runSeconds, WorkbookSteps& steps, double& calcStart) {
+// One timed run of the node, then the user's step after it: the workbook
+// the node left in Calc stored as an .xls file and closed by Calc itself, as
+// the script stores its own (bench/uno_sheet_anchor.py store, which times
+// the store and close).  Empty, or why it failed; the seconds of the run
+// and of the store go to `runSeconds` and `store`, the node's calls to
+// `calls`.
+std::string runNode(kbxtest::NodeRunTestKit& kit, const std::string& property, const std::string& qdt,
+                    const std::string& pipe, const std::string& saved, double& runSeconds, RunCalls& calls,
+                    double& store) {
   ObjectPtr node = std::make_shared<ZeltoExcel::clsStart>();
   put(node, "dllRunNode", Variant(kit.server()));
   Args load{Variant(property),
@@ -123,74 +123,29 @@ std::string runNodeAndCompare(kbxtest::NodeRunTestKit& kit, const std::string& p
             Variant(makeArray(std::vector<int32_t>(2))),
             Variant("")};
   if (!call(node, "loadObject", load).toBool()) return "loadObject failed";
-  steps = WorkbookSteps();
-  setCallWatch([&steps](std::string_view name, const Args&, double took) { steps.see(name, took); });
+  std::error_code ec;
+  fs::remove(saved, ec);
+  calls = RunCalls();
+  setCallWatch([&calls](std::string_view name, const Args&, double took) { calls.see(name, took); });
   const auto t0 = Clock::now();
   bool ran = false;
   std::string why;
-  benchrun::CalcHold hold;
   try {
     ran = call(node, "run").toBool();
   } catch (const std::exception& e) {
     why = std::string("the run failed: ") + e.what();
   }
+  runSeconds = seconds(t0);
   setCallWatch(nullptr);
-  const std::string held = hold.wait();
-  calcStart = hold.seconds();
-  if (why.empty() && !held.empty()) why = "Calc cannot be reached: " + held;
-  // The same steps as the converter's after its table is in Calc: the
-  // workbook written as an .xls file and Calc ended, inside the timer.  The
-  // file is written as the converter writes its own, a copy stored in the
-  // format: a save that takes the file as the book's own (its document
-  // bound to the new file) costs Calc more, a step the converter never
-  // makes.
-  const std::string saved = (dir / "ours.xls").string();
-  const long calcPid = spreadsheet::officeProcessId();
   if (ran && why.empty()) {
-    try {
-      auto books = spreadsheet::CalcBook::openBooks();
-      if (books.empty() || !books.front()->sheet(0)) throw std::runtime_error("the node left no workbook");
-      books.front()->saveCopyAs(saved);
-      for (auto& book : books) book->close();
-    } catch (const std::exception& e) {
-      why = std::string("the node's workbook cannot be saved: ") + e.what();
-    }
+    if (const auto steps = unoanchor::run({"store", pipe, saved})) store = steps->total;
+    else why = "the node's workbook cannot be stored";
+  } else if (why.empty()) {
+    why = "the run failed";
   }
   node.reset();
-  spreadsheet::releaseOffice();
-  if (calcPid > 0 && platform::process::isRunning(calcPid)) platform::process::stop(calcPid);
-  runSeconds = seconds(t0);
-  // The node's file and the anchor's, read through a Calc started anew.
-  std::vector<Variant> ours, anchor;
-  if (ran && why.empty()) {
-    try {
-      spreadsheet::connectOffice();
-      auto mine = spreadsheet::CalcBook::open(saved, false);
-      ours = mine->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
-      mine->close();
-      auto converted = spreadsheet::CalcBook::open((dir / "out/table.xls").string(), false);
-      anchor = converted->sheet(0)->values(1, 1, kRows + 2, kCols + 1);
-      converted->close();
-    } catch (const std::exception& e) {
-      why = std::string("the files cannot be read back: ") + e.what();
-    }
-    const long checkPid = spreadsheet::officeProcessId();
-    spreadsheet::releaseOffice();  // this program's hold on Calc, so that nothing makes its profile again
-    if (checkPid > 0 && platform::process::isRunning(checkPid)) platform::process::stop(checkPid);
-  } else if (why.empty()) {
-    why = "run failed";
-  }
-  if (why.empty() && !steps.told()) why = "the run's workbook steps (the sheets, the hand-over) were not all seen";
-  if (!why.empty()) return why;
-  if (ours != anchor) {
-    for (size_t i = 0; i < ours.size(); ++i)
-      if (!(ours[i] == anchor[i]))
-        return "the sheets differ: row " + std::to_string(i / (kCols + 1) + 1) + ", column " +
-               std::to_string(i % (kCols + 1) + 1) + ": " + ours[i].toString() + " vs " + anchor[i].toString();
-  }
-  if (ours[static_cast<size_t>(kRows) * (kCols + 1)].isEmpty() || !ours[kCols].isEmpty() || !ours.back().isEmpty())
-    return "the sheets differ: the sheet does not hold exactly the table";
-  return {};
+  if (why.empty() && !fs::exists(saved)) why = "the node's workbook was not written";
+  return why;
 }
 
 }  // namespace
@@ -202,19 +157,35 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "out");
   fs::current_path(dir);
   ::setenv("KBX_CALC_PROFILE", (dir / "profile").c_str(), 1);
-  ::setenv("KBX_CALC_PIPE", ("kbx-bench-" + std::to_string(::getpid())).c_str(), 1);
+  const std::string pipe = "kbx-bench-" + std::to_string(::getpid());
+  ::setenv("KBX_CALC_PIPE", pipe.c_str(), 1);
   ::unsetenv("DISPLAY");
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);  // the node program runs without a screen
   ::unsetenv("KBX_CALC_LOG");
   setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
+  if (const std::string why = unoanchor::missing(); !why.empty()) {
+    std::printf("%s\n", why.c_str());
+    return 1;
+  }
 
+  // The table: a text column, whole numbers and reals that take every digit
+  // (each in its shortest exact text), every one a value the .xls form
+  // keeps (it stores some reals as a whole number over 100: XlsNumbers.h).
   const fs::path csv = dir / "table.csv";
   {
     std::ofstream out(csv, std::ios::binary);
     for (int c = 1; c <= kCols; ++c) out << "c" << c << (c == kCols ? "\r\n" : ",");
-    for (int r = 1; r <= kRows; ++r)
-      for (int c = 1; c <= kCols; ++c) out << (c == 1 ? "row" + std::to_string(r) : std::to_string(r * 2 + c))
-                                           << (c == kCols ? "\r\n" : ",");
+    for (int r = 1; r <= kRows; ++r) {
+      const double reals[] = {r * 0.5, r / 7.0, r / 1000.0, -r / 3.0, std::sqrt(r)};
+      for (const double v : reals)
+        if (spreadsheet::xlsChangesValue(v)) {
+          std::fprintf(stderr, "the table holds %s, which the .xls form changes\n", platform::realText(v).c_str());
+          return 1;
+        }
+      out << "row" << r << "," << r << "," << platform::realText(reals[0]) << "," << platform::realText(reals[1])
+          << "," << r % 97 << "," << platform::realText(reals[2]) << "," << platform::realText(reals[3]) << ","
+          << platform::realText(reals[4]) << "\r\n";
+    }
   }
   const std::string property = (dir / "property.txt").string();
   std::ofstream(property, std::ios::binary) << "==systemRoot==\r\n" << dir.string() << "\r\n==systemTemp==\r\n"
@@ -229,65 +200,103 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make the data sheet\n");
     return 1;
   }
-  benchrun::SofficeConverter converter(KBX_LO_PROGRAM "/soffice", dir);  // warmed up on a small file
+  // The node's input holds the table as it stands (read with this program's
+  // own data sheet, whose working files go to the scratch folder).
+  ::setenv("ROOTDIR", dir.c_str(), 1);
+  fs::create_directories(dir / "temp/ds");
+  const auto input = unoanchor::qdtHash(qdt);
+  ::unsetenv("ROOTDIR");
+  if (!input || !(*input == unoanchor::csvHash(csv.string()))) {
+    std::fprintf(stderr, "the data sheet made from the table differs from it\n");
+    return 1;
+  }
+  // Calc runs from here to the end: neither timer holds its start.
   try {
-    spreadsheet::connectOffice();  // makes and warms Calc's profile; ended again before the timer
+    spreadsheet::connectOffice();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Calc does not start: %s\n", e.what());
     return 1;
   }
-  spreadsheet::releaseOffice();
+  auto calcGoes = platform::onScopeExit([] { spreadsheet::releaseOffice(); });
 
-  // Best of three, in turns: the converter's run, then the node's, each
-  // starting its Calc and never sharing the machine with the other's.
-  double runSeconds = 1e30, restSeconds = 1e30, convertSeconds = 1e30, calcStart = 1e30;
-  WorkbookSteps best;
-  for (int turn = 0; turn < kTurns; ++turn) {
-    const double converted = converter.timed(csv);
-    if (converted < 0) {
-      std::fprintf(stderr, "soffice --convert-to failed\n");
+  const std::string ours = (dir / "out/ours.xls").string(), anchor = (dir / "out/anchor.xls").string();
+  auto runScript = [&] { return unoanchor::run({"results", pipe, csv.string(), anchor}); };
+  // Both warmed up by one run.
+  {
+    double ran = 0, store = 0;
+    RunCalls calls;
+    if (const std::string why = runNode(kit, property, qdt, pipe, ours, ran, calls, store); !why.empty()) {
+      std::fprintf(stderr, "warm-up: %s\n", why.c_str());
       return 1;
     }
-    convertSeconds = std::min(convertSeconds, converted);
-    double ran = 0, started = 0;
-    WorkbookSteps steps;
-    std::string why = runNodeAndCompare(kit, property, qdt, dir, ran, steps, started);
-    if (!why.empty()) {
+    if (!runScript()) {
+      std::fprintf(stderr, "warm-up: the python3-uno script failed\n");
+      return 1;
+    }
+  }
+  std::vector<double> oursSeconds, theirSeconds, stores;
+  std::vector<RunCalls> runCalls;
+  std::vector<unoanchor::Steps> scriptSteps;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    const auto steps = runScript();
+    if (!steps || !fs::exists(anchor)) {
+      std::fprintf(stderr, "the python3-uno script failed\n");
+      return 1;
+    }
+    theirSeconds.push_back(steps->total);
+    scriptSteps.push_back(*steps);
+    double ran = 0, store = 0;
+    RunCalls calls;
+    if (const std::string why = runNode(kit, property, qdt, pipe, ours, ran, calls, store); !why.empty()) {
       std::fprintf(stderr, "%s\n", why.c_str());
       return 1;
     }
-    runSeconds = std::min(runSeconds, ran);
-    restSeconds = std::min(restSeconds, ran - steps.sum());
-    calcStart = std::min(calcStart, started);
-    if (!best.told() || steps.sum() < best.sum()) best = steps;
+    oursSeconds.push_back(ran + store);
+    stores.push_back(store);
+    runCalls.push_back(calls);
+    std::printf("turn %d: the node's run %.2f s and Calc's store %.2f s, the script's %.2f s\n", turn + 1, ran, store,
+                steps->total);
+    std::fflush(stdout);
   }
 
-  // What both sides pay whatever the table: the converter's run on a file
-  // of one row, and the start of the Calc the node's run drives.
-  const double fixed = converter.fixedSeconds();
+  // Row by row: both files read back, against the input table.
+  const std::string oursBack = (dir / "ours-back.csv").string(), anchorBack = (dir / "anchor-back.csv").string();
+  if (!unoanchor::run({"read", pipe, ours, oursBack}) || !unoanchor::run({"read", pipe, anchor, anchorBack})) {
+    std::fprintf(stderr, "the .xls files cannot be read back\n");
+    return 1;
+  }
+  const rowhash::Hash table = unoanchor::csvHash(csv.string()), mine = unoanchor::csvHash(oursBack),
+                      theirs = unoanchor::csvHash(anchorBack);
+  if (table.rows != kRows + 1 || !(mine == table) || !(theirs == table)) {
+    std::fprintf(stderr, "the .xls files differ from the table: ours %s; the script's %s\n",
+                 mine == table ? "the same" : unoanchor::firstDifference(csv.string(), oursBack).c_str(),
+                 theirs == table ? "the same" : unoanchor::firstDifference(csv.string(), anchorBack).c_str());
+    return 1;
+  }
+
+  const size_t mid = unoanchor::medianTurn(oursSeconds);
+  const RunCalls& calls = runCalls[mid];
+  std::printf("the node's median run %.2f s: its calls into the spreadsheet application %.2f s (the new workbook "
+              "%.2f s, the sheets %.2f s, the blocks of cells %.2f s, the hand-over %.2f s), Calc's store as .xls and "
+              "close %.2f s, its own work (the application's start, the data sheet to text by the node-run server "
+              "and read, the blocks made) %.2f s\n",
+              oursSeconds[mid], calls.sum(), calls.newBook, calls.sheets, calls.cells, calls.handOver, stores[mid],
+              oursSeconds[mid] - calls.sum() - stores[mid]);
+  const auto& st = scriptSteps[unoanchor::medianTurn(theirSeconds)];
+  std::printf("the script's median run %.2f s: the new workbook %.2f s, the CSV read and put in %.2f s, stored as "
+              ".xls %.2f s, close %.2f s\n",
+              st.total, st.open, st.put, st.store, st.close);
   const double cells = static_cast<double>(kRows + 1) * kCols;
-  std::printf("whatever the table: soffice --convert-to of a one-row file %.2f s (its Calc's start, a document, an .xls "
-              "file written, its end), so %.2f s of its run are the table's; Calc's start in the node's run %.2f s (to "
-              "its link answering)\n",
-              fixed, convertSeconds - fixed, calcStart);
-  std::printf("%.0f cells: ZeltoExcel run with Calc's start %.2f s, of it the rest %.2f s beside the node's "
-              "workbook steps (sheets %.2f s, hand-over %.2f s; its new workbook, in the rest as the converter makes its "
-              "document too, %.2f s); soffice --convert-to %.2f s\n",
-              cells, runSeconds, restSeconds, best.sheets, best.handOver, best.newBook, convertSeconds);
-  std::printf("BENCH zeltoexcel-run %.0f cells/s vs soffice-convert %.0f cells/s (race: the same steps in both "
-              "timers, Calc started, the table into its sheet, an .xls file written, Calc ended; the node's run less "
-              "the steps of its own workbook, which the next line times; ahead by at least 10 %%)\n",
-              cells / restSeconds, cells / convertSeconds);
-  std::printf("BENCH zeltoexcel-workbook %.2f s (limit: steps the node itself takes and no converter does: a sheet "
-              "per input looked up, added and named, a scratch workbook added, the other sheets moved into it and "
-              "closed; the workbook recalculated, marked saved, its first sheet activated, shown; sheets %.2f s, "
-              "hand-over %.2f s)\n",
-              best.sum(), best.sheets, best.handOver);
+  const double oursMedian = unoanchor::median(oursSeconds), theirMedian = unoanchor::median(theirSeconds);
+  std::printf("BENCH zeltoexcel-run %.2f s vs uno-script %.2f s (race: %.0f cells into a new workbook in the running "
+              "Calc, stored as an .xls file and closed; ours ZeltoExcel's run from our data-sheet file and the store, "
+              "the script python3-uno from CSV with csv, float(), one setDataArray per 10,000 rows, storeToURL; no "
+              "Calc start in either; medians of %d in turns, best %.2f s vs %.2f s; ahead by at least 10 %%)\n",
+              oursMedian, theirMedian, cells, kTurns, unoanchor::best(oursSeconds), unoanchor::best(theirSeconds));
   std::error_code ec;
   fs::current_path(fs::temp_directory_path());
-  fs::remove_all(dir, ec);
-  if (restSeconds > convertSeconds * (1 - kMargin)) {
-    std::printf("behind: the node's run less its workbook steps is not 10 %% ahead of soffice --convert-to\n");
+  if (oursMedian > theirMedian * (1 - kMargin)) {
+    std::printf("behind: the node's run is not 10 %% ahead of the python3-uno script\n");
     return 1;
   }
   return 0;
