@@ -89,6 +89,7 @@ class PrgrssForm : public QDialog {
 
   std::unique_ptr<callExe> runObject_;
   DllCallRec* activeRecord_ = nullptr;  // the record of the library run shown
+  bool keepFailure_ = false;            // its failure text is handed back (RunFailure.h)
   automation::ObjectPtr worker_;
   std::function<void()> work_, stop_;
   automation::ObjectPtr self_;
