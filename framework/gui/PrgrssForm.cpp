@@ -514,11 +514,24 @@ void PrgrssForm::pollOnce() {
       default:
         break;
     }
+  } catch (const automation::Error& e) {
+    // The node-run server has gone under a library run (ended by a signal,
+    // crashed): the run ends as one without a server, with no result; the
+    // caller's check of the run's result file tells it with the node's name.
+    if (runMode_ == 1 && e.number() == automation::kServerUnavailable) return serverLost(e.what());
+    errorHandler(e.what());
   } catch (const std::exception& e) {
     errorHandler(e.what());
   } catch (...) {
     errorHandler("");
   }
+}
+
+void PrgrssForm::serverLost(const std::string& description) {
+  platform::logFailure("the node-run server ended under the run of " + windowTitle().toStdString() + ": " + description);
+  // The next run connects a new server.
+  modDLL::disconnect();
+  finishRun();
 }
 
 void PrgrssForm::errorHandler(const std::string& description) {

@@ -82,6 +82,8 @@ class PrgrssForm : public QDialog {
   void showProgress(float x);
   void showModal();
   void errorHandler(const std::string& description);
+  // A library run whose node-run server has gone ends without its results.
+  void serverLost(const std::string& description);
   bool setFormPositionFuture(float delay, float top, float left);
   void Timer_setFormPosition_timer();
   void makeSrvAnswerDirImage();

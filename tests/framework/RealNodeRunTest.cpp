@@ -234,6 +234,56 @@ TEST_F(RealNodeRunTest, StopEndsTheRunWith9990AndTheNextRunConnectsANewServer) {
             serverGlobals::systemCmd + "\n");
 }
 
+// The node-run server ended by a signal under a library run (its routine
+// at work): the wait ends without a box and without results, the run's
+// result file is left for the caller's check to tell the forced end, and
+// the next run connects a new server.
+TEST_F(RealNodeRunTest, AServerEndedUnderARunEndsTheWaitQuietlyAndTheNextRunConnectsANewOne) {
+  for (const int sig : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGKILL ? "SIGKILL" : "SIGTERM");
+    callRecord.funName = "slow";
+    callRecord.intLen = callRecord.dblLen = callRecord.lngLen = 1;
+    callRecord.intArgs = {0};
+    callRecord.dblArgs = {0};
+    callRecord.lngArgs = {0};
+    PrgrssForm form;
+    form.setWindowTitle("ファイル分割");
+    int32_t pointer = 0;
+    long server = 0;
+    ModalDriver driver([&](QDialog&, int) {
+      if (server == 0 && modDLL::dllRunNode && fs::exists(callExe::statusFilePath())) {
+        server = automation::serverProcessId(modDLL::dllRunNode);
+        ::kill(static_cast<pid_t>(server), sig);
+      }
+    });
+    form.runDll(callRecord, pointer);
+    EXPECT_FALSE(driver.timedOut);
+    ASSERT_GT(server, 0);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+    EXPECT_FALSE(modDLL::dllRunNode);
+    EXPECT_FALSE(form.isVisible());
+    std::vector<std::string> printed;
+    auto saved = shellHooks::hooks().prtMessage;
+    shellHooks::hooks().prtMessage = [&](const std::string& s) { printed.push_back(s); };
+    EXPECT_FALSE(initGS::checkRunResultFile(callExe::resultFilePath(), "ファイル分割", false));
+    shellHooks::hooks().prtMessage = saved;
+    // Killed, the server leaves no result file: the forced end.  Ended by
+    // SIGTERM it may first end the run as a stopped one.
+    if (sig == SIGKILL) EXPECT_EQ(printed, std::vector<std::string>{"ファイル分割：強制終了"});
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].rfind("ファイル分割：", 0), 0u) << printed[0];
+
+    callRecord.funName = "environment";
+    callRecord.strArg1 = root + "/env.txt";
+    ModalDriver again;
+    form.runDll(callRecord, pointer);
+    EXPECT_FALSE(again.timedOut);
+    ASSERT_TRUE(modDLL::dllRunNode);
+    EXPECT_NE(automation::serverProcessId(modDLL::dllRunNode), server);
+    EXPECT_TRUE(boxes.shown().empty());
+  }
+}
+
 namespace {
 
 using testsupport::childrenNamed;
