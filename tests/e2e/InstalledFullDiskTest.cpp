@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/automation/Automation.h"
 #include "tests/e2e/InstalledWorkbench.h"
 #include "tests/support/SmallDisk.h"
 
@@ -51,26 +50,14 @@ struct UserFolderOnSmallDisk {
   }
 };
 
-// The tree program's window on a tree icon: target 種類, 長さ and 重さ
-// ticked, then 実行; the run's line.
-void growTree(Workbench& w, int tree) {
+// A tree icon's run through the tree program's window, to its line.
+void runTree(Workbench& w, int tree) {
   const size_t oks = installed::countOf(w.messages(), "：OK");
   w.click(installed::icon(tree), 2);
   long benchPid = 0;
   const automation::ObjectPtr bench = installed::programWindow(w, "treeBench", "Decision Tree", benchPid);
   ASSERT_TRUE(bench) << installed::stateOf(w);
-  const std::string window = "Decision Tree";
-  ASSERT_TRUE(installed::waitFor(
-      [&] { return automation::call(bench, "Exists", {window + "/lstInputs"}).toBool(); }, 60))
-      << installed::stateOf(w);
-  automation::call(bench, "ClickItem", {window + "/cmbTarget", "種類", "left", 1});
-  for (const char* column : {"長さ", "重さ"}) {
-    automation::call(bench, "ClickItem", {window + "/lstInputs", column, "left", 1});
-    automation::call(bench, "Key", {window + "/lstInputs", "Space"});
-  }
-  ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
-  ASSERT_EQ(automation::call(bench, "Errors").toString(), "");
-  automation::call(bench, "Click", {window + "/cmdOK", -1, -1, "left", 1});
+  ASSERT_NO_FATAL_FAILURE(installed::growTree(w, bench));
   ASSERT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), "：OK") > oks; }, 300))
       << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
@@ -97,7 +84,7 @@ TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAn
   const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 60, 160);
   ASSERT_GT(tree, 0) << w.messages();
   installed::link(w, data, tree);
-  ASSERT_NO_FATAL_FAILURE(growTree(w, tree));
+  ASSERT_NO_FATAL_FAILURE(runTree(w, tree));
 
   struct Case {
     const char* what;

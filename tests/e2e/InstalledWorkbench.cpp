@@ -508,6 +508,20 @@ size_t saveAsText(Workbench& w, int key, const fs::path& target, IconMenu menu) 
   return boxesBefore;
 }
 
+void growTree(Workbench& w, const automation::ObjectPtr& bench) {
+  const std::string window = "Decision Tree";
+  ASSERT_TRUE(waitFor([&] { return automation::call(bench, "Exists", {window + "/lstInputs"}).toBool(); }, 60))
+      << stateOf(w);
+  automation::call(bench, "ClickItem", {window + "/cmbTarget", "種類", "left", 1});
+  for (const char* column : {"長さ", "重さ"}) {
+    automation::call(bench, "ClickItem", {window + "/lstInputs", column, "left", 1});
+    automation::call(bench, "Key", {window + "/lstInputs", "Space"});
+  }
+  ASSERT_TRUE(waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
+  ASSERT_EQ(automation::call(bench, "Errors").toString(), "");
+  automation::call(bench, "Click", {window + "/cmdOK", -1, -1, "left", 1});
+}
+
 int placeAddOn(Workbench& w, const std::string& item, int x, int y) {
   const std::set<int> before = icons(w);
   w.clickItem("frmMain/TreeView1", "アドオン\\" + item);
