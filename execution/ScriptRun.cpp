@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "execution/RunServices.h"
+#include "framework/RunFailure.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeServices.h"
 #include "platform/Encoding.h"
@@ -27,8 +28,9 @@ namespace {
 // lngArgs[0].
 bool callExprEval(DllCallRec& rec, const std::string& scriptFile, const std::string& extraText,
                   const std::string& caption, int32_t lngLen, int32_t outputs = 1,
-                  const std::vector<int32_t>& inputs = {}) {
+                  const std::vector<int32_t>& inputs = {}, bool keepFailure = false) {
   rec = DllCallRec{};
+  if (keepFailure) runFailure::keepNext();
   rec.funName = "exprEval";
   rec.dllPath = initGS::systemCmd + "/Norvex.so";
   rec.intLen = 1;
@@ -92,11 +94,21 @@ bool runExprEvalOnText(const std::string& text, const std::string& outputName, c
     return false;
   }
   DllCallRec rec;
-  const bool ran = callExprEval(rec, script, outputName, caption, 12);
+  // A caller that takes the disk's refusal names its own file with it; the
+  // run's failure text names the run's files.
+  const bool ran = callExprEval(rec, script, outputName, caption, 12, 1, {}, refused != nullptr);
   const bool ok = ran && succeeded(rec);
+  const runFailure::Kept failure = refused ? runFailure::takeKept() : runFailure::Kept{};
+  if (!ok && failure.refusal != 0) {
+    *refused = failure.refusal;
+  } else if (!failure.text.empty()) {
+    nodeservice::prtMessage(failure.text);
+  }
   if (ok) {
     const auto& out = rec.lngArgs;
     if (!out.empty() && out[0] != 0) modTransDataFormat::deleteDataSheet(out[0]);
+  } else if (refused && *refused != 0) {
+    platform::logFailure("the script engine's run for " + caption + " met a full disk: " + failure.text);
   } else if (ran && answer) {
     *answer = firstAnswer(script);
   } else if (ran) {

@@ -13,7 +13,8 @@ namespace execution::scriptRun {
 // engine counts as missing: "<caption>,9991" is written to runDllResult.txt
 // and the answer is false.  A failed run prints the first line of the
 // script's answer file, or hands it to `answer` when given; a script file
-// the disk refused (the engine never ran) gives its errno to `refused`.
+// the disk refused (the engine never ran), or a write of the engine's run
+// the disk refused, gives its errno to `refused` (nothing is printed then).
 bool runExprEvalOnText(const std::string& text, const std::string& outputName, const std::string& caption,
                        std::string* answer = nullptr, int* refused = nullptr);
 

@@ -35,6 +35,7 @@
 #include "platform/qt/Modal.h"
 #include "system/Module1Outside.h"
 #include "system/Module1Util.h"
+#include "system/RunResult.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 #include "system/TextCase.h"
@@ -410,6 +411,7 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
     data.setInfoPathName(info);
     data.setTxtPathName(source);
     if (askFormat) fs::remove(info, ec);
+    Module2::setRunEndTold(false);
     try {
       ok = data.getDataAsDataSheetPointer(&f) != 0;
     } catch (...) {
@@ -424,7 +426,10 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
       // The server lets go of what the failed import left in its data store
       // (a refused write holds the disk until then); every run connects anew.
       modTransDataFormat::disconnectDllRunNode();
-      if (!askFormat) platform::msgBox("同形式での再取り込みに失敗しました", platform::vbOKOnly, title);
+      // An import refused with its reason (the user's file and why) or
+      // stopped has told its end: no box that says less follows it.
+      if (!askFormat && !Module2::runEndTold())
+        platform::msgBox("同形式での再取り込みに失敗しました", platform::vbOKOnly, title);
     }
   }
   fs::remove(backup, ec);

@@ -15,11 +15,13 @@
 #include <filesystem>
 
 #include "datasheet/DBDriver.h"
+#include "framework/RunFailure.h"
 #include "commonui/sheet/frmCalTextWidth.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
 #include "outside/textreform/TextReformWindow.h"
 #include "platform/CsvText.h"
+#include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
@@ -661,12 +663,21 @@ bool CleaningFrm::run(bool) {
     std::error_code ec;
     fs::remove(initGS::runResultFilePath(), ec);
   }
+  // A text import the disk refused is told by the user's file, not by the
+  // run's own files that its failure text names.
+  if (mode_ == kTextImport) runFailure::keepNext();
   const bool ended = runLibrary(s(windowTitle()));
+  const runFailure::Kept failure = mode_ == kTextImport ? runFailure::takeKept() : runFailure::Kept{};
   importedHandle_ = call_.lngArgs.empty() ? 0 : call_.lngArgs[0];
   // A stopped import says so; its text is not offered for reformatting.
   if (!ended) {
     importedHandle_ = 0;
     shellHooks::prtMessage(s(windowTitle()) + "：" + Module2::getRunResultMessage(1));
+  } else if (failure.refusal != 0 && importedHandle_ == 0) {
+    shellHooks::prtMessage(source_ + "を取り込めません(" + platform::writeFailureReason(failure.refusal) + ")。");
+    Module2::setRunEndTold(true);
+  } else if (!failure.text.empty()) {
+    shellHooks::prtMessage(failure.text);
   }
   if (mode_ == kTextImport) {
     // Only a file the import found wrong is offered the text reform; any

@@ -15,6 +15,7 @@
 
 #include "framework/DllCallRecord.h"
 #include "framework/NodeRunEnd.h"
+#include "framework/RunFailure.h"
 #include "framework/ServerObjects.h"
 #include "framework/callExe.h"
 #include "framework/gui/modOthersGui.h"
@@ -155,8 +156,12 @@ bool PrgrssForm::runDll(DllCallRec& rec, int32_t& resultPointer) {
   stopPending_ = false;
   runMode_ = 1;
   pollsSinceAsked_ = 0;
+  keepFailure_ = runFailure::takeRequest();
   if (!connectNodeRunServer()) return false;
   runObject_ = std::make_unique<callExe>();
+  // A server without the member prints the failure itself.
+  if (keepFailure_ && !automation::tryCall(modDLL::dllRunNode, "keepRunFailure", Args{Variant(true)}))
+    keepFailure_ = false;
   std::string why;
   try {
     if (!runObject_->startDllRuning(modDLL::dllRunNode, rec, resultPointer)) why = "サーバーが実行を受け付けません";
@@ -165,6 +170,7 @@ bool PrgrssForm::runDll(DllCallRec& rec, int32_t& resultPointer) {
   }
   if (!why.empty()) {
     runObject_.reset();
+    if (keepFailure_) automation::tryCall(modDLL::dllRunNode, "keepRunFailure", Args{Variant(false)});
     tellRunFailure("ライブラリ「" + rec.funName + "」の実行を開始できませんでした。（" + why + "）");
     return false;
   }
@@ -399,6 +405,9 @@ void PrgrssForm::pollLibraryRun() {
         if (client) makeSrvAnswerDirImage();
         nodeRunEnd::step("results-fetched");
       }
+      if (keepFailure_)
+        runFailure::setKept({automation::call(server, "runFailure").toString(),
+                             automation::call(server, "runRefusal").toLong()});
     }
     if (client) {
       printSharedMessage();
@@ -505,11 +514,24 @@ void PrgrssForm::pollOnce() {
       default:
         break;
     }
+  } catch (const automation::Error& e) {
+    // The node-run server has gone under a library run (ended by a signal,
+    // crashed): the run ends as one without a server, with no result; the
+    // caller's check of the run's result file tells it with the node's name.
+    if (runMode_ == 1 && e.number() == automation::kServerUnavailable) return serverLost(e.what());
+    errorHandler(e.what());
   } catch (const std::exception& e) {
     errorHandler(e.what());
   } catch (...) {
     errorHandler("");
   }
+}
+
+void PrgrssForm::serverLost(const std::string& description) {
+  platform::logFailure("the node-run server ended under the run of " + windowTitle().toStdString() + ": " + description);
+  // The next run connects a new server.
+  modDLL::disconnect();
+  finishRun();
 }
 
 void PrgrssForm::errorHandler(const std::string& description) {

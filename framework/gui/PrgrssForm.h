@@ -82,6 +82,8 @@ class PrgrssForm : public QDialog {
   void showProgress(float x);
   void showModal();
   void errorHandler(const std::string& description);
+  // A library run whose node-run server has gone ends without its results.
+  void serverLost(const std::string& description);
   bool setFormPositionFuture(float delay, float top, float left);
   void Timer_setFormPosition_timer();
   void makeSrvAnswerDirImage();
@@ -89,6 +91,7 @@ class PrgrssForm : public QDialog {
 
   std::unique_ptr<callExe> runObject_;
   DllCallRec* activeRecord_ = nullptr;  // the record of the library run shown
+  bool keepFailure_ = false;            // its failure text is handed back (RunFailure.h)
   automation::ObjectPtr worker_;
   std::function<void()> work_, stop_;
   automation::ObjectPtr self_;

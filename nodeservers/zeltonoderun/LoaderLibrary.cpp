@@ -39,6 +39,7 @@ const LoaderLibrary& LoaderLibrary::get(const std::string& commandFolder) {
       bind(h, "kbxDynLoadDll", lib.kbxDynLoadDll);
       bind(h, "kbxDynLoadAbandon", lib.kbxDynLoadAbandon);
       bind(h, "kbxDynLoadFailureText", lib.kbxDynLoadFailureText);
+      bind(h, "kbxDynLoadRefusal", lib.kbxDynLoadRefusal);
       bind(h, "getDataSheetNumCols", lib.getDataSheetNumCols);
       bind(h, "getDataSheetInfos", lib.getDataSheetInfos);
       bind(h, "getColStringsNum", lib.getColStringsNum);

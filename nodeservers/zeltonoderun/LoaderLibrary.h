@@ -13,6 +13,7 @@ struct LoaderLibrary {
   KbxDynLoadDllFn* kbxDynLoadDll = nullptr;
   KbxDynLoadAbandonFn* kbxDynLoadAbandon = nullptr;
   KbxDynLoadFailureTextFn* kbxDynLoadFailureText = nullptr;
+  KbxDynLoadRefusalFn* kbxDynLoadRefusal = nullptr;
   GetDataSheetNumColsFn* getDataSheetNumCols = nullptr;
   GetDataSheetInfosFn* getDataSheetInfos = nullptr;
   GetColStringsNumFn* getColStringsNum = nullptr;

@@ -37,6 +37,8 @@ void RunWindow::waitForRun() {
 
 void RunWindow::armLibraryCall(LibraryCall call, int32_t resultPointer) {
   call_ = std::move(call);
+  failure_.clear();
+  refusal_ = 0;
   resultPointer_ = resultPointer;
   statusFile_ = call_.statusFile;
   isRuning_ = true;
@@ -87,9 +89,11 @@ void RunWindow::performLibraryCall() {
   // The worker gets plain values only; object references stay on this thread.
   worker_ = std::thread([this, cmd = settings.systemCmd, share = settings.shareFile,
                          memory = settings.maxMemory, fn = lib.kbxDynLoadDll,
-                         failureText = lib.kbxDynLoadFailureText] {
+                         failureText = lib.kbxDynLoadFailureText, refusalOf = lib.kbxDynLoadRefusal,
+                         keep = call_.keepFailure] {
     int32_t result;
     std::string failure;
+    int32_t refusal = 0;
     {
       CommandFolderScope folder(cmd);
       LoaderCallRecord record{call_.funName.c_str(), call_.dllPath.c_str(), call_.intLen,
@@ -104,11 +108,17 @@ void RunWindow::performLibraryCall() {
         failure.resize(static_cast<size_t>(std::max(failureText(nullptr, 0), 0)));
         if (!failure.empty()) failureText(failure.data(), static_cast<int32_t>(failure.size()) + 1);
       }
+      if (refusalOf) refusal = refusalOf();
     }
     // What the run's files could not carry (a full disk) goes to the user's
-    // message window directly, after the run's messages and before its end.
-    queueText(std::move(failure));
-    queueRunEnd([this, result] { runEnded(result); });
+    // message window directly, after the run's messages and before its end,
+    // unless the client tells it.
+    if (!keep) queueText(failure);
+    queueRunEnd([this, result, failure = std::move(failure), refusal] {
+      failure_ = failure;
+      refusal_ = refusal;
+      runEnded(result);
+    });
   });
 }
 

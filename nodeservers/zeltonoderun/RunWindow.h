@@ -24,6 +24,8 @@ struct LibraryCall {
   std::vector<double> dblArgs;
   std::vector<int32_t> lngArgs;
   std::string statusFile, answerFile, stopFile;
+  // The run's failure text is kept for the client, not printed.
+  bool keepFailure = false;
 };
 
 class RunWindow {
@@ -42,6 +44,10 @@ class RunWindow {
   const automation::ObjectPtr& splusApp() const { return splusApp_; }
   const LibraryCall& call() const { return call_; }
   const std::string& statusFile() const { return statusFile_; }
+  // The last library call's failure text (printed unless the call kept it)
+  // and the errno of the first write of it the disk refused (0 none).
+  const std::string& failure() const { return failure_; }
+  int32_t refusal() const { return refusal_; }
   // Waits for a run that is being performed to end, serving its messages.
   void waitForRun();
 
@@ -61,6 +67,8 @@ class RunWindow {
   std::string splusCommand_;
   std::string statusFile_;  // of the last run armed
   LibraryCall call_;
+  std::string failure_;
+  int32_t refusal_ = 0;
   std::thread worker_;
 };
 

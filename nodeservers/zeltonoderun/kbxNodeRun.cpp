@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "nodeservers/zeltonoderun/LoaderLibrary.h"
 #include "nodeservers/zeltonoderun/ProcessSettings.h"
@@ -85,6 +86,16 @@ void kbxNodeRun::takeSettings(bool withRoot, bool withShareFile) {
 void kbxNodeRun::addRunMembers() {
   method("getResult", [this](Args&) { return Variant(existingRunWindow().resultPointer()); });
 
+  // The next library call's failure text is kept for runFailure, not
+  // printed: the client tells the failure with its user's own file, giving
+  // runRefusal's reason when the disk refused a write of the run.
+  method("keepRunFailure", [this](Args& a) {
+    keepNextFailure_ = a[0].toBool();
+    return none();
+  });
+  method("runFailure", [this](Args&) { return Variant(existingRunWindow().failure()); });
+  method("runRefusal", [this](Args&) { return Variant(existingRunWindow().refusal()); });
+
   method("setResultValues", [this](Args& a) {
     waitForIdle();
     const LibraryCall& c = existingRunWindow().call();
@@ -114,6 +125,7 @@ void kbxNodeRun::addRunMembers() {
     c.statusFile = a[11].toString();
     c.answerFile = a[12].toString();
     c.stopFile = a[13].toString();
+    c.keepFailure = std::exchange(keepNextFailure_, false);
     takeSettings(true, true);
     runWindow().armLibraryCall(std::move(c), resultPointer);
     return none();

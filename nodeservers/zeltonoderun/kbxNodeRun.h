@@ -40,6 +40,9 @@ class kbxNodeRun : public automation::Dispatch {
   automation::ObjectPtr homeMessageBox1;
 
   std::unique_ptr<RunWindow> testForm;
+  // keepRunFailure: the next library call keeps its failure text for the
+  // client instead of printing it.
+  bool keepNextFailure_ = false;
 };
 
 class kbxNodeRunMain : public kbxNodeRun {

@@ -121,7 +121,10 @@ int main() {
       auto* sheet = reinterpret_cast<DataSheet*>(v);
       if (!sheet->write_to_binary_file(path)) {
         if (outcome.code == 0) outcome.code = dslib::kResultOutputWrite;
-        if (outcome.failure.empty()) outcome.failure = sheet->last_error();
+        if (outcome.failure.empty()) {
+          outcome.failure = sheet->last_error();
+          outcome.refusal = sheet->last_write_failure().error;
+        }
         path.clear();
       }
       it = written.emplace(v, path).first;

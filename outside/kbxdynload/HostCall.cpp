@@ -72,6 +72,7 @@ std::vector<char> HostOutcome::encode() const {
   putVector(w, lngArgs);
   putSlots(w, outputs);
   w.putString(failure);
+  w.put(refusal);
   return w.bytes();
 }
 
@@ -83,6 +84,7 @@ bool HostOutcome::decode(const std::vector<char>& bytes) {
   getVector(r, lngArgs);
   getSlots(r, outputs);
   failure = r.getString();
+  refusal = r.get<int32_t>();
   return !r.failed();
 }
 

@@ -35,6 +35,8 @@ struct HostOutcome {
   // Why the host failed where the routine did not (a result sheet it could
   // not write): the text the user is shown.
   std::string failure;
+  // The errno of that write when the disk refused it, else 0.
+  int32_t refusal = 0;
 
   std::vector<char> encode() const;
   bool decode(const std::vector<char>& bytes);

@@ -52,6 +52,12 @@ typedef void KbxDynLoadAbandonFn();
 // returns the whole text's length.
 typedef int32_t KbxDynLoadFailureTextFn(char* buffer, int32_t size);
 
+// The errno of the first write the disk refused in the last kbxDynLoadDll
+// call of this thread (its result sheet, its answer, status or message
+// files), 0 when none was: the reason a caller gives with the user's own
+// file in place of the failure text, which names the run's files.
+typedef int32_t KbxDynLoadRefusalFn();
+
 // Data store.  A sheet is named by a handle (not 0) or, with handle 0, by the
 // path of a data-sheet file.  Queries on an unknown handle answer 0.
 typedef int32_t GetDataSheetNumColsFn(const char* name, int32_t ds);

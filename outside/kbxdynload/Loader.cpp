@@ -60,6 +60,13 @@ thread_local std::string g_failureText;
 // The messages of this thread's run that reached the user while it ran.
 thread_local std::string g_toldText;
 
+// The errno of the first write of this thread's run that the disk refused.
+thread_local int32_t g_refusal = 0;
+
+void noteRefusal(int error) {
+  if (g_refusal == 0) g_refusal = error;
+}
+
 void addFailure(const std::string& text) {
   if (text.empty()) return;
   if (!g_failureText.empty()) g_failureText += "\n";
@@ -73,6 +80,7 @@ void addFailure(const std::string& text) {
 void replaceFile(const std::string& path, const std::string& content) {
   if (path.empty()) return;
   if (const int error = platform::writeWholeFile(path, content)) {
+    noteRefusal(error);
     const std::string reason = platform::writeFailureReason(error);
     if (g_failureText.find(reason) == std::string::npos && g_toldText.find(reason) == std::string::npos)
       addFailure(platform::writeFailureText(path, error) + "。");
@@ -204,6 +212,8 @@ KBX_EXPORT int32_t kbxDynLoadFailureText(char* buffer, int32_t size) {
   return n;
 }
 
+KBX_EXPORT int32_t kbxDynLoadRefusal() { return g_refusal; }
+
 KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, double* dblArgs,
                                  int32_t* lngArgs, const char* strArg1, const char* strArg2,
                                  const char* statusFile, const char* answerFile,
@@ -211,6 +221,7 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
                                  KbxMessageCallback* callback, int32_t maxMemory) {
   g_failureText.clear();
   g_toldText.clear();
+  g_refusal = 0;
   const std::string status = text(statusFile), answer = text(answerFile);
   const std::string name = record && record->funName ? record->funName : "";
   if (!record || name.empty() || !record->dllPath || record->intLen < 0 || record->dblLen < 0 ||
@@ -271,6 +282,7 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
         // the run's failure text, so that it still reaches the user.
         const int error = call.shareFile.empty() ? 0 : platform::writeWholeFile(call.shareFile, message);
         if (error) {
+          noteRefusal(error);
           addFailure(message);
         } else {
           g_toldText += message + "\n";
@@ -312,6 +324,7 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
     return failRun(name, status, answer, kForcedEnd);
   }
   addFailure(outcome.failure);
+  noteRefusal(outcome.refusal);
   if (outcome.code == kLibraryLoad || outcome.code == kExportMissing ||
       outcome.code == kBadArguments)
     return failRun(name, status, answer, outcome.code);

@@ -393,23 +393,6 @@ std::set<std::string> savedResults(int key) {
   return names;
 }
 
-// The tree program's window for the node's run: the class 種類 from 長さ and
-// 重さ, then 実行; the program grows the tree and ends.
-void growTree(Workbench& w, const automation::ObjectPtr& bench) {
-  const std::string window = "Decision Tree";
-  ASSERT_TRUE(installed::waitFor(
-      [&] { return automation::call(bench, "Exists", {window + "/lstInputs"}).toBool(); }, 60))
-      << installed::stateOf(w);
-  automation::call(bench, "ClickItem", {window + "/cmbTarget", "種類", "left", 1});
-  for (const char* column : {"長さ", "重さ"}) {
-    automation::call(bench, "ClickItem", {window + "/lstInputs", column, "left", 1});
-    automation::call(bench, "Key", {window + "/lstInputs", "Space"});
-  }
-  ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
-  ASSERT_EQ(automation::call(bench, "Errors").toString(), "");
-  automation::call(bench, "Click", {window + "/cmdOK", -1, -1, "left", 1});
-}
-
 // The decision tree's run, through its program, meets the signal while the
 // program is at work (its window open: no hook) or at a step after the
 // program's work has ended (held there by the hook): the saved project holds
@@ -438,7 +421,7 @@ TEST(InstalledEnding, ASignalAtEachStepOfATreeRunKeepsTheRunWholeOrDropsItWhole)
     const automation::ObjectPtr bench = installed::programWindow(w, "treeBench", "Decision Tree", benchPid);
     ASSERT_TRUE(bench) << installed::stateOf(w);
     if (*c.step) {
-      ASSERT_NO_FATAL_FAILURE(growTree(w, bench));
+      ASSERT_NO_FATAL_FAILURE(installed::growTree(w, bench));
       ASSERT_NO_FATAL_FAILURE(waitHeldAt(w, c.step));
     }
     ASSERT_NO_FATAL_FAILURE(endBySignal(w, c.sig));

@@ -1,8 +1,9 @@
 // The installed workbench with the user's folder on a full disk (a small
 // file system of this test's own mount namespace, which the workbench and
-// what it starts share): 保存 → テキスト形式 of a data node over an older
-// export keeps the older file and its box names the user's file and the
-// reason; a division run again tells the disk's refusal in one line.
+// what it starts share): a text save of a data node's or a tree's result
+// over an older export keeps the older file and its box names the user's
+// file and the reason; a division run again tells the disk's refusal in one
+// line.
 #include <sys/mount.h>
 
 #include <filesystem>
@@ -49,12 +50,28 @@ struct UserFolderOnSmallDisk {
   }
 };
 
+// A tree icon's run through the tree program's window, to its line.
+void runTree(Workbench& w, int tree) {
+  const size_t oks = installed::countOf(w.messages(), "：OK");
+  w.click(installed::icon(tree), 2);
+  long benchPid = 0;
+  const automation::ObjectPtr bench = installed::programWindow(w, "treeBench", "Decision Tree", benchPid);
+  ASSERT_TRUE(bench) << installed::stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(installed::growTree(w, bench));
+  ASSERT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), "：OK") > oks; }, 300))
+      << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+}
+
+// 保存 → テキスト形式 of a data node's table and 結果の保存 → テキスト形式
+// of a decision tree's, each over an older export, with the disk full or a
+// few pages left: the older file stays and the refusal is told once, in the
+// box, naming the user's file and the reason; nothing names a file of the
+// workbench's own temp folder.
 TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAndWhy) {
   ASSERT_TRUE(installed::makeUserRoot());
   const installed::Scratch& s = installed::scratch();
   writeTable(s.userRoot / "データ" / "表.csv", 20000);
-  const fs::path target = s.userRoot / "書き出し.csv";
-  std::ofstream(target, std::ios::binary) << "an older export\n";
   UserFolderOnSmallDisk disk;
   if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
 
@@ -64,21 +81,46 @@ TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAn
   ASSERT_GT(data, 0) << w.messages();
   ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
+  const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 60, 160);
+  ASSERT_GT(tree, 0) << w.messages();
+  installed::link(w, data, tree);
+  ASSERT_NO_FATAL_FAILURE(runTree(w, tree));
 
-  const fs::path filler = s.userRoot / "filler.bin";
-  testsupport::fillDiskTo(filler, 0);
-  // 保存 → テキスト形式 of the data icon's menu, over the older export.
-  const size_t boxesBefore = installed::saveAsText(w, data, target);
-  ASSERT_FALSE(HasFailure());
-  // The question whether to replace it, answered yes, then the refusal.
-  ASSERT_TRUE(installed::waitFor([&] { return w.boxes().size() >= boxesBefore + 2; }, 120)) << installed::stateOf(w);
-  ASSERT_TRUE(w.settle());
-  const std::vector<std::string> boxes = w.boxes();
-  EXPECT_EQ(boxes.back().rfind("結果を保存できませんでした。", 0), 0u) << ::testing::PrintToString(boxes);
-  EXPECT_NE(boxes.back().find(target.string() + "に書き込めません(ディスクに空きがありません)。"), std::string::npos)
-      << ::testing::PrintToString(boxes);
-  EXPECT_EQ(readAll(target), "an older export\n");
-  fs::remove(filler);
+  struct Case {
+    const char* what;
+    int key;
+    installed::IconMenu menu;
+    uintmax_t left;  // bytes left on the disk
+  };
+  const auto failures = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
+  for (const Case& c : {Case{"data node", data, installed::IconMenu::Data, 0},
+                        Case{"data node, a page left", data, installed::IconMenu::Data, 4096},
+                        Case{"tree", tree, installed::IconMenu::Function, 0},
+                        Case{"tree, a page left", tree, installed::IconMenu::Function, 4096}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = s.userRoot / (std::string("書き出し_") + std::to_string(c.key) + "_" +
+                                          std::to_string(c.left) + ".csv");
+    std::ofstream(target, std::ios::binary) << "an older export\n";
+    const fs::path filler = s.userRoot / "filler.bin";
+    testsupport::fillDiskTo(filler, c.left);
+    const size_t from = w.messages().size();
+    const int failed = failures();
+    const size_t boxesBefore = installed::saveAsText(w, c.key, target, c.menu);
+    ASSERT_EQ(failures(), failed) << "the save window did not do its part";
+    // The question whether to replace it, answered yes, then the refusal.
+    ASSERT_TRUE(installed::waitFor([&] { return w.boxes().size() >= boxesBefore + 2; }, 120)) << installed::stateOf(w);
+    ASSERT_TRUE(w.settle());
+    const std::vector<std::string> boxes = w.boxes();
+    EXPECT_EQ(boxes.back().rfind("結果を保存できませんでした。", 0), 0u) << ::testing::PrintToString(boxes);
+    EXPECT_NE(boxes.back().find(target.string() + "に書き込めません(ディスクに空きがありません)。"), std::string::npos)
+        << ::testing::PrintToString(boxes);
+    std::string told = w.messages().substr(from);
+    for (size_t b = boxesBefore; b < boxes.size(); ++b) told += boxes[b] + "\n";
+    EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
+    EXPECT_EQ(told.find((s.userRoot / "temp").string()), std::string::npos) << told;
+    EXPECT_EQ(readAll(target), "an older export\n");
+    fs::remove(filler);
+  }
   EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
 }
 

@@ -97,6 +97,30 @@ long heldImport(Workbench& w, int data) {
   return hosts[0];
 }
 
+// What an import the disk refused told since `from` (the message window)
+// and `boxesBefore` (the boxes): the refusal once, in one line or one box
+// that names the user's file before the reason; no file of the workbench's
+// own temp folder, no data-format problem, no line or box of a failed import
+// that says no more.
+void expectRefusalToldOnceByTheFile(Workbench& w, size_t from, size_t boxesBefore, const fs::path& csv) {
+  const std::vector<std::string> boxes = w.boxes();
+  std::string told = w.messages().substr(from);
+  for (size_t b = boxesBefore; b < boxes.size(); ++b) {
+    told += boxes[b] + "\n";
+    EXPECT_NE(boxes[b].find("(ディスクに空きがありません)"), std::string::npos) << "a box that says no more:\n" << told;
+  }
+  EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
+  const size_t reason = told.find("(ディスクに空きがありません)");
+  ASSERT_NE(reason, std::string::npos) << told;
+  const size_t line = told.rfind('\n', reason);
+  const size_t named = told.find(csv.string(), line == std::string::npos ? 0 : line);
+  EXPECT_LT(named, reason) << "the line names not the user's file:\n" << told;
+  for (const std::string& wrong : {std::string("データ形式"), std::string("データ導入が失敗しました"),
+                                   std::string("結果がありません"), std::string("Cannot"), std::string("internal error"),
+                                   std::string("不正な記号"), (installed::scratch().userRoot / "temp").string()})
+    EXPECT_EQ(told.find(wrong), std::string::npos) << wrong << " in:\n" << told;
+}
+
 // The windows answer while the import is held: queued input is done and
 // the progress window shows.
 void answersDuringTheImport(Workbench& w) {
@@ -123,7 +147,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   ASSERT_GT(data, 0) << w.messages();
   std::vector<fs::path> before = installed::filesUnder(s.userRoot);
   std::sort(before.begin(), before.end());
-  const size_t from = w.messages().size();
+  const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
   w.click(installed::icon(data), 2);
   ASSERT_TRUE(w.waitShown("Data Import*")) << installed::stateOf(w);
   w.click("Data Import*/Command2");
@@ -132,19 +156,10 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
       [&] { return !w.running() || w.messages().find("ディスクに空きがありません", from) != std::string::npos; }, 300))
       << installed::stateOf(w);
   ASSERT_TRUE(w.waitGone("Data Import*")) << installed::stateOf(w);
+  // The data view the double click opens after the import says no more.
+  ASSERT_TRUE(w.settle());
   const std::string said = w.messages().substr(from);
-  // Once, naming the file on the user's folder; no word of the data.
-  EXPECT_EQ(installed::countOf(said, "ディスクに空きがありません"), 1u) << said;
-  const size_t reason = said.find("(ディスクに空きがありません)");
-  ASSERT_NE(reason, std::string::npos) << said;
-  const size_t line = said.rfind('\n', reason);
-  const size_t named = said.find(s.userRoot.string(), line == std::string::npos ? 0 : line);
-  EXPECT_LT(named, reason) << "the line names no file of the user's folder:\n" << said;
-  for (const std::string& box : w.boxes()) {
-    EXPECT_EQ(box.find("データ形式"), std::string::npos) << box;
-    EXPECT_EQ(box.find("Cannot"), std::string::npos) << box;
-  }
-  EXPECT_EQ(said.find("データ形式"), std::string::npos) << said;
+  expectRefusalToldOnceByTheFile(w, from, boxesBefore, csv);
   // Nothing of the failed import stays: the files are those of before, and
   // the disk has its room again once the server has let the sheet go.
   // (The run's own small files in the temp folder, which every run
@@ -169,7 +184,7 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
 TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndWhyOnce) {
   ASSERT_TRUE(installed::makeUserRoot());
   const installed::Scratch& s = installed::scratch();
-  writeSales(s.userRoot, 20000);  // about 700 KB
+  const fs::path csv = writeSales(s.userRoot, 20000);  // about 700 KB
   if (!testsupport::folderOnSmallDisk(s.userRoot, s.base / "user-stage", bytesUnder(s.userRoot) + 8 * 1024 * 1024))
     GTEST_SKIP() << "this machine gives no private mount";
 
@@ -192,23 +207,19 @@ TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndW
   w.clickItem("mnuWindowFile", "再取り込み");
   ASSERT_TRUE(w.waitShown("mnuDataRR")) << w.windows();
   w.clickItem("mnuDataRR", "mnuDataReRead");  // 同形式
-  // The read ends with its box saying that it failed.
-  ASSERT_TRUE(installed::waitFor([&] { return !w.running() || w.boxes().size() > boxesBefore; }, 300))
+  // The read ends with the refusal told, in the message window or a box.
+  const auto toldSince = [&] {
+    std::string told = w.messages().substr(from);
+    const std::vector<std::string> boxes = w.boxes();
+    for (size_t b = boxesBefore; b < boxes.size(); ++b) told += boxes[b] + "\n";
+    return told;
+  };
+  ASSERT_TRUE(installed::waitFor(
+      [&] { return !w.running() || toldSince().find("ディスクに空きがありません") != std::string::npos; }, 300))
       << installed::stateOf(w);
   ASSERT_TRUE(w.settle(120)) << installed::stateOf(w);
-  const std::string said = w.messages().substr(from);
-  std::string shown;
-  const std::vector<std::string> boxes = w.boxes();
-  for (size_t b = boxesBefore; b < boxes.size(); ++b) shown += boxes[b] + "\n";
-  const std::string told = said + shown;
-  EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
-  const size_t reason = told.find("(ディスクに空きがありません)");
-  ASSERT_NE(reason, std::string::npos) << told;
-  const size_t line = told.rfind('\n', reason);
-  const size_t named = told.find(s.userRoot.string(), line == std::string::npos ? 0 : line);
-  EXPECT_LT(named, reason) << "the line names no file of the user's folder:\n" << told;
-  for (const char* wrong : {"データ形式", "internal error", "不正な記号", "Cannot"})
-    EXPECT_EQ(told.find(wrong), std::string::npos) << told;
+  const std::string told = toldSince();
+  expectRefusalToldOnceByTheFile(w, from, boxesBefore, csv);
   EXPECT_TRUE(installed::waitFor([&] { return madeSince(before).empty(); }, 60))
       << ::testing::PrintToString(madeSince(before)) << "\n" << told;
   EXPECT_EQ(installed::sizeOf(table), tableSize) << "the table imported before stays the node's";

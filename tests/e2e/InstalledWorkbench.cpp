@@ -489,12 +489,15 @@ int saveAndExit(Workbench& w, SaveWindow window) {
   return w.exit();
 }
 
-size_t saveAsText(Workbench& w, int key, const fs::path& target) {
+size_t saveAsText(Workbench& w, int key, const fs::path& target, IconMenu menu) {
+  const bool data = menu == IconMenu::Data;
+  const std::string iconMenu = data ? "mnuWindowFile" : "mnuPrjIconFunc";
+  const std::string saveMenu = data ? "mnuDataSave" : "mnuPrjIconFuncSaveAAA";
   w.clickAt(icon(key), -1, -1, "right");
-  if (!w.waitShown("mnuWindowFile")) return ADD_FAILURE() << "no icon menu\n" << w.windows(), 0;
-  w.clickItem("mnuWindowFile", "保存");
-  if (!w.waitShown("mnuDataSave")) return ADD_FAILURE() << "no save menu\n" << w.windows(), 0;
-  w.clickItem("mnuDataSave", "mnuDataSaveText");
+  if (!w.waitShown(iconMenu)) return ADD_FAILURE() << "no icon menu\n" << w.windows(), 0;
+  w.clickItem(iconMenu, data ? "保存" : "結果の保存");
+  if (!w.waitShown(saveMenu)) return ADD_FAILURE() << "no save menu\n" << w.windows(), 0;
+  w.clickItem(saveMenu, data ? "mnuDataSaveText" : "mnuPrjIconFuncSave");
   const std::string dialog = "KobixStudio テキストファイルへの保存";
   if (!w.waitShown(dialog)) return ADD_FAILURE() << "no save window\n" << w.windows(), 0;
   const size_t boxesBefore = w.boxes().size();
@@ -503,6 +506,20 @@ size_t saveAsText(Workbench& w, int key, const fs::path& target) {
   EXPECT_TRUE(w.settle());
   EXPECT_TRUE(w.waitGone(dialog)) << w.windows() << w.messages();
   return boxesBefore;
+}
+
+void growTree(Workbench& w, const automation::ObjectPtr& bench) {
+  const std::string window = "Decision Tree";
+  ASSERT_TRUE(waitFor([&] { return automation::call(bench, "Exists", {window + "/lstInputs"}).toBool(); }, 60))
+      << stateOf(w);
+  automation::call(bench, "ClickItem", {window + "/cmbTarget", "種類", "left", 1});
+  for (const char* column : {"長さ", "重さ"}) {
+    automation::call(bench, "ClickItem", {window + "/lstInputs", column, "left", 1});
+    automation::call(bench, "Key", {window + "/lstInputs", "Space"});
+  }
+  ASSERT_TRUE(waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
+  ASSERT_EQ(automation::call(bench, "Errors").toString(), "");
+  automation::call(bench, "Click", {window + "/cmdOK", -1, -1, "left", 1});
 }
 
 int placeAddOn(Workbench& w, const std::string& item, int x, int y) {

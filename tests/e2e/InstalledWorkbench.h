@@ -183,10 +183,15 @@ bool saveProject(Workbench& w, SaveWindow window = SaveWindow::MayShow);
 // end: its exit code; -1 when the save failed (the program is then left to
 // the Workbench's end).
 int saveAndExit(Workbench& w, SaveWindow window = SaveWindow::MayShow);
-// 保存 → テキスト形式 of a data icon's menu, the target typed into the save
-// window and confirmed: the message boxes asked before the confirmation
-// (failures added to the test).
-size_t saveAsText(Workbench& w, int key, const fs::path& target);
+// 保存 → テキスト形式 of a data icon's menu (結果の保存 → テキスト形式 of a
+// function icon's), the target typed into the save window and confirmed: the
+// message boxes asked before the confirmation (failures added to the test).
+enum class IconMenu { Data, Function };
+size_t saveAsText(Workbench& w, int key, const fs::path& target, IconMenu menu = IconMenu::Data);
+// The tree program's window (its driver) for a tree node's run on a table of
+// 長さ, 重さ and 種類: the class 種類 from 長さ and 重さ, then 実行; the program
+// grows the tree and ends.
+void growTree(Workbench& w, const automation::ObjectPtr& bench);
 // An item of the add-on folder placed on the canvas at (x, y): the new
 // icon's key once the node's program has made its node, 0 when none came.
 int placeAddOn(Workbench& w, const std::string& item, int x, int y);

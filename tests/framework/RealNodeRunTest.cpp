@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <QPushButton>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "NodeRunTestKit.h"
 #include "ProbeSheets.h"
 #include "framework/DllCallRecord.h"
+#include "framework/RunFailure.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
 #include "framework/callExe.h"
@@ -134,7 +137,9 @@ TEST_F(RealNodeRunTest, LibraryRunCopiesBackOnlyThePassedCounts) {
 // The disk takes no more while the run writes its result sheet (a file-size
 // limit on the server and the host it starts): the run fails, its result
 // file says why, and the sheet's own reason (file and cause) reaches the
-// message window, whatever the share file could take.
+// message window, whatever the share file could take; a caller that asked
+// for the run's failure gets the text and the errno instead, and nothing of
+// it is printed.
 TEST_F(RealNodeRunTest, AResultSheetTheDiskRefusesFailsTheRunWithItsReason) {
   const std::string input = root + "/large.qdt";
   {
@@ -158,22 +163,31 @@ TEST_F(RealNodeRunTest, AResultSheetTheDiskRefusesFailsTheRunWithItsReason) {
   ASSERT_NE(in, 0);
   const rlimit cap{256 * 1024, RLIM_INFINITY};
   ASSERT_EQ(::prlimit(static_cast<pid_t>(server), RLIMIT_FSIZE, &cap, nullptr), 0);
-
-  EXPECT_TRUE(runPassThrough(callRecord, in));
-  EXPECT_EQ(callRecord.lngArgs[0], in) << "a failed run hands back no result sheet";
-
-  std::vector<std::string> printed;
-  auto saved = shellHooks::hooks().prtMessage;
-  shellHooks::hooks().prtMessage = [&](const std::string& s) { printed.push_back(s); };
-  EXPECT_FALSE(initGS::checkRunResultFile(callExe::resultFilePath(), "probe", false));
-  shellHooks::hooks().prtMessage = saved;
-  EXPECT_EQ(printed, std::vector<std::string>{"probe：出力ファイルの書き込みに失敗しました。"});
-  const auto& lines = window->lines;
-  const auto reason = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+  const auto isReason = [](const std::string& line) {
     return line.rfind("DataSheet::ファイル(", 0) == 0 &&
            line.find(")への書き込みに失敗しました(ファイルが大きすぎます).") != std::string::npos;
-  });
-  EXPECT_NE(reason, lines.end()) << ::testing::PrintToString(lines);
+  };
+
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept for the caller" : "printed by the server");
+    window->lines.clear();
+    if (kept) runFailure::keepNext();
+    callRecord.lngArgs = {in};
+    EXPECT_TRUE(runPassThrough(callRecord, in));
+    EXPECT_EQ(callRecord.lngArgs[0], in) << "a failed run hands back no result sheet";
+    const runFailure::Kept failure = runFailure::takeKept();
+
+    std::vector<std::string> printed;
+    auto saved = shellHooks::hooks().prtMessage;
+    shellHooks::hooks().prtMessage = [&](const std::string& s) { printed.push_back(s); };
+    EXPECT_FALSE(initGS::checkRunResultFile(callExe::resultFilePath(), "probe", false));
+    shellHooks::hooks().prtMessage = saved;
+    EXPECT_EQ(printed, std::vector<std::string>{"probe：出力ファイルの書き込みに失敗しました。"});
+    const auto& lines = window->lines;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), isReason), kept ? 0 : 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(isReason(failure.text), kept) << failure.text;
+    EXPECT_EQ(failure.refusal, kept ? EFBIG : 0);
+  }
 }
 
 TEST_F(RealNodeRunTest, StopEndsTheRunWith9990AndTheNextRunConnectsANewServer) {
@@ -218,6 +232,56 @@ TEST_F(RealNodeRunTest, StopEndsTheRunWith9990AndTheNextRunConnectsANewServer) {
   // The server runs with the environment the connection gave it.
   EXPECT_EQ(readFile(root + "/env.txt").substr(0, serverGlobals::systemCmd.size() + 1),
             serverGlobals::systemCmd + "\n");
+}
+
+// The node-run server ended by a signal under a library run (its routine
+// at work): the wait ends without a box and without results, the run's
+// result file is left for the caller's check to tell the forced end, and
+// the next run connects a new server.
+TEST_F(RealNodeRunTest, AServerEndedUnderARunEndsTheWaitQuietlyAndTheNextRunConnectsANewOne) {
+  for (const int sig : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGKILL ? "SIGKILL" : "SIGTERM");
+    callRecord.funName = "slow";
+    callRecord.intLen = callRecord.dblLen = callRecord.lngLen = 1;
+    callRecord.intArgs = {0};
+    callRecord.dblArgs = {0};
+    callRecord.lngArgs = {0};
+    PrgrssForm form;
+    form.setWindowTitle("ファイル分割");
+    int32_t pointer = 0;
+    long server = 0;
+    ModalDriver driver([&](QDialog&, int) {
+      if (server == 0 && modDLL::dllRunNode && fs::exists(callExe::statusFilePath())) {
+        server = automation::serverProcessId(modDLL::dllRunNode);
+        ::kill(static_cast<pid_t>(server), sig);
+      }
+    });
+    form.runDll(callRecord, pointer);
+    EXPECT_FALSE(driver.timedOut);
+    ASSERT_GT(server, 0);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+    EXPECT_FALSE(modDLL::dllRunNode);
+    EXPECT_FALSE(form.isVisible());
+    std::vector<std::string> printed;
+    auto saved = shellHooks::hooks().prtMessage;
+    shellHooks::hooks().prtMessage = [&](const std::string& s) { printed.push_back(s); };
+    EXPECT_FALSE(initGS::checkRunResultFile(callExe::resultFilePath(), "ファイル分割", false));
+    shellHooks::hooks().prtMessage = saved;
+    // Killed, the server leaves no result file: the forced end.  Ended by
+    // SIGTERM it may first end the run as a stopped one.
+    if (sig == SIGKILL) EXPECT_EQ(printed, std::vector<std::string>{"ファイル分割：強制終了"});
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].rfind("ファイル分割：", 0), 0u) << printed[0];
+
+    callRecord.funName = "environment";
+    callRecord.strArg1 = root + "/env.txt";
+    ModalDriver again;
+    form.runDll(callRecord, pointer);
+    EXPECT_FALSE(again.timedOut);
+    ASSERT_TRUE(modDLL::dllRunNode);
+    EXPECT_NE(automation::serverProcessId(modDLL::dllRunNode), server);
+    EXPECT_TRUE(boxes.shown().empty());
+  }
 }
 
 namespace {

@@ -1,0 +1,28 @@
+#include "framework/RunFailure.h"
+
+#include <utility>
+
+namespace runFailure {
+namespace {
+
+// Library runs start and end on the main thread, one at a time.
+bool g_requested = false;
+Kept g_kept;
+
+}  // namespace
+
+void keepNext() { g_requested = true; }
+
+bool takeRequest() {
+  g_kept = {};
+  return std::exchange(g_requested, false);
+}
+
+void setKept(Kept kept) { g_kept = std::move(kept); }
+
+Kept takeKept() {
+  g_requested = false;  // a run that never started leaves no request behind
+  return std::exchange(g_kept, {});
+}
+
+}  // namespace runFailure

@@ -1,0 +1,107 @@
+// The installed workbench's node-run server ended by a signal while a
+// division runs through it (the run's host held, so that the run is still
+// under way whatever the machine's speed): the run fails, told once in the
+// workbench's own words with the node's name, no box and no text of the
+// automation layer; the workbench goes on, and the next run connects a new
+// server and ends as usual.
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/InstalledWorkbench.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using installed::Workbench;
+
+// The first process of a program of the session, waited for; 0 when none
+// came.
+long processOf(const std::string& program) {
+  std::vector<long> found;
+  installed::waitFor([&] { return !(found = installed::programProcesses(installed::scratch().home, program)).empty(); },
+                     120);
+  return found.empty() ? 0 : found.front();
+}
+
+// The parent of a process (0 when it is gone): the node-run server that
+// started a run's host (a second, idle server may stand by beside it).
+long parentOf(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const size_t end = stat.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(end + 1));
+  char state = 0;
+  long parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const installed::Scratch& s = installed::scratch();
+  {
+    // 400,000 rows: the division's host runs long enough to be found and
+    // held.
+    std::ofstream out(s.userRoot / "データ" / "分割.csv", std::ios::binary);
+    out << "番号,長さ,重さ\n";
+    for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << '\n';
+  }
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, "データ\\分割.csv", 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  const int divide = installed::place(w, "データ操作\\ファイル分割", 60, 160);
+  ASSERT_GT(divide, 0) << w.messages();
+  installed::link(w, data, divide);
+  const auto startDivision = [&] {
+    w.click(installed::icon(divide), 2);
+    ASSERT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
+    w.type("ファイル分割/Text1", "7");
+    w.type("ファイル分割/Text2", "3");
+    w.click("ファイル分割/Command1");
+  };
+
+  for (const int sig : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(sig == SIGKILL ? "SIGKILL" : "SIGTERM");
+    const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
+    ASSERT_NO_FATAL_FAILURE(startDivision());
+    const long host = processOf("kbxDllHost");
+    ASSERT_GT(host, 0) << "no run\n" << installed::stateOf(w);
+    ::kill(static_cast<pid_t>(host), SIGSTOP);
+    const long server = parentOf(host);
+    ASSERT_GT(server, 1) << installed::stateOf(w);
+    ::kill(static_cast<pid_t>(server), sig);
+    ::kill(static_cast<pid_t>(host), SIGCONT);
+    ASSERT_TRUE(installed::waitFor([&] { return w.messages().find("ファイル分割：", from) != std::string::npos; }, 120))
+        << installed::stateOf(w);
+    ASSERT_TRUE(w.waitGone("PrgrssForm")) << installed::stateOf(w);
+    ASSERT_TRUE(w.waitGone("ファイル分割")) << installed::stateOf(w);
+    ASSERT_TRUE(w.settle());
+    const std::string told = w.messages().substr(from);
+    EXPECT_EQ(w.boxes().size(), boxesBefore) << ::testing::PrintToString(w.boxes());
+    // Killed, the server leaves no result: the forced end.  Ended by SIGTERM
+    // it may first end the run as a stopped one.
+    EXPECT_EQ(installed::countOf(told, sig == SIGKILL ? "ファイル分割：強制終了" : "ファイル分割："), 1u) << told;
+    for (const char* wrong : {"：OK", "PrgrssForm", "server", "unavailable"}) EXPECT_EQ(told.find(wrong), std::string::npos) << told;
+    EXPECT_TRUE(w.running()) << w.output();
+  }
+
+  // A new server runs the division again.
+  const size_t oks = installed::countOf(w.messages(), "ファイル分割：OK");
+  ASSERT_NO_FATAL_FAILURE(startDivision());
+  EXPECT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), "ファイル分割：OK") > oks; }, 300))
+      << installed::stateOf(w);
+  ASSERT_TRUE(w.waitGone("ファイル分割")) << installed::stateOf(w);
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
+  EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
+      << ::testing::PrintToString(installed::leftovers());
+}
+
+}  // namespace
