@@ -135,7 +135,7 @@ std::optional<PgCell> pgCellOf(uint32_t type, platform::odbc::RowBlocks::Kind ki
 
 bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t length) {
   if (length < 0) {
-    out += '\0';
+    appendNull(out);
     return true;
   }
   int64_t i = 0;
@@ -143,7 +143,7 @@ bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t lengt
   switch (cell) {
     case PgCell::Integer:
       if (!wholeNumber(data, length, i)) return false;
-      append(out, '\1', i);
+      append(out, QueryRows::kInteger, i);
       return true;
     case PgCell::IntegerText:
       if (!wholeNumber(data, length, i)) return false;
@@ -160,7 +160,7 @@ bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t lengt
         const std::string shortest = platform::singleText(f);
         std::from_chars(shortest.data(), shortest.data() + shortest.size(), r);
       }
-      append(out, '\2', asDriverReads(r));
+      append(out, QueryRows::kReal, asDriverReads(r));
       return true;
     }
     case PgCell::Float8: {
@@ -168,7 +168,7 @@ bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t lengt
       const uint64_t bits = bigEndian(data, 8);
       double r = 0;
       std::memcpy(&r, &bits, 8);
-      append(out, '\2', asDriverReads(r));
+      append(out, QueryRows::kReal, asDriverReads(r));
       return true;
     }
     case PgCell::Numeric:
