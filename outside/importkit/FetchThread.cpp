@@ -78,7 +78,7 @@ FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>
               std::memcpy(&length, rows.data() + at, 4);
               at += 4;
               if (!appendPgCell(batch.bytes, cell, rows.data() + at, length))
-                throw platform::odbc::Error("COPY", {{"HY000", 0, "a value not in its type's binary form"}});
+                throw copy.refusal("値がその型のバイナリ形式ではありません");
               if (length > 0) at += static_cast<size_t>(length);
             }
             --left;
