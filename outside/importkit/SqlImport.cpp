@@ -177,7 +177,13 @@ bool startQuery(QuerySource& source, const std::string& connectionString, const 
   // the server describes the query on the first connection.
   const bool copyRoad = pgRoad == PgRoad::Copy && source.db.postgresDriver();
   const bool copyFirst = copyRoad && odbc::preparesOnServer(opened);
-  if (copyFirst) tryCopy(source, source.db, opened, query);
+  // libpq takes the password as the user typed it: the driver's record of
+  // it in its settings loses the bytes beyond ASCII.
+  const odbc::ConnectionParts parts = odbc::parseConnectionString(connectionString);
+  const auto libpqOf = [&parts](const std::string& settings) {
+    return parts.provider.empty() || parts.password.empty() ? settings : odbc::withPassword(settings, parts.password);
+  };
+  if (copyFirst) tryCopy(source, source.db, libpqOf(opened), query);
   if (source.copy) return true;
   std::string completed;  // the driver's settings as it connected again
   if (const std::string options = source.db.streamingOptions(); !options.empty()) {
@@ -189,7 +195,7 @@ bool startQuery(QuerySource& source, const std::string& connectionString, const 
     }
   }
   odbc::Connection& rows = source.streaming.isOpen() ? source.streaming : source.db;
-  if (copyRoad && !copyFirst && !completed.empty()) tryCopy(source, rows, completed, query);
+  if (copyRoad && !copyFirst && !completed.empty()) tryCopy(source, rows, libpqOf(completed), query);
   if (source.copy) return true;
   if (source.db.postgresDriver() && odbc::preparesOnServer(source.streaming.isOpen() ? completed : opened))
     return startWithServerTimes(source, rows, query);

@@ -119,6 +119,22 @@ std::string serverTextQuery(const std::string& query, const std::vector<bool>& a
   return "SELECT " + columns + " FROM " + inParentheses(query) + " AS q(" + names + ")";
 }
 
+std::string withPassword(const std::string& completed, const std::string& password) {
+  // In the completed string's own form: letters and digits as they are,
+  // every other byte "%xx".
+  std::string encoded;
+  for (const char c : password) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 && std::isalnum(byte)) {
+      encoded += c;
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      encoded += {'%', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return completed + (completed.empty() || completed.back() == ';' ? "" : ";") + "PWD=" + encoded;
+}
+
 bool preparesOnServer(const std::string& completed) {
   return valueOf(connectionItems(completed), {"useserversideprepare"}) == "1";
 }

@@ -25,6 +25,11 @@ namespace platform::odbc {
 // road (above).
 std::optional<std::vector<std::pair<std::string, std::string>>> libpqSettings(const std::string& completed);
 
+// psqlODBC's completed connection string with the password the driver was
+// given in place of the one it wrote (it writes each byte beyond ASCII as
+// "%ff", so that libpq would not connect with it).
+std::string withPassword(const std::string& completed, const std::string& password);
+
 // True where psqlODBC's completed connection string says it prepares
 // statements on the server: a prepared query is then described by the
 // server without being run.

@@ -275,8 +275,36 @@ TEST(PgCopyImport, DatesASheetCannotHoldArriveAsTheServersTextAndAreTold) {
   }
 }
 
+// A password reaches the server as it was typed, on both roads: one the
+// driver would decode ("+", "%41"), one in braces or holding one, one with
+// blanks and ";"; one beyond ASCII keeps the copy's road.
+TEST(PgCopyImport, PasswordsReachTheServerAsTyped) {
+  REQUIRE_PG();
+  dslibtest::rootDir();
+  const struct {
+    const char* user;
+    const char* password;
+  } users[] = {{"pw_plus", "a+b"},    {"pw_percent", "a%41b"}, {"pw_braced", "{br}"},  {"pw_brace", "a}b{c"},
+               {"pw_blanks", " a;b "}, {"pw_latin", "pä"},      {"pw_kana", "パス"}};
+  for (const auto& u : users)
+    testsupport::execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+                          {std::string("DROP ROLE IF EXISTS ") + u.user,
+                           std::string("CREATE ROLE ") + u.user + " LOGIN PASSWORD '" + u.password + "'"});
+  for (const auto& u : users) {
+    for (PgRoad road : {PgRoad::Copy, PgRoad::Driver}) {
+      SCOPED_TRACE(std::string(u.password) + (road == PgRoad::Copy ? " copy" : " driver"));
+      Imported got = importThrough(connection("kbxpg", u.user, u.password), "SELECT 7 AS n", road);
+      EXPECT_EQ(got.outcome.code, 0) << got.outcome.diagnostic;
+      EXPECT_EQ(got.outcome.copied, road == PgRoad::Copy);
+      int32_t n = 0;
+      EXPECT_TRUE(got.outcome.sheet && got.outcome.sheet->get_int_cell(0, 0, &n) && n == 7);
+    }
+  }
+}
+
 // libpq's settings come from the driver's completed connection string: its
-// password as the driver wrote it ("+" a blank, "%xx" a byte); settings
+// password as the driver wrote it ("+" a blank, "%xx" a byte) or as it was
+// given to the driver; settings
 // that change what a query does or reads as keep the driver's road.
 TEST(PgCopyImport, LibpqSettingsOfTheDriversConnectionString) {
   using Settings = std::vector<std::pair<std::string, std::string>>;
@@ -286,6 +314,11 @@ TEST(PgCopyImport, LibpqSettingsOfTheDriversConnectionString) {
   ASSERT_TRUE(settings);
   EXPECT_EQ(*settings, (Settings{{"host", "/tmp/s"}, {"port", "5433"}, {"dbname", "db"}, {"user", "u"},
                                  {"password", "a+b c;{"}, {"sslmode", "require"}, {"client_encoding", "UTF8"}}));
+  // The password the driver was given replaces the one it wrote, which
+  // loses the bytes beyond ASCII.
+  const auto typed = platform::odbc::libpqSettings(platform::odbc::withPassword("DSN=x;UID=u;PWD=p%ff%ff;", "pä +%}"));
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(*typed, (Settings{{"user", "u"}, {"password", "pä +%}"}, {"client_encoding", "UTF8"}}));
   for (const char* own : {"DSN=x;SERVER=s;pqopt={keepalives=1};", "DSN=x;ConnSettings=SET+search_path%3dx;",
                           "DSN=x;ReadOnly=1;", "DSN=x;LFConversion=1;", "DSN=x;TrueIsMinus1=1;"})
     EXPECT_FALSE(platform::odbc::libpqSettings(own)) << own;
