@@ -74,32 +74,33 @@ TEST(CopyStream, AStreamThatLiesIsRefusedNamingTheQuery) {
   const struct Case {
     const char* what;
     std::vector<std::string> messages;
+    const char* why;  // what the refusal says
   } cases[] = {
-      {"no signature", {"PGCOPX\n\xff\r\n" + std::string(10, '\0') + row(1, "a"), kTrailer}},
-      {"a header cut short", {kSignature + be32(0)}},
-      {"a critical flag", {kSignature + be32(0x10000) + be32(0) + row(1, "a"), kTrailer}},
-      {"a 4 GiB header extension", {header(0xffffffffLL) + row(1, "a"), kTrailer}},
-      {"an extension past its message", {header(5) + "abc", kTrailer}},
-      {"a 2 GiB field", {header() + intRow + be32(0x7fffffff) + "abc", kTrailer}},
-      {"a field past its message", {header() + intRow + be32(4) + "ab", kTrailer}},
-      {"a negative length", {header() + intRow + be32(-2), kTrailer}},
-      {"an integer of 8 bytes", {header() + be16(2) + field(std::string(8, '\1')) + field("a"), kTrailer}},
-      {"an integer of 2 bytes", {header() + be16(2) + field("\1\1") + field("a"), kTrailer}},
-      {"more fields than columns", {header() + be16(3) + field(be32(1)) + field("a") + field("b"), kTrailer}},
-      {"fewer fields than columns", {header() + be16(1) + field(be32(1)), kTrailer}},
-      {"a field count of 32767", {header() + be16(0x7fff), kTrailer}},
-      {"a negative field count", {header() + be16(0xfffe), kTrailer}},
-      {"a count cut short", {header() + "\1", kTrailer}},
-      {"a length cut short", {header() + intRow + "\0\0", kTrailer}},
-      {"bytes after a row", {header() + row(1, "a") + "!", kTrailer}},
-      {"bytes after the trailer", {header() + row(1, "a"), kTrailer + "!"}},
-      {"a message after the trailer", {header() + row(1, "a"), kTrailer, row(2, "b")}},
+      {"no signature", {"PGCOPX\n\xff\r\n" + std::string(10, '\0') + row(1, "a"), kTrailer}, "見出しがありません"},
+      {"a header cut short", {kSignature + be32(0)}, "見出しがありません"},
+      {"a critical flag", {kSignature + be32(0x10000) + be32(0) + row(1, "a"), kTrailer}, "フラグ"},
+      {"a 4 GiB header extension", {header(0xffffffffLL) + row(1, "a"), kTrailer}, "長さ 4294967295 がメッセージの残り 15"},
+      {"an extension past its message", {header(5) + "abc", kTrailer}, "長さ 5 がメッセージの残り 3"},
+      {"a 2 GiB field", {header() + intRow + be32(0x7fffffff) + "abc", kTrailer}, "長さ 2147483647 がメッセージの残り 3"},
+      {"a field past its message", {header() + intRow + be32(4) + "ab", kTrailer}, "長さ 4 がメッセージの残り 2"},
+      {"a negative length", {header() + intRow + be32(-2), kTrailer}, "長さ -2 は負"},
+      {"an integer of 8 bytes", {header() + be16(2) + field(std::string(8, '\1')) + field("a"), kTrailer}, "1列目の長さ 8 がその型の幅 4"},
+      {"an integer of 2 bytes", {header() + be16(2) + field("\1\1") + field("a"), kTrailer}, "1列目の長さ 2 がその型の幅 4"},
+      {"more fields than columns", {header() + be16(3) + field(be32(1)) + field("a") + field("b"), kTrailer}, "列数 3 が結果の列数 2"},
+      {"fewer fields than columns", {header() + be16(1) + field(be32(1)), kTrailer}, "列数 1 が結果の列数 2"},
+      {"a field count of 32767", {header() + be16(0x7fff), kTrailer}, "列数 32767 が結果の列数 2"},
+      {"a negative field count", {header() + be16(0xfffe), kTrailer}, "列数 -2 が結果の列数 2"},
+      {"a count cut short", {header() + "\1", kTrailer}, "列数が途中で切れています"},
+      {"a length cut short", {header() + intRow + std::string("\0\0", 2), kTrailer}, "長さが途中で切れています"},
+      {"bytes after a row", {header() + row(1, "a") + "!", kTrailer}, "1 バイトが余っています"},
+      {"bytes after the trailer", {header() + row(1, "a"), kTrailer + "!"}, "終わりの印のあとに"},
+      {"a message after the trailer", {header() + row(1, "a"), kTrailer, row(2, "b")}, "終わりの印のあとに"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string got = readAll(c.messages);
-    EXPECT_NE(got.find("<[HY000] "), std::string::npos) << got;
-    EXPECT_NE(got.find(kQuery), std::string::npos) << got;
+    EXPECT_NE(got.find("<[HY000] クエリ「" + kQuery + "」の結果を読めません"), std::string::npos) << got;
+    EXPECT_NE(got.find(c.why), std::string::npos) << got;
   }
   // A stream that ends before its trailer is not taken for a whole one.
   EXPECT_EQ(readAll({header() + row(1, "a")}), "4|1|;<no trailer>");
