@@ -170,6 +170,9 @@ std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& name
       case EmptyAsMissing: s += "空の値を欠損値「" + n.example + "」として取り込みました"; break;
       case NullAsMissing: s += "NULLを欠損値「" + n.example + "」として取り込みました"; break;
       case NotANumberAsMissing: s += "列の型の数として読めない値を欠損値として補完しました"; break;
+      case NotADateAsText:
+        s += "日付として持てない値（紀元前、10000年以降、無限大）をデータベースの表記のまま取り込みました";
+        break;
       case DriverRounded:
         s += "データソースのドライバーが実数を有効数字15桁に丸めて渡すため、元の値と異なる場合があります";
         break;

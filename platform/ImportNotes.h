@@ -68,6 +68,9 @@ class ImportNotes {
   // U+FFFD; UndecodableUtf8 the same of a UTF-8 source.  NotFiniteAsText: a column of numbers and "nan"/"inf" words,
   // taken as text.  NotANumberAsMissing: a cell of a number column (the
   // user chose its type) that is no number of that type, taken as missing.
+  // NotADateAsText: a database's date or timestamp that a data sheet cannot
+  // hold as a date (before year 1, after year 9999, infinite), taken as the
+  // database's own text.
   enum Kind {
     KeptAsText,
     Comma,
@@ -81,7 +84,8 @@ class ImportNotes {
     NotFiniteAsText,
     NotANumberAsMissing,
     UndecodableUtf8,
-    NameRepeated
+    NameRepeated,
+    NotADateAsText
   };
 
   // source: "ファイル「<path>」", "テーブル「<name>」", ...

@@ -1,6 +1,5 @@
 #include "outside/importkit/CopyReader.h"
 
-#include <exception>
 #include <vector>
 
 #include "platform/odbc/Odbc.h"
@@ -17,30 +16,18 @@ CopyReader::~CopyReader() {
 }
 
 void CopyReader::run(platform::odbc::PgCopy& copy, size_t columns) {
-  try {
-    std::vector<platform::odbc::CopyField> fields;
-    Buffer buffer;
-    buffer.bytes.reserve(kBufferBytes + 4096);
-    for (bool more = true; more;) {
-      more = copy.next(fields);
-      if (more) {
-        if (fields.size() != columns)
-          throw platform::odbc::Error("COPY", {{"HY000", 0, "a row of another number of columns"}});
-        for (const platform::odbc::CopyField& f : fields) {
-          buffer.bytes.append(reinterpret_cast<const char*>(&f.length), 4);
-          if (f.length > 0) buffer.bytes.append(f.data, static_cast<size_t>(f.length));
-        }
-        ++buffer.rows;
-      }
-      if ((buffer.bytes.size() < kBufferBytes && more) || buffer.rows == 0) continue;
-      if (!ready_.put(std::move(buffer))) return;  // the taker stopped
-      buffer = Buffer();
-      buffer.bytes.reserve(kBufferBytes + 4096);
+  std::vector<platform::odbc::CopyField> fields;
+  handOverAll(ready_, kBufferBytes, [&](Buffer& buffer) {
+    if (!copy.next(fields)) return false;
+    if (fields.size() != columns)
+      throw platform::odbc::Error("COPY", {{"HY000", 0, "a row of another number of columns"}});
+    for (const platform::odbc::CopyField& f : fields) {
+      buffer.bytes.append(reinterpret_cast<const char*>(&f.length), 4);
+      if (f.length > 0) buffer.bytes.append(f.data, static_cast<size_t>(f.length));
     }
-    ready_.end();
-  } catch (...) {
-    ready_.end(std::current_exception());
-  }
+    ++buffer.rows;
+    return true;
+  });
 }
 
 bool CopyReader::next(std::string& rows, int& count) {

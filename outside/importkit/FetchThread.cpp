@@ -21,12 +21,12 @@ FetchThread::FetchThread(platform::odbc::Statement& statement, const std::vector
           for (size_t r = 0; r < got; ++r) {
             for (size_t c = 0; c < kinds.size(); ++c) {
               if (blocks->isNull(r, c)) {
-                batch.bytes += '\0';
+                appendNull(batch.bytes);
                 continue;
               }
               switch (kinds[c]) {
-                case Kind::Integer: append(batch.bytes, '\1', blocks->integer(r, c)); break;
-                case Kind::Real: append(batch.bytes, '\2', blocks->real(r, c)); break;
+                case Kind::Integer: append(batch.bytes, QueryRows::kInteger, blocks->integer(r, c)); break;
+                case Kind::Real: append(batch.bytes, QueryRows::kReal, blocks->real(r, c)); break;
                 case Kind::Text: appendText(batch.bytes, blocks->text(r, c)); break;
               }
             }
@@ -47,10 +47,10 @@ FetchThread::FetchThread(platform::odbc::SqliteQuery& query, const std::vector<K
             for (size_t c = 0; c < kinds.size(); ++c) {
               const int column = static_cast<int>(c);
               const Cell cell = query.cell(column);
-              if (cell == Cell::Null) batch.bytes += '\0';
+              if (cell == Cell::Null) appendNull(batch.bytes);
               else if (kinds[c] == Kind::Text || cell == Cell::Text) appendText(batch.bytes, query.text(column));
-              else if (cell == Cell::Integer) append(batch.bytes, '\1', query.integer(column));
-              else append(batch.bytes, '\2', query.real(column));
+              else if (cell == Cell::Integer) append(batch.bytes, QueryRows::kInteger, query.integer(column));
+              else append(batch.bytes, QueryRows::kReal, query.real(column));
             }
             ++batch.rows;
           }
@@ -78,7 +78,7 @@ FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>
               std::memcpy(&length, rows.data() + at, 4);
               at += 4;
               if (!appendPgCell(batch.bytes, cell, rows.data() + at, length))
-                throw platform::odbc::Error("COPY", {{"HY000", 0, "a value not in its type's binary form"}});
+                throw copy.refusal("値がその型のバイナリ形式ではありません");
               if (length > 0) at += static_cast<size_t>(length);
             }
             --left;
@@ -93,23 +93,7 @@ FetchThread::~FetchThread() {
   thread_.join();
 }
 
-void FetchThread::run(const std::function<bool(CellBatch&)>& fill) {
-  try {
-    CellBatch batch;
-    batch.bytes.reserve(kBatchBytes + 4096);
-    bool more = true;
-    while (more) {
-      more = fill(batch);
-      if (batch.bytes.size() < kBatchBytes && (more || batch.rows == 0)) continue;
-      if (!ready_.put(std::move(batch))) return;  // the taker stopped
-      batch = CellBatch();
-      batch.bytes.reserve(kBatchBytes + 4096);
-    }
-    ready_.end();
-  } catch (...) {
-    ready_.end(std::current_exception());
-  }
-}
+void FetchThread::run(const std::function<bool(CellBatch&)>& fill) { handOverAll(ready_, kBatchBytes, fill); }
 
 bool FetchThread::next(CellBatch& batch) { return ready_.take(batch); }
 

@@ -6,8 +6,8 @@
 // worker held by it could leave a loop of the import (or of any other caller)
 // waiting for that worker, and with no worker to spare the fetch would never
 // start while the import waits for its first batch.  The thread
-// hands over batches of about a megabyte: per cell a tag (0 NULL, 1 integer,
-// 2 real, 3 text) and its bytes (8 for an integer or a real; a 4-byte
+// hands over batches of about a megabyte: per cell a tag (QueryRows::Tag)
+// and its bytes (8 for an integer or a real; a 4-byte
 // length and the UTF-8 bytes for a text).  Through ODBC a cell has its
 // column's kind; read from a SQLite file, a cell of a number column has the
 // kind of the value the file holds, and a cell of a text column is text;
@@ -25,6 +25,7 @@
 #include "outside/importkit/CopyReader.h"
 #include "outside/importkit/HandOver.h"
 #include "outside/importkit/PgCells.h"
+#include "outside/importkit/QueryRows.h"
 #include "platform/odbc/RowBlocks.h"
 
 namespace platform::odbc {
@@ -40,9 +41,11 @@ struct CellBatch {
   int rows = 0;
 };
 
-// One cell in the batches' form: a tag and a number's bytes, or a text.
+// One cell in the batches' form: a NULL's tag, a tag and a number's bytes,
+// or a text.
+inline void appendNull(std::string& out) { out += QueryRows::kNull; }
 template <typename T>
-void append(std::string& out, char tag, const T& value) {
+void append(std::string& out, QueryRows::Tag tag, const T& value) {
   out += tag;
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
@@ -51,7 +54,7 @@ inline void appendText(std::string& out, std::string_view t) {
   const auto n = static_cast<uint32_t>(t.size());
   out.resize(at + 5 + t.size());
   char* to = out.data() + at;
-  to[0] = '\3';
+  to[0] = QueryRows::kText;
   std::memcpy(to + 1, &n, 4);
   if (n > 0) std::memcpy(to + 5, t.data(), t.size());
 }

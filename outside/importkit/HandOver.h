@@ -63,4 +63,26 @@ class HandOver {
   bool done_ = false, stop_ = false;
 };
 
+// Maker: fills items of rows (fill adds rows to `bytes` and counts them in
+// `rows`; false at the end) and hands each over once it holds itemBytes or
+// more, the last one at the end unless it is empty, until the end, the
+// taker's stop, or a failure, which is handed over as the end.
+template <class T, class Fill>
+void handOverAll(HandOver<T>& to, size_t itemBytes, Fill&& fill) {
+  try {
+    T item;
+    item.bytes.reserve(itemBytes + 4096);
+    for (bool more = true; more;) {
+      more = fill(item);
+      if (item.bytes.size() < itemBytes && (more || item.rows == 0)) continue;
+      if (!to.put(std::move(item))) return;  // the taker stopped
+      item = T();
+      item.bytes.reserve(itemBytes + 4096);
+    }
+    to.end();
+  } catch (...) {
+    to.end(std::current_exception());
+  }
+}
+
 }  // namespace importkit

@@ -76,36 +76,43 @@ bool numericText(const char* data, int32_t length, std::string& out) {
   return true;
 }
 
-// A date (days from 2000-01-01) as the driver writes it: the server's ISO
-// text read by "%4d-%2d-%2d" and written as "%.4d-%.2d-%.2d".
+// A date (days from 2000-01-01) as the server writes it in ISO style: the
+// year of at least four digits ("YYYY-MM-DD", "YYYY-MM-DD BC" before year
+// 1), "infinity", "-infinity"; false for a day outside the server's dates
+// (4713 BC to 5874897).
 bool dateText(const char* data, int32_t length, std::string& out) {
   if (length != 4) return false;
   const auto days = static_cast<int32_t>(bigEndian(data, 4));
-  char server[32] = "infinity";
-  if (days != INT32_MIN && days != INT32_MAX) {
-    // The Julian day to a Gregorian date, as the server counts.
-    unsigned julian = static_cast<unsigned>(days + 2451545);
-    julian += 32044;
-    unsigned quad = julian / 146097;
-    const unsigned extra = (julian - quad * 146097) * 4 + 3;
-    julian += 60 + quad * 3 + extra / 146097;
-    quad = julian / 1461;
-    julian -= quad * 1461;
-    int y = static_cast<int>(julian * 4 / 1461);
-    julian = (y != 0 ? (julian + 305) % 365 : (julian + 306) % 366) + 123;
-    y += static_cast<int>(quad * 4);
-    const int year = y - 4800;
-    quad = julian * 2141 / 65536;
-    const int day = static_cast<int>(julian - 7834 * quad / 256);
-    const int month = static_cast<int>((quad + 10) % 12 + 1);
-    if (year > 0) std::snprintf(server, sizeof server, "%04d-%02d-%02d", year, month, day);
-    else std::snprintf(server, sizeof server, "%04d-%02d-%02d BC", 1 - year, month, day);
-  }
-  int y = 0, m = 0, d = 0;
-  if (std::sscanf(server, "%4d-%2d-%2d", &y, &m, &d) < 0) y = m = d = 0;
-  char text[40];
-  const int n = std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d", y, m, d);
+  if (days == INT32_MIN) return out = "-infinity", true;
+  if (days == INT32_MAX) return out = "infinity", true;
+  const int64_t julianDay = int64_t{days} + 2451545;
+  if (julianDay < 0 || julianDay >= 2147483494) return false;
+  // The Julian day to a Gregorian date, as the server counts.
+  auto julian = static_cast<uint32_t>(julianDay);
+  julian += 32044;
+  uint32_t quad = julian / 146097;
+  const uint32_t extra = (julian - quad * 146097) * 4 + 3;
+  julian += 60 + quad * 3 + extra / 146097;
+  quad = julian / 1461;
+  julian -= quad * 1461;
+  int y = static_cast<int>(julian * 4 / 1461);
+  julian = (y != 0 ? (julian + 305) % 365 : (julian + 306) % 366) + 123;
+  y += static_cast<int>(quad * 4);
+  const int year = y - 4800;
+  quad = julian * 2141 / 65536;
+  const int day = static_cast<int>(julian - 7834 * quad / 256);
+  const int month = static_cast<int>((quad + 10) % 12 + 1);
+  char text[32];
+  const int n = year > 0 ? std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day)
+                         : std::snprintf(text, sizeof text, "%04d-%02d-%02d BC", 1 - year, month, day);
   out.assign(text, static_cast<size_t>(n));
+  return true;
+}
+
+bool digits(std::string_view t, size_t from, size_t n) {
+  if (t.size() < from + n) return false;
+  for (size_t i = from; i < from + n; ++i)
+    if (t[i] < '0' || t[i] > '9') return false;
   return true;
 }
 
@@ -133,9 +140,31 @@ std::optional<PgCell> pgCellOf(uint32_t type, platform::odbc::RowBlocks::Kind ki
   return std::nullopt;
 }
 
+std::optional<std::string_view> sheetDateText(std::string_view t) {
+  // "YYYY-MM-DD", a year of four digits (the server writes no year 0).
+  if (!digits(t, 0, 4) || t[4] != '-' || !digits(t, 5, 2) || t[7] != '-' || !digits(t, 8, 2)) return std::nullopt;
+  if (t.size() == 10) return t;
+  // " HH:MM:SS", a fraction, and a time zone the driver leaves out.
+  if (t[10] != ' ' || !digits(t, 11, 2) || t[13] != ':' || !digits(t, 14, 2) || t[16] != ':' || !digits(t, 17, 2))
+    return std::nullopt;
+  size_t at = 19;
+  if (at < t.size() && t[at] == '.') {
+    const size_t from = ++at;
+    while (digits(t, at, 1)) ++at;
+    if (at == from) return std::nullopt;
+  }
+  const size_t end = at;
+  if (at < t.size() && (t[at] == '+' || t[at] == '-')) {
+    if (!digits(t, ++at, 2)) return std::nullopt;
+    for (at += 2; at + 3 <= t.size() && t[at] == ':' && digits(t, at + 1, 2);) at += 3;
+  }
+  if (at != t.size()) return std::nullopt;  // " BC", or no time of the server's
+  return t.substr(0, end);
+}
+
 bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t length) {
   if (length < 0) {
-    out += '\0';
+    appendNull(out);
     return true;
   }
   int64_t i = 0;
@@ -143,7 +172,7 @@ bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t lengt
   switch (cell) {
     case PgCell::Integer:
       if (!wholeNumber(data, length, i)) return false;
-      append(out, '\1', i);
+      append(out, QueryRows::kInteger, i);
       return true;
     case PgCell::IntegerText:
       if (!wholeNumber(data, length, i)) return false;
@@ -160,7 +189,7 @@ bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t lengt
         const std::string shortest = platform::singleText(f);
         std::from_chars(shortest.data(), shortest.data() + shortest.size(), r);
       }
-      append(out, '\2', asDriverReads(r));
+      append(out, QueryRows::kReal, asDriverReads(r));
       return true;
     }
     case PgCell::Float8: {
@@ -168,7 +197,7 @@ bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t lengt
       const uint64_t bits = bigEndian(data, 8);
       double r = 0;
       std::memcpy(&r, &bits, 8);
-      append(out, '\2', asDriverReads(r));
+      append(out, QueryRows::kReal, asDriverReads(r));
       return true;
     }
     case PgCell::Numeric:

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "outside/importkit/FetchThread.h"
+#include "outside/importkit/PgCells.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
@@ -235,6 +236,18 @@ void QueryRows::noteText(size_t c, std::string_view v, const char* cell, const c
     col.needsText = true;
     notes_.note(c, platform::ImportNotes::KeptAsText, rows_, v);
   }
+  // A PostgreSQL date or timestamp: as the driver gives it where a sheet
+  // holds it as a date, else the server's text, told.
+  if (col.serverTimes) {
+    const std::optional<std::string_view> date = sheetDateText(v);
+    if (!date) notes_.note(c, platform::ImportNotes::NotADateAsText, rows_, v);
+    if (date && date->size() < v.size()) {
+      made.assign(*date);
+      text = {};
+      keepMade(made, cell, kept, at);
+      return;
+    }
+  }
   // Most texts hold neither a comma nor a line break nor a NUL byte.
   if (std::none_of(v.begin(), v.end(), [](char ch) { return ch == ',' || ch == '\r' || ch == '\n' || ch == '\0'; })) {
     text = v;
@@ -243,6 +256,12 @@ void QueryRows::noteText(size_t c, std::string_view v, const char* cell, const c
   notes_.noteText(c, rows_, v);
   made = platform::storableText(v);
   text = {};
+  keepMade(made, cell, kept, at);
+}
+
+// A text cell (at `cell`, the next at `at`) made anew: the spill gets the
+// cells before it and the made text.
+void QueryRows::keepMade(const std::string& made, const char* cell, const char*& kept, const char* at) {
   if (spill_) {
     spill_->cells({kept, static_cast<size_t>(cell - kept)});
     spill_->text(made);

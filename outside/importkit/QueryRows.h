@@ -41,6 +41,7 @@ struct ColumnState {
   bool beyond32Bits = false;  // an integer outside the sheet's 32-bit integers
   bool fraction = false;      // a real in an integer column (SQLite keeps any value in any column)
   bool needsText = false;     // a value a number column would not give back
+  bool serverTimes = false;   // PostgreSQL dates or timestamps in the server's text (PgCells.h)
   int32_t type() const;
 };
 
@@ -85,6 +86,7 @@ class QueryRows {
   void readCell(const char*& at, const char*& kept, size_t c);
   void noteText(size_t c, std::string_view v, const char* cell, const char*& kept, const char* at,
                 std::string_view& text, std::string& made);
+  void keepMade(const std::string& made, const char* cell, const char*& kept, const char* at);
   void putRow();
   bool remake();
   void dropDirect();

@@ -76,7 +76,7 @@ std::unique_ptr<odbc::PgCopy> startCopy(std::unique_ptr<odbc::PgCopy> copy, cons
     if (!cell) return nullptr;
     cells.push_back(*cell);
   }
-  return copy->start(query) ? std::move(copy) : nullptr;
+  return copy->start(query, *types) ? std::move(copy) : nullptr;
 }
 
 // Where a query's rows come from: a SQLite data source's file read itself,
@@ -93,6 +93,11 @@ struct QuerySource {
   std::optional<odbc::Statement> st;
   std::unique_ptr<odbc::PgCopy> copy;
   std::vector<PgCell> copyCells;
+  // The columns whose cells are PostgreSQL dates or timestamps in the
+  // server's text, and the query's column names where the statement runs it
+  // wrapped (serverTextQuery).
+  std::vector<bool> serverTimes;
+  std::vector<std::string> names;
 };
 
 // The COPY of the query over the settings the driver completed, the driver
@@ -105,7 +110,57 @@ void tryCopy(QuerySource& source, odbc::Connection& describer, const std::string
   source.st.emplace(describer);
   source.st->prepare(query);
   source.copy = startCopy(connecting.get(), query, *source.st, source.copyCells);
-  if (!source.copy) source.st.reset();
+  if (!source.copy) {
+    source.st.reset();
+    return;
+  }
+  for (const PgCell cell : source.copyCells) source.serverTimes.push_back(cell == PgCell::Date);
+}
+
+// A PostgreSQL query through the driver on a connection that prepares on
+// the server (which describes a query without running it): its date and
+// timestamp columns are read as the server's text, the query wrapped
+// (serverTextQuery), as the copy reads dates; started, and false when it
+// gives no result set.  A query the wrapper does not take runs as it is,
+// logged, and its dates come as the driver changes them; a query the
+// server does not describe alone runs as it is.
+bool startWithServerTimes(QuerySource& source, odbc::Connection& rows, const std::string& query) {
+  std::vector<bool> times;
+  std::vector<std::string> names;
+  try {
+    source.st.emplace(rows);
+    source.st->prepare(query);
+    for (int c = 1, n = source.st->columnCount(); c <= n; ++c) {
+      const odbc::ResultColumn rc = source.st->describe(c);
+      const int16_t ado = odbc::adoTypeOf(rc.sqlType);
+      times.push_back(ado == 133 || ado == 135);  // adDBDate, adDBTimeStamp
+      names.push_back(rc.name);
+    }
+  } catch (const odbc::Error&) {
+    // Not described alone (several statements, a fault the run tells).
+    platform::logCaught("describing the query before it runs");
+    source.st.emplace(rows);
+    return source.st->execute(query);
+  }
+  if (std::find(times.begin(), times.end(), true) != times.end()) {
+    bool wrapped = false;
+    try {
+      source.st.emplace(rows);
+      source.st->prepare(odbc::serverTextQuery(query, times));
+      wrapped = source.st->columnCount() == static_cast<int>(times.size());
+    } catch (const odbc::Error&) {
+      platform::logCaught("reading the query's dates as the server's text");
+    }
+    if (wrapped) {
+      source.serverTimes = std::move(times);
+      source.names = std::move(names);
+    } else {
+      source.st.emplace(rows);
+      source.st->prepare(query);
+    }
+  }
+  source.st->executePrepared();
+  return source.st->columnCount() > 0;
 }
 
 // Connects and starts the query on its source; false when the query gives
@@ -122,7 +177,13 @@ bool startQuery(QuerySource& source, const std::string& connectionString, const 
   // the server describes the query on the first connection.
   const bool copyRoad = pgRoad == PgRoad::Copy && source.db.postgresDriver();
   const bool copyFirst = copyRoad && odbc::preparesOnServer(opened);
-  if (copyFirst) tryCopy(source, source.db, opened, query);
+  // libpq takes the password as the user typed it: the driver's record of
+  // it in its settings loses the bytes beyond ASCII.
+  const odbc::ConnectionParts parts = odbc::parseConnectionString(connectionString);
+  const auto libpqOf = [&parts](const std::string& settings) {
+    return parts.provider.empty() || parts.password.empty() ? settings : odbc::withPassword(settings, parts.password);
+  };
+  if (copyFirst) tryCopy(source, source.db, libpqOf(opened), query);
   if (source.copy) return true;
   std::string completed;  // the driver's settings as it connected again
   if (const std::string options = source.db.streamingOptions(); !options.empty()) {
@@ -134,8 +195,10 @@ bool startQuery(QuerySource& source, const std::string& connectionString, const 
     }
   }
   odbc::Connection& rows = source.streaming.isOpen() ? source.streaming : source.db;
-  if (copyRoad && !copyFirst && !completed.empty()) tryCopy(source, rows, completed, query);
+  if (copyRoad && !copyFirst && !completed.empty()) tryCopy(source, rows, libpqOf(completed), query);
   if (source.copy) return true;
+  if (source.db.postgresDriver() && odbc::preparesOnServer(source.streaming.isOpen() ? completed : opened))
+    return startWithServerTimes(source, rows, query);
   source.st.emplace(rows);
   return source.st->execute(query);
 }
@@ -156,8 +219,9 @@ void describeColumns(QuerySource& source, std::vector<std::string>& names, std::
       state.fetch = source.lite->decimal(c - 1) ? Fetch::Decimal : fetchOf(source.lite->kind(c - 1));
     } else {
       const odbc::ResultColumn rc = source.st->describe(c);
-      name = rc.name;
+      name = c <= static_cast<int>(source.names.size()) ? source.names[c - 1] : rc.name;
       state.fetch = fetchOf(odbc::adoTypeOf(rc.sqlType));
+      state.serverTimes = c <= static_cast<int>(source.serverTimes.size()) && source.serverTimes[c - 1];
     }
     names.push_back(storableText(name));
     notes.noteName(c - 1, name, names.back());

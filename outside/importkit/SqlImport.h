@@ -5,7 +5,9 @@
 // query that only reads a SQLite source is read from the source's file, so
 // that its REALs arrive exactly; a query on a PostgreSQL source is read
 // with libpq's COPY over the driver's own settings where every column's
-// values come back as the driver gives them, PgCells.h).
+// values come back as the driver gives them, PgCells.h; its dates and
+// timestamps a data sheet cannot hold as dates, before year 1, after 9999
+// or infinite, arrive on either road as the server's text, told).
 // Column names are cleaned as every import cleans them; a column holding an
 // integer a number column would not give back (beyond 2^53) is text; a
 // decimal (NUMERIC, DECIMAL) is read as the double nearest to it, a REAL as

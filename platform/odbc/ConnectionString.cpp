@@ -49,12 +49,21 @@ std::string odbcValue(const std::string& value) {
   return plain ? value : "{" + value + "}";
 }
 
+std::string odbcPassword(const std::string& password) {
+  const bool plain = password.find_first_of(";{}+%") == std::string::npos &&
+                     (password.empty() || (password.front() != ' ' && password.back() != ' '));
+  if (plain) return password;
+  std::string braced = "{";
+  for (const char c : password) braced += c == '}' ? std::string("}}") : std::string(1, c);
+  return braced + "}";
+}
+
 std::string toOdbcConnectionString(const std::string& text) {
   if (lowerAscii(text).find("provider=") == std::string::npos) return text;
   const ConnectionParts parts = parseConnectionString(text);
   if (parts.accessFile)
     return std::string("DRIVER={") + kAccessDriver + "};DBQ=" + odbcValue(parts.dataSource);
-  return "DSN=" + odbcValue(parts.dataSource) + ";UID=" + odbcValue(parts.user) + ";PWD=" + odbcValue(parts.password);
+  return "DSN=" + odbcValue(parts.dataSource) + ";UID=" + odbcValue(parts.user) + ";PWD=" + odbcPassword(parts.password);
 }
 
 bool connectionValue(const std::string& text, const std::string& key, std::string& value) {

@@ -2,9 +2,7 @@
 
 #include <libpq-fe.h>
 
-#include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <map>
 
 #include "platform/FailureLog.h"
@@ -79,13 +77,15 @@ Error serverError(const std::string& what, PGresult* result, pg_conn* connection
   return Error(what, {{state ? state : "HY000", 0, text}});
 }
 
-// The query as one statement inside COPY's parentheses: its closing
-// semicolons go, and a line comment at its end stays on its own line.
-std::string copyStatement(const std::string& query) {
+// The query as one statement in parentheses: its closing semicolons go,
+// and a line comment at its end stays on its own line.
+std::string inParentheses(const std::string& query) {
   std::string q = query;
   while (!q.empty() && (std::isspace(static_cast<unsigned char>(q.back())) || q.back() == ';')) q.pop_back();
-  return "COPY (" + q + "\n) TO STDOUT (FORMAT binary)";
+  return "(" + q + "\n)";
 }
+
+std::string copyStatement(const std::string& query) { return "COPY " + inParentheses(query) + " TO STDOUT (FORMAT binary)"; }
 
 }  // namespace
 
@@ -107,6 +107,32 @@ std::optional<std::vector<std::pair<std::string, std::string>>> libpqSettings(co
   add("sslmode", valueOf(items, {"sslmode"}));
   add("client_encoding", "UTF8");
   return settings;
+}
+
+std::string serverTextQuery(const std::string& query, const std::vector<bool>& asText) {
+  std::string columns, names;
+  for (size_t c = 0; c < asText.size(); ++c) {
+    const std::string name = "k" + std::to_string(c + 1);
+    columns += (c ? ", " : "") + name + (asText[c] ? "::text" : "");
+    names += (c ? ", " : "") + name;
+  }
+  return "SELECT " + columns + " FROM " + inParentheses(query) + " AS q(" + names + ")";
+}
+
+std::string withPassword(const std::string& completed, const std::string& password) {
+  // In the completed string's own form: letters and digits as they are,
+  // every other byte "%xx".
+  std::string encoded;
+  for (const char c : password) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 && std::isalnum(byte)) {
+      encoded += c;
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      encoded += {'%', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return completed + (completed.empty() || completed.back() == ';' ? "" : ";") + "PWD=" + encoded;
 }
 
 bool preparesOnServer(const std::string& completed) {
@@ -154,17 +180,18 @@ std::optional<std::vector<uint32_t>> PgCopy::resultTypes(const std::string& quer
   return types;
 }
 
-bool PgCopy::start(const std::string& query) {
+bool PgCopy::start(const std::string& query, const std::vector<uint32_t>& types) {
   PGresult* result = PQexec(connection_, copyStatement(query).c_str());
-  started_ = PQresultStatus(result) == PGRES_COPY_OUT;
-  if (!started_) platform::logFailure("the server did not copy the query's rows: " + serverError("", result, connection_).recordLines());
+  const bool started = PQresultStatus(result) == PGRES_COPY_OUT;
+  if (!started) platform::logFailure("the server did not copy the query's rows: " + serverError("", result, connection_).recordLines());
   PQclear(result);
-  return started_;
+  if (started) stream_.emplace(query, types);
+  return started;
 }
 
 bool PgCopy::nextMessage() {
   if (message_) PQfreemem(message_), message_ = nullptr;
-  size_ = at_ = 0;
+  size_ = 0;
   const int got = PQgetCopyData(connection_, &message_, 0);
   if (got > 0) {
     size_ = static_cast<size_t>(got);
@@ -186,90 +213,16 @@ void PgCopy::finish() {
   if (!ok) throw error;
 }
 
-bool PgCopy::take(void* out, size_t n) {
-  char* to = static_cast<char*>(out);
-  while (n > 0) {
-    if (at_ == size_ && (ended_ || !nextMessage())) return false;
-    const size_t k = std::min(n, size_ - at_);
-    std::memcpy(to, message_ + at_, k);
-    at_ += k, to += k, n -= k;
-  }
-  return true;
-}
-
-namespace {
-template <typename T>
-T bigEndian(const unsigned char* b) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) v = v << 8 | b[i];
-  return static_cast<T>(v);
-}
-}  // namespace
-
-bool PgCopy::readInPlace(std::vector<CopyField>& fields) {
-  const auto* at = reinterpret_cast<const unsigned char*>(message_ + at_);
-  const auto* end = reinterpret_cast<const unsigned char*>(message_ + size_);
-  if (end - at < 2) return false;
-  const auto count = bigEndian<int16_t>(at);
-  if (count < 0) return false;
-  at += 2;
-  fields.resize(static_cast<size_t>(count));
-  for (int16_t f = 0; f < count; ++f) {
-    if (end - at < 4) return false;
-    const auto length = bigEndian<int32_t>(at);
-    at += 4;
-    if (length > 0 && end - at < length) return false;
-    fields[f] = {reinterpret_cast<const char*>(at), length};
-    if (length > 0) at += length;
-  }
-  at_ = static_cast<size_t>(reinterpret_cast<const char*>(at) - message_);
-  return true;
+Error PgCopy::refusal(const std::string& why) const {
+  return stream_ ? stream_->refusal(why) : Error("COPY", {{"HY000", 0, why}});
 }
 
 bool PgCopy::next(std::vector<CopyField>& fields) {
-  if (!started_ || ended_) return false;
-  unsigned char head[19];
-  if (!headerRead_) {
-    // The signature, the flags and the header extension's length.
-    static const unsigned char kSignature[11] = {'P', 'G', 'C', 'O', 'P', 'Y', '\n', 0xff, '\r', '\n', 0};
-    if (!take(head, 19) || std::memcmp(head, kSignature, 11) != 0)
-      throw Error("COPY", {{"HY000", 0, "the server's COPY stream has no binary header"}});
-    std::string extension(bigEndian<uint32_t>(head + 15), '\0');
-    if (!take(extension.data(), extension.size())) throw Error("COPY", {{"HY000", 0, "the COPY stream ends early"}});
-    headerRead_ = true;
-  }
-  if (at_ == size_ && !nextMessage()) throw Error("COPY", {{"HY000", 0, "the COPY stream ends early"}});
-  // A row within the message (the server sends one a message) is read where
-  // it lies.
-  if (readInPlace(fields)) return true;
-  if (!take(head, 2)) throw Error("COPY", {{"HY000", 0, "the COPY stream ends early"}});
-  const auto count = bigEndian<int16_t>(head);
-  if (count < 0) {  // the trailer; the stream's end follows
-    while (!ended_ && nextMessage()) {
-    }
-    return false;
-  }
-  // The fields' bytes first, then their places (the row's buffer settles).
-  row_.clear();
-  lengths_.resize(static_cast<size_t>(count));
-  for (int16_t f = 0; f < count; ++f) {
-    if (!take(head, 4)) throw Error("COPY", {{"HY000", 0, "the COPY stream ends inside a row"}});
-    const auto length = bigEndian<int32_t>(head);
-    lengths_[f] = length;
-    if (length <= 0) continue;
-    const size_t from = row_.size();
-    row_.resize(from + static_cast<size_t>(length));
-    if (!take(row_.data() + from, static_cast<size_t>(length)))
-      throw Error("COPY", {{"HY000", 0, "the COPY stream ends inside a row"}});
-  }
-  fields.resize(static_cast<size_t>(count));
-  size_t offset = 0;
-  for (int16_t f = 0; f < count; ++f) {
-    fields[f].length = lengths_[f];
-    fields[f].data = row_.data() + offset;
-    if (lengths_[f] > 0) offset += static_cast<size_t>(lengths_[f]);
-  }
-  return true;
+  if (!stream_ || ended_) return false;
+  while (nextMessage())
+    if (stream_->read(message_, size_, fields)) return true;
+  if (!stream_->ended()) throw stream_->refusal("終わりの印の前にデータが終わりました");
+  return false;
 }
 
 }  // namespace platform::odbc

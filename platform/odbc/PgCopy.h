@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/odbc/CopyStream.h"
+
 struct pg_conn;
 
 namespace platform::odbc {
@@ -23,16 +25,20 @@ namespace platform::odbc {
 // road (above).
 std::optional<std::vector<std::pair<std::string, std::string>>> libpqSettings(const std::string& completed);
 
+// psqlODBC's completed connection string with the password the driver was
+// given in place of the one it wrote (it writes each byte beyond ASCII as
+// "%ff", so that libpq would not connect with it).
+std::string withPassword(const std::string& completed, const std::string& password);
+
 // True where psqlODBC's completed connection string says it prepares
 // statements on the server: a prepared query is then described by the
 // server without being run.
 bool preparesOnServer(const std::string& completed);
 
-// One field of a row in COPY's binary form: its bytes, length -1 for NULL.
-struct CopyField {
-  const char* data = nullptr;
-  int32_t length = -1;
-};
+// The query with the result columns marked in asText (by position) read
+// as the server's text ("SELECT k1, k2::text FROM (query) AS q(k1, k2)");
+// the columns take the wrapper's names, the query's own are the caller's.
+std::string serverTextQuery(const std::string& query, const std::vector<bool>& asText);
 
 class PgCopy {
  public:
@@ -47,25 +53,26 @@ class PgCopy {
   // The server's type (oid) of each result column, the query parsed and not
   // run; nullopt, logged, when the server does not take the query alone.
   std::optional<std::vector<uint32_t>> resultTypes(const std::string& query);
-  // Starts the COPY of the query's rows; false, logged, when the server
-  // does not take it.
-  bool start(const std::string& query);
+  // Starts the COPY of the query's rows, of the result's server types
+  // (resultTypes); false, logged, when the server does not take it.
+  bool start(const std::string& query, const std::vector<uint32_t>& types);
   // The next row's fields, valid until the next call; false at the end.
-  // A failure of the server or of the stream throws odbc::Error.
+  // A failure of the server, or a stream that is no COPY of the result's
+  // columns (CopyStream.h), throws odbc::Error.
   bool next(std::vector<CopyField>& fields);
+  // The refusal of the started COPY's stream for the reason given (a value
+  // not in its type's form), naming the query.
+  Error refusal(const std::string& why) const;
 
  private:
   explicit PgCopy(pg_conn* connection) : connection_(connection) {}
-  bool take(void* out, size_t n);
-  bool readInPlace(std::vector<CopyField>& fields);
   bool nextMessage();
   void finish();
   pg_conn* connection_;
   char* message_ = nullptr;  // the CopyData message being read
-  size_t size_ = 0, at_ = 0;
-  bool started_ = false, headerRead_ = false, ended_ = false;
-  std::string row_;               // the current row's field bytes
-  std::vector<int32_t> lengths_;  // and their lengths
+  size_t size_ = 0;
+  std::optional<CopyStream> stream_;
+  bool ended_ = false;
 };
 
 }  // namespace platform::odbc

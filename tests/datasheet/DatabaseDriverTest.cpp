@@ -161,6 +161,13 @@ TEST(ConnectionStrings, WorkbenchFormsBecomeOdbcOnes) {
       {"Provider=MSDAORA;Data Source = ORCL;User ID = scott;Password = tiger", "DSN=ORCL;UID=scott;PWD=tiger"},
       // A password may hold ";" and "=": it runs to the end and goes in braces.
       {"Provider=MSDASQL;DSN=s;User ID=u;Password=a;b=c", "DSN=s;UID=u;PWD={a;b=c}"},
+      // A password the driver would decode ("+" a blank, "%41" a byte), or
+      // one holding a brace, goes in braces, a "}" doubled.
+      {"Provider=MSDASQL;DSN=s;User ID=u;Password=a+b", "DSN=s;UID=u;PWD={a+b}"},
+      {"Provider=MSDASQL;DSN=s;User ID=u;Password=a%41b", "DSN=s;UID=u;PWD={a%41b}"},
+      {"Provider=MSDASQL;DSN=s;User ID=u;Password={br}", "DSN=s;UID=u;PWD={{br}}}"},
+      {"Provider=MSDASQL;DSN=s;User ID=u;Password=a}b", "DSN=s;UID=u;PWD={a}}b}"},
+      {"Provider=MSDASQL;DSN=s;User ID=u;Password=pä", "DSN=s;UID=u;PWD=pä"},
       {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source = /data/a b.mdb", "DRIVER={MDBTools};DBQ=/data/a b.mdb"},
       {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source = /x.mdb; Jet OLEDB:Database Password =pw",
        "DRIVER={MDBTools};DBQ=/x.mdb"},
@@ -172,7 +179,7 @@ TEST(ConnectionStrings, WorkbenchFormsBecomeOdbcOnes) {
   EXPECT_EQ(parts.dataSource, "ORCL");
   EXPECT_EQ(parts.user, "scott");
   EXPECT_EQ(parts.password, "t;x");
-  EXPECT_THROW(odbc::toOdbcConnectionString("Provider=MSDASQL;DSN=s;User ID=u;Password=a}b"), odbc::Error);
+  EXPECT_THROW(odbc::toOdbcConnectionString("Provider=MSDASQL;DSN=s;User ID=u}v;Password=p"), odbc::Error);
 }
 
 TEST(ConnectionStrings, WorkbenchStringsOfTheKinds) {

@@ -73,8 +73,9 @@ class PgEnvironment : public ::testing::Environment {
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
 
-std::string connection(const std::string& dsn = "kbxpg") {
-  return "Provider=MSDASQL;DSN=" + dsn + ";User ID=" + PgServer::user() + ";Password=" + PgServer::password();
+std::string connection(const std::string& dsn = "kbxpg", const std::string& user = PgServer::user(),
+                       const std::string& password = PgServer::password()) {
+  return "Provider=MSDASQL;DSN=" + dsn + ";User ID=" + user + ";Password=" + password;
 }
 
 // The message lines of one import.
@@ -100,12 +101,16 @@ struct Imported {
   std::vector<std::string> lines;
 };
 
-Imported import(const std::string& query, PgRoad road, const std::string& dsn = "kbxpg") {
+Imported importThrough(const std::string& connectionString, const std::string& query, PgRoad road) {
   Printed printed;
-  Imported out{importkit::importQuery(connection(dsn), query, 100, printed.status.get(), road), {}};
+  Imported out{importkit::importQuery(connectionString, query, 100, printed.status.get(), road), {}};
   out.lines = printed.lines;
   if (out.outcome.sheet) out.outcome.sheet->reopen();
   return out;
+}
+
+Imported import(const std::string& query, PgRoad road, const std::string& dsn = "kbxpg") {
+  return importThrough(connection(dsn), query, road);
 }
 
 // The first cell where the two sheets differ ("" when none): names, types,
@@ -221,8 +226,85 @@ TEST(PgCopyImport, OtherQueriesGoThroughTheDriverAndFailuresAreTold) {
   }
 }
 
+// A date or timestamp a data sheet cannot hold as a date (before year 1,
+// after year 9999, infinite) arrives as the server's own text, told once
+// for its column; the others as the driver gives them; the same on both
+// roads (the copy reads dates, a timestamp goes through the driver).
+TEST(PgCopyImport, DatesASheetCannotHoldArriveAsTheServersTextAndAreTold) {
+  REQUIRE_PG();
+  dslibtest::rootDir();
+  const struct Case {
+    const char* type;
+    const char* value;
+    const char* cell;  // the sheet's cell
+    bool told;
+  } cases[] = {
+      {"DATE", "2024-01-05", "2024-01-05", false},
+      {"DATE", "0001-01-01", "0001-01-01", false},
+      {"DATE", "9999-12-31", "9999-12-31", false},
+      {"DATE", "0001-01-01 BC", "0001-01-01 BC", true},
+      {"DATE", "0044-03-15 BC", "0044-03-15 BC", true},
+      {"DATE", "10000-01-01", "10000-01-01", true},
+      {"DATE", "5874897-12-31", "5874897-12-31", true},
+      {"DATE", "infinity", "infinity", true},
+      {"DATE", "-infinity", "-infinity", true},
+      {"TIMESTAMP", "2024-01-05 10:11:12.5", "2024-01-05 10:11:12.5", false},
+      {"TIMESTAMP", "0001-01-01 00:00:00", "0001-01-01 00:00:00", false},
+      {"TIMESTAMP", "infinity", "infinity", true},
+      {"TIMESTAMP", "-infinity", "-infinity", true},
+      {"TIMESTAMP", "0044-03-15 10:00:00 BC", "0044-03-15 10:00:00 BC", true},
+      {"TIMESTAMP", "10000-01-01 00:00:00", "10000-01-01 00:00:00", true},
+      {"TIMESTAMPTZ", "2024-01-05 10:11:12.25+00", "2024-01-05 10:11:12.25", false},
+      {"TIMESTAMPTZ", "infinity", "infinity", true},
+  };
+  for (const Case& c : cases) {
+    const std::string query =
+        std::string("SELECT k, CAST('") + c.value + "' AS " + c.type + ") AS d FROM edges WHERE k < 3 ORDER BY k";
+    SCOPED_TRACE(query);
+    Imported copy = import(query, PgRoad::Copy), driver = import(query, PgRoad::Driver);
+    for (Imported* got : {&copy, &driver}) {
+      ASSERT_EQ(got->outcome.code, 0) << got->outcome.diagnostic;
+      ASSERT_TRUE(got->outcome.sheet);
+      EXPECT_EQ(got->outcome.sheet->column_types()[1], dslib::kStringColumn);
+      EXPECT_EQ(got->outcome.sheet->string_cell(1, 1), c.cell);
+      const std::string told = std::string("SQLの結果の1行目ほか1か所：日付として持てない値（紀元前、10000年以降、無限大）") +
+                               "をデータベースの表記のまま取り込みました。（列「d」、2個、例：「" + c.cell + "」）\n";
+      EXPECT_EQ(got->lines, c.told ? std::vector<std::string>{told} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(firstDifference(*copy.outcome.sheet, *driver.outcome.sheet), "");
+  }
+}
+
+// A password reaches the server as it was typed, on both roads: one the
+// driver would decode ("+", "%41"), one in braces or holding one, one with
+// blanks and ";"; one beyond ASCII keeps the copy's road.
+TEST(PgCopyImport, PasswordsReachTheServerAsTyped) {
+  REQUIRE_PG();
+  dslibtest::rootDir();
+  const struct {
+    const char* user;
+    const char* password;
+  } users[] = {{"pw_plus", "a+b"},    {"pw_percent", "a%41b"}, {"pw_braced", "{br}"},  {"pw_brace", "a}b{c"},
+               {"pw_blanks", " a;b "}, {"pw_latin", "pä"},      {"pw_kana", "パス"}};
+  for (const auto& u : users)
+    testsupport::execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+                          {std::string("DROP ROLE IF EXISTS ") + u.user,
+                           std::string("CREATE ROLE ") + u.user + " LOGIN PASSWORD '" + u.password + "'"});
+  for (const auto& u : users) {
+    for (PgRoad road : {PgRoad::Copy, PgRoad::Driver}) {
+      SCOPED_TRACE(std::string(u.password) + (road == PgRoad::Copy ? " copy" : " driver"));
+      Imported got = importThrough(connection("kbxpg", u.user, u.password), "SELECT 7 AS n", road);
+      EXPECT_EQ(got.outcome.code, 0) << got.outcome.diagnostic;
+      EXPECT_EQ(got.outcome.copied, road == PgRoad::Copy);
+      int32_t n = 0;
+      EXPECT_TRUE(got.outcome.sheet && got.outcome.sheet->get_int_cell(0, 0, &n) && n == 7);
+    }
+  }
+}
+
 // libpq's settings come from the driver's completed connection string: its
-// password as the driver wrote it ("+" a blank, "%xx" a byte); settings
+// password as the driver wrote it ("+" a blank, "%xx" a byte) or as it was
+// given to the driver; settings
 // that change what a query does or reads as keep the driver's road.
 TEST(PgCopyImport, LibpqSettingsOfTheDriversConnectionString) {
   using Settings = std::vector<std::pair<std::string, std::string>>;
@@ -232,6 +314,11 @@ TEST(PgCopyImport, LibpqSettingsOfTheDriversConnectionString) {
   ASSERT_TRUE(settings);
   EXPECT_EQ(*settings, (Settings{{"host", "/tmp/s"}, {"port", "5433"}, {"dbname", "db"}, {"user", "u"},
                                  {"password", "a+b c;{"}, {"sslmode", "require"}, {"client_encoding", "UTF8"}}));
+  // The password the driver was given replaces the one it wrote, which
+  // loses the bytes beyond ASCII.
+  const auto typed = platform::odbc::libpqSettings(platform::odbc::withPassword("DSN=x;UID=u;PWD=p%ff%ff;", "pä +%}"));
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(*typed, (Settings{{"user", "u"}, {"password", "pä +%}"}, {"client_encoding", "UTF8"}}));
   for (const char* own : {"DSN=x;SERVER=s;pqopt={keepalives=1};", "DSN=x;ConnSettings=SET+search_path%3dx;",
                           "DSN=x;ReadOnly=1;", "DSN=x;LFConversion=1;", "DSN=x;TrueIsMinus1=1;"})
     EXPECT_FALSE(platform::odbc::libpqSettings(own)) << own;
