@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchRun.h"
 #include "bench/MemoryCeiling.h"
 #include "platform/ProgramFolders.h"
 #include "plugins/dslib/DataSheet.h"
@@ -58,15 +59,6 @@ void makeTable(const std::string& qdt, int rows) {
   ASSERT_TRUE(sheet.write_to_binary_file(qdt));
 }
 
-// A field of /proc/self/status in MB.
-double statusMb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  const std::string key = std::string(field) + ":";
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + key.size(), nullptr) / 1024;
-  return -1;
-}
-
 struct ChildRun {
   double peakMb = -1;
   std::string fault;  // what the child found wrong, "" when nothing
@@ -103,15 +95,9 @@ ChildRun groupInChild(const std::string& qdt, int rows) {
     int16_t intArgs[4] = {-1, 0, 0, 0};
     double dblArgs[4] = {};
     intptr_t lngArgs[4] = {};
-    {
-      std::ofstream clear("/proc/self/clear_refs");
-      clear << "5";
-      clear.close();
-      if (!clear) say(-1, "the peak memory cannot be set back (/proc/self/clear_refs)");
-    }
-    const double held = statusMb("VmRSS");
+    benchrun::resetPeakMemory();
     grouping(intArgs, dblArgs, lngArgs, params.c_str(), "", &run);
-    const double peak = statusMb("VmHWM") - held;
+    const double peak = benchrun::peakMemoryMb();
     std::unique_ptr<dslib::DataSheet> sheet(reinterpret_cast<dslib::DataSheet*>(lngArgs[0]));
     std::string fault;
     if (intArgs[0] != 0 || !sheet) {
