@@ -125,7 +125,9 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
     out->set_memory(memory);
     return out->create(input.column_count(), input.column_names(), input.column_types(), static_cast<int>(rows));
   };
-  if (!oneRun && !makeOut(std::max<int64_t>(budgetBytes / 4, 1 << 20))) return nullptr;
+  // The result of one run is made once its records are sorted (an empty one
+  // at once); a merged result before the runs.
+  if ((!oneRun || rows == 0) && !makeOut(oneRun ? 1 : std::max<int64_t>(budgetBytes / 4, 1 << 20))) return nullptr;
 
   // Runs of as many rows as half the budget holds (row bytes plus a key
   // record and its sorting copy).
