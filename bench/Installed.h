@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/MemoryCeiling.h"
 #include "platform/ParallelLoop.h"
 #include "platform/SystemInfo.h"
 #include "system/SysParameters.h"
@@ -16,11 +17,12 @@ inline int workMemoryMb() {
   return Module1::workMemoryFromPhysical(Module1::physicalMBFromBytes(platform::memoryStatus().totalPhys));
 }
 
-// What a race line says of our side: its memory, threads and peak memory.
-inline std::string oursNote(int memoryMb, double peakMb) {
-  char text[160];
-  std::snprintf(text, sizeof text, "ours at the work memory of %d MB on %s, peak %.0f MB", memoryMb,
-                platform::loopThreadsNote().c_str(), peakMb);
+// What a race line says of our side: its memory, threads and peak memory
+// beside its ceiling.
+inline std::string oursNote(int memoryMb, double peakMb, double baseMb = 0) {
+  char text[320];
+  std::snprintf(text, sizeof text, "ours at the work memory of %d MB on %s, %s", memoryMb,
+                platform::loopThreadsNote().c_str(), peakNote(peakMb, memoryMb, baseMb).c_str());
   return text;
 }
 

@@ -140,7 +140,7 @@ int main(int, char** argv) {
       {"filtering-export", "table(\"x\")>0.5", "$2>0.5", "x > 0.5"},
       {"filtering-export-2cond", "table(\"x\")>0.5 & table(\"y\")<500", "$2>0.5 && $3<500", "x > 0.5 AND y < 500"},
   };
-  bool differ = false, behind = false;
+  bool differ = false, behind = false, overMemory = false;
   std::string lines;
   for (const Condition& c : conditions) {
     const std::string params = dir + "/filter.ifo";
@@ -162,7 +162,7 @@ int main(int, char** argv) {
       auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
       const bool written = out && out->write_to_binary_file(resultQdt);
       const double taken = seconds(t);
-      if (taken < exportSec) exportPeak = benchrun::peakMemoryMb();
+      exportPeak = std::max(exportPeak, benchrun::peakMemoryMb());  // the highest of the runs
       exportSec = std::min(exportSec, taken);
       if (intArgs[0] != 0 || runStatus.result != 0 || !out || !written) {
         std::printf("the filtering run failed (result %d%s)\n", runStatus.result,
@@ -214,6 +214,7 @@ int main(int, char** argv) {
                   c.line, kRows / exportSec / 1e6, kRows / awkSec / 1e6, oursNote.c_str());
     lines += text;
     behind = behind || exportSec > awkSec;
+    overMemory = !benchrun::peakWithin(c.line, exportPeak, double(budgetMb)) || overMemory;
     if (duck.state == duckdbrun::State::ran) {
       std::snprintf(text, sizeof text,
                     "BENCH %s %.3f s vs duckdb %.3f s (result written into each one's own file; %s; %s)\n",
@@ -226,5 +227,5 @@ int main(int, char** argv) {
   if (differ) return std::printf("the filter failed a value check\n"), 1;
   std::fputs(lines.c_str(), stdout);
   if (behind) return std::printf("the filter is behind an anchor\n"), 1;
-  return 0;
+  return overMemory ? 1 : 0;
 }

@@ -135,7 +135,7 @@ int main(int, char** argv) {
     auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
     const bool written = out && out->write_to_binary_file(resultQdt);
     const double taken = seconds(t);
-    if (taken < exportSec) exportPeak = benchrun::peakMemoryMb();
+    exportPeak = std::max(exportPeak, benchrun::peakMemoryMb());  // the highest of the runs
     exportSec = std::min(exportSec, taken);
     if (intArgs[0] != 0 || !out || out->column_count() != 5 || !written) {
       std::printf("the grouping run failed (result %d%s)\n", status.result,
@@ -227,5 +227,6 @@ int main(int, char** argv) {
   if (exportSec > awkSec) status = 1, std::printf("the grouping is behind awk\n");
   if (exportSec > duck.seconds)
     status = 1, std::printf("the grouping is behind DuckDB\n");
+  if (!benchrun::peakWithin("grouping-export", exportPeak, double(budgetMb))) status = 1;
   return status;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/BenchRun.h"
+#include "bench/MemoryCeiling.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int main(int, char** argv) {
                                      << "\" t\n.timer on\nSELECT COUNT(*), SUM(id), SUM(n), SUM(y), "
                                         "SUM(CAST(substr(label, 2) AS INTEGER)) FROM t;\n";
   const std::string sql = "sqlite3 :memory: \".read '" + dir + "/import.sql'\" > '" + dir + "/count.txt'";
-  double ownSec = 1e30, sqlSec = 1e30;
+  double ownSec = 1e30, sqlSec = 1e30, ownPeak = 0;
   long long rows = 0, idSum = 0, nSum = 0, labelSum = 0;
   double x = 0, ySum = 0;
   // Best of two of each, in turns.
@@ -66,6 +67,7 @@ int main(int, char** argv) {
     dslib::DataSheet* sheet = benchrun::call(fn, dir, params, {0}, 2000, taken);
     if (!sheet) return 1;
     ownSec = std::min(ownSec, taken);
+    ownPeak = std::max(ownPeak, benchrun::lastCallPeakMb);
     rows = sheet->row_count();
     sheet->get_real_cell(3, 1, &x);  // row 3 held 1e9
     idSum = nSum = labelSum = 0;
@@ -109,7 +111,8 @@ int main(int, char** argv) {
                        rows, sqlRows, idSum, sqlIdSum, nSum, sqlNSum, ySum, sqlYSum, labelSum, sqlLabelSum),
            1;
   std::printf("%d rows, 5 columns: import %.3f s, sqlite3 :memory: .import %.3f s\n", kRows, ownSec, sqlSec);
-  std::printf("BENCH import %.2f Mrows/s vs sqlite3-import %.2f Mrows/s\n", kRows / ownSec / 1e6, kRows / sqlSec / 1e6);
+  std::printf("BENCH import %.2f Mrows/s vs sqlite3-import %.2f Mrows/s (ours at a work memory of 2000 MB, %s)\n",
+              kRows / ownSec / 1e6, kRows / sqlSec / 1e6, benchrun::peakNote(ownPeak, 2000).c_str());
   if (ownSec > sqlSec) return std::printf("behind: the import is slower than sqlite3\n"), 1;
-  return 0;
+  return benchrun::peakWithin("import", ownPeak, 2000) ? 0 : 1;
 }

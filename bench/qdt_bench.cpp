@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchRun.h"
+#include "bench/MemoryCeiling.h"
 #include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -126,11 +128,14 @@ int main() {
   const double pagedPeak = peakRssMb();
 
   // In memory: the same file read with a budget that holds every row.
+  double memoryPeak = 0;
   {
     DataSheet sheet(kMemoryBudget);
+    benchrun::resetPeakMemory();
     t = Clock::now();
     if (!sheet.read_from_binary_file(path)) return std::fprintf(stderr, "read failed\n"), 1;
     memoryRate = mb / seconds(t);
+    memoryPeak = benchrun::peakMemoryMb();
     if (!sheet.all_in_memory() || !verify(sheet)) status = 1, std::fprintf(stderr, "sheet wrong\n");
   }
   fs::remove_all(work);
@@ -141,10 +146,14 @@ int main() {
   std::printf("goal: in-memory read >= cat/4 (%s); paged read >= 0.8 cat (%s); paged peak <= budget + 4 MB (%s)\n",
               memoryRate * 4 >= cat ? "met" : "missed", pagedRate >= 0.8 * cat ? "met" : "missed",
               pagedPeak <= budgetMb + 4 ? "met" : "missed");
-  std::printf("BENCH qdt-read-memory %.0f MB/s vs cat %.0f MB/s (limit: floor cat/4; cat only moves bytes)\n", memoryRate, cat);
+  std::printf("BENCH qdt-read-memory %.0f MB/s vs cat %.0f MB/s (limit: floor cat/4; cat only moves bytes; at a budget of "
+              "%lld MB, %s)\n",
+              memoryRate, cat, static_cast<long long>(kMemoryBudget), benchrun::peakNote(memoryPeak, kMemoryBudget).c_str());
   std::printf("BENCH qdt-read-paged %.0f MB/s vs cat %.0f MB/s (limit: floor 0.8 x cat; cat only moves bytes)\n", pagedRate, cat);
   std::printf("BENCH qdt-write-paged %.0f MB/s vs cat %.0f MB/s (limit: no goal; cat only moves bytes)\n", writeRate, cat);
   std::printf("BENCH qdt-paged-peak-rss %.1f MB vs budget %.0f MB (limit: ceiling budget + 4 MB)\n", pagedPeak, budgetMb);
-  if (memoryRate * 4 < cat || pagedRate < 0.8 * cat || pagedPeak > budgetMb + 4) status = 1;
+  if (memoryRate * 4 < cat || pagedRate < 0.8 * cat) status = 1;
+  if (!benchrun::peakWithin("qdt-paged-peak-rss", pagedPeak, budgetMb, 0, 4)) status = 1;
+  if (!benchrun::peakWithin("qdt-read-memory", memoryPeak, double(kMemoryBudget))) status = 1;
   return status;
 }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRun.h"
+#include "bench/MemoryCeiling.h"
 #include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -35,6 +37,9 @@ namespace {
 constexpr int kRows = 10000000;
 constexpr int kSample = kRows / 10;
 constexpr int kRepeats = 3;
+constexpr double kMemoryMb = 1000;  // the "max_memory" of the parameter file
+// The highest peak memory of the calls from the file, above what the process held before each.
+double filePeakMb = 0;
 
 double seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
@@ -77,11 +82,13 @@ double sample(PluginEntryFn* fn, DataSheet* input, const std::string& params, co
   int16_t intArgs[4] = {};
   double dblArgs[4] = {};
   intptr_t lngArgs[4] = {reinterpret_cast<intptr_t>(input), 0, 0, 0};
+  benchrun::resetPeakMemory();
   const auto t = Clock::now();
   fn(intArgs, dblArgs, lngArgs, params.c_str(), "", nullptr);
   auto* out = reinterpret_cast<DataSheet*>(lngArgs[0]);
   const bool written = out && (outFile.empty() || out->write_to_binary_file(outFile));
   const double taken = seconds(t);
+  if (!input) filePeakMb = std::max(filePeakMb, benchrun::peakMemoryMb());
   rows = out && written ? out->row_count() : -1;
   if (out && !rowsAreInputRows(*out)) rows = -1;
   delete out;
@@ -183,7 +190,9 @@ int main() {
   std::printf("goal: file to file faster than shuf (%s); every row of both samples is an input row, drawn once\n",
               fromFile < shuf ? "met" : "missed");
   if (fromFile >= shuf) status = 1;
-  std::printf("BENCH sample-10pct-qdt %.3f s vs shuf-n %.3f s\n", fromFile, shuf);
+  std::printf("BENCH sample-10pct-qdt %.3f s vs shuf-n %.3f s (ours at a work memory of %.0f MB, %s)\n", fromFile, shuf,
+              kMemoryMb, benchrun::peakNote(filePeakMb, kMemoryMb).c_str());
+  if (!benchrun::peakWithin("sample-10pct-qdt", filePeakMb, kMemoryMb)) status = 1;
   std::printf("BENCH sample-10pct-sheet %.3f s (limit: the sheet already in memory and its sample left there; "
               "shuf has no such start)\n",
               inMemory);

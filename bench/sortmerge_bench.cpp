@@ -171,13 +171,13 @@ int main(int, char** argv) {
     double taken = 0;
     std::unique_ptr<dslib::DataSheet> sorted(benchrun::call(sort1, dir, raceParams, {0}, workMb, taken));
     if (!sorted || sorted->row_count() != kRows) return std::printf("the sort failed\n"), 1;
-    if (taken < sortSec) sortPeak = benchrun::lastCallPeakMb;
+    sortPeak = std::max(sortPeak, benchrun::lastCallPeakMb);  // the highest of the runs
     sortSec = std::min(sortSec, taken);
     if (round == 0 && !rowsOf(*sorted, sortedRows)) return std::printf("cannot read the sorted rows\n"), 1;
     sorted.reset();
     sorted.reset(benchrun::call(sort1, dir, limitParams, {0}, 64, taken));
     if (!sorted || sorted->row_count() != kRows) return std::printf("the sort within 64 MB failed\n"), 1;
-    if (taken < limitSec) limitPeak = benchrun::lastCallPeakMb;
+    limitPeak = std::max(limitPeak, benchrun::lastCallPeakMb);
     limitSec = std::min(limitSec, taken);
     if (round == 0 && !rowsOf(*sorted, limitRows)) return std::printf("cannot read the sorted rows\n"), 1;
     sorted.reset();
@@ -214,8 +214,11 @@ int main(int, char** argv) {
     if (sortSec > duckSort.seconds) fail("dsSort1 is behind DuckDB");
   }
   std::printf("BENCH dsSort1-64MB %.2f Mrows/s vs sort-S64M %.2f Mrows/s (limit: ours held within a budget of 64 MB, "
-              "its sorted runs on disk, on %s, peak %.0f MB; GNU sort given the same 64 MB at its default threads)\n",
-              kRows / limitSec / 1e6, kRows / gnuSec / 1e6, platform::loopThreadsNote().c_str(), limitPeak);
+              "its sorted runs on disk, on %s, %s; GNU sort given the same 64 MB at its default threads)\n",
+              kRows / limitSec / 1e6, kRows / gnuSec / 1e6, platform::loopThreadsNote().c_str(),
+              benchrun::peakNote(limitPeak, 64).c_str());
+  if (!benchrun::peakWithin("dsSort1", sortPeak, workMb)) status = 1;
+  if (!benchrun::peakWithin("dsSort1-64MB", limitPeak, 64)) status = 1;
   std::filesystem::remove(csv);
   std::filesystem::remove(qdt);
   std::filesystem::remove(dir + "/sorted.csv");
@@ -238,7 +241,7 @@ int main(int, char** argv) {
     std::unique_ptr<dslib::DataSheet> merged(benchrun::call(merge1, dir, mergeParams, {0, 0}, workMb, taken));
     if (!merged || merged->row_count() != kRows || merged->column_count() != 3)
       return std::printf("the merge failed\n"), 1;
-    if (taken < mergeSec) mergePeak = benchrun::lastCallPeakMb;
+    mergePeak = std::max(mergePeak, benchrun::lastCallPeakMb);
     mergeSec = std::min(mergeSec, taken);
     if (round == 0 && !rowsOf(*merged, mergedRows)) return std::printf("cannot read the merged rows\n"), 1;
     merged.reset();
@@ -285,5 +288,6 @@ int main(int, char** argv) {
                 benchrun::oursNote(workMb, mergePeak).c_str(), duckdbrun::threadNote(duckJoin).c_str());
     if (mergeSec > duckJoin.seconds) fail("dsMerge1 is behind DuckDB");
   }
+  if (!benchrun::peakWithin("dsMerge1", mergePeak, workMb)) status = 1;
   return status;
 }

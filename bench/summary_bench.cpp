@@ -109,7 +109,7 @@ int main(int, char** argv) {
     double taken = 0;
     out = benchrun::call(summary, dir, params, {0}, workMb, taken);
     if (!out || out->row_count() != kGroups || out->column_count() != 4) return std::printf("the summary failed\n"), 1;
-    if (taken < ownSec) ownPeak = benchrun::lastCallPeakMb;
+    ownPeak = std::max(ownPeak, benchrun::lastCallPeakMb);  // the highest of the runs
     ownSec = std::min(ownSec, taken);
     auto t = Clock::now();
     if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
@@ -183,5 +183,6 @@ int main(int, char** argv) {
     if (ownSec > duck.seconds) status = 1;
   }
   if (status) std::printf("dsSummary1 is behind an anchor\n");
+  if (!benchrun::peakWithin("dsSummary1", ownPeak, workMb)) status = 1;
   return status;
 }

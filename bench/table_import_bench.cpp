@@ -307,17 +307,19 @@ int main(int argc, char** argv) {
                 ownLimit.peakMb, kBudgetMb, sql.sec, sql.peakMb, sqlLimit.sec, sqlLimit.peakMb, kBudgetMb, lite.sec,
                 lite.peakMb);
     std::printf("BENCH csv-import-%s %.2f s vs sqlite3-import %.2f s %.1f MB peak (%s)\n", name.c_str(), own.sec,
-                lite.sec, lite.peakMb, benchrun::oursNote(workMb, own.peakMb).c_str());
+                lite.sec, lite.peakMb, benchrun::oursNote(workMb, own.peakMb, csvOneRow.peakMb).c_str());
     std::printf("BENCH csv-import-%s-64MB %.2f s %s vs sqlite3-import %.2f s (limit: %s)\n", name.c_str(),
                 ownLimit.sec, memoryText(ownLimit, csvOneRow).c_str(), lite.sec, kBudgetReason);
     std::printf("BENCH sql-import-%s %.2f s vs sqlite3-select-csv %.2f s %.1f MB peak (%s; %s)\n", name.c_str(),
-                sql.sec, liteOut.sec, liteOut.peakMb, benchrun::oursNote(workMb, sql.peakMb).c_str(), kFetchThread);
+                sql.sec, liteOut.sec, liteOut.peakMb, benchrun::oursNote(workMb, sql.peakMb, sqlOneRow.peakMb).c_str(), kFetchThread);
     std::printf("BENCH sql-import-%s-64MB %.2f s %s vs sqlite3-select-csv %.2f s (limit: %s)\n", name.c_str(),
                 sqlLimit.sec, memoryText(sqlLimit, sqlOneRow).c_str(), liteOut.sec, kBudgetReason);
     if (own.sec > lite.sec) status = 1, std::printf("behind: the CSV import of %s rows\n", name.c_str());
     if (sql.sec > liteOut.sec) status = 1, std::printf("behind: the SQL import of %s rows\n", name.c_str());
     if (!withinCeiling(("the CSV import of " + name + " rows").c_str(), ownLimit, csvOneRow)) status = 1;
     if (!withinCeiling(("the SQL import of " + name + " rows").c_str(), sqlLimit, sqlOneRow)) status = 1;
+    if (!benchrun::peakWithin(("csv-import-" + name).c_str(), own.peakMb, workMb, csvOneRow.peakMb)) status = 1;
+    if (!benchrun::peakWithin(("sql-import-" + name).c_str(), sql.peakMb, workMb, sqlOneRow.peakMb)) status = 1;
     std::filesystem::remove_all(root);  // the data-sheet files made
   }
 
@@ -387,12 +389,13 @@ int main(int argc, char** argv) {
                                 firstLine(check).c_str(), pgTruth.c_str());
     }
     std::printf("BENCH sql-import-5M-postgresql %.2f s vs psql-copy-to-csv %.2f s %.1f MB peak (%s rows; %s; %s)\n",
-                sql.sec, copy.sec, copy.peakMb, pgRows.c_str(), benchrun::oursNote(workMb, sql.peakMb).c_str(),
+                sql.sec, copy.sec, copy.peakMb, pgRows.c_str(), benchrun::oursNote(workMb, sql.peakMb, pgOneRow.peakMb).c_str(),
                 kCopyThread);
     std::printf("BENCH sql-import-5M-postgresql-64MB %.2f s %s vs psql-copy-to-csv %.2f s (%s rows; limit: %s)\n",
                 limit.sec, memoryText(limit, pgOneRow).c_str(), copy.sec, limitRows.c_str(), kBudgetReason);
     status |= sql.ok && copy.ok && limit.ok && pgRows == "5000000" && limitRows == "5000000" ? 0 : 1;
     if (limit.ok && !withinCeiling("the SQL import from PostgreSQL", limit, pgOneRow)) status = 1;
+    if (sql.ok && !benchrun::peakWithin("sql-import-5M-postgresql", sql.peakMb, workMb, pgOneRow.peakMb)) status = 1;
     if (sql.ok && copy.ok && sql.sec > copy.sec)
       status = 1, std::printf("behind: the SQL import from PostgreSQL\n");
   } else {

@@ -7,14 +7,12 @@
 #include <map>
 #include <set>
 #include <stdexcept>
-#include <string_view>
 #include <unordered_map>
 
 #include "outside/norvex/DatabaseWriter.h"
 #include "outside/norvex/Interpreter.h"
 #include "outside/norvex/Summary.h"
 #include "outside/norvex/TableFiles.h"
-#include "plugins/dslib/LargeFill.h"
 
 namespace norvex {
 
@@ -170,6 +168,10 @@ Table rowAppend(const CallArgs& a) {
   return out;
 }
 
+// The group of every row, made a block of rows at a time as the column is
+// read (its rows are read again from its source each time): the column holds
+// a group's index per block, never a text per row, so that a grouping of any
+// number of rows takes no more memory than its source and its result sheet.
 Table grouping(const CallArgs& a) {
   arity(a, 3, 3);
   const Table& x = nonEmpty(a, 0);
@@ -177,58 +179,76 @@ Table grouping(const CallArgs& a) {
   std::vector<std::string> names = flattenTexts(nonEmpty(a, 2));
   ColPtr b = bounds.column(0);
   if (int64_t(names.size()) != b->size()) fail("grouping の境界と群名の数が一致しません");
-  const int64_t n = x.nrow();
-  // Each row's text is copied into a list filled front to back, never made
-  // empty first: a large column's memory is written once.
-  std::vector<std::string> out;
-  out.reserve(size_t(n));
-  dslib::prepareLargeFill(out.data(), n * int64_t(sizeof(std::string)));
+  const Table source = x.pick({0});
+  auto derived = std::make_shared<DerivedText>();
+  derived->rows = x.nrow();
+  derived->texts = names;
   if (b->kind != Kind::Str) {
-    // Numeric: the name of the last lower bound that the value reaches.
-    ColPtr v = x.column(0);
-    const std::string none;
-    for (int64_t i = 0; i < n; ++i) {
-      const double val = v->number(i);
-      int64_t last = -1;
-      for (int64_t j = 0; j < b->size(); ++j)
-        if (val >= b->num[j]) last = j;
-      out.push_back(last >= 0 ? names[last] : none);
-    }
-    return strColumn(std::move(out), x.name(0));
+    // Numeric: the name of the last lower bound that the value reaches; a
+    // value below every bound has an empty text.
+    derived->texts.emplace_back();
+    const int32_t none = int32_t(names.size());
+    derived->codesOf = [source, lower = b->num, none](int64_t from, int64_t to, std::vector<int32_t>& codes) {
+      const ColPtr v = source.columnRange(0, from, to);
+      codes.resize(size_t(to - from));
+      for (int64_t i = 0; i < to - from; ++i) {
+        const double val = v->number(i);
+        int32_t last = none;
+        for (size_t j = 0; j < lower.size(); ++j)
+          if (val >= lower[j]) last = int32_t(j);
+        codes[size_t(i)] = last;
+      }
+    };
+    return Table::fromDerived(std::move(derived), x.name(0));
   }
-  // The first group named for a value holds it.
-  std::unordered_map<std::string_view, const std::string*> members;
-  for (int64_t j = 0; j < b->size(); ++j) members.emplace(b->str[j], &names[j]);
-  auto groupOf = [&](const std::string& value) -> const std::string& {
-    auto it = members.find(value);
-    return it == members.end() ? value : *it->second;
+  // The first group named for a value holds it; a value of no group stays
+  // itself, a text of its own among the column's texts.
+  std::unordered_map<std::string, int32_t> indexOf;
+  for (size_t j = 0; j < names.size(); ++j) indexOf.emplace(b->str[j], int32_t(j));
+  std::vector<std::string>& texts = derived->texts;
+  auto groupOf = [&](const std::string& value) {
+    const auto [at, added] = indexOf.emplace(value, int32_t(texts.size()));
+    if (added) texts.push_back(value);
+    return at->second;
   };
-  // A text column still in its data sheet: each of its texts is looked up
-  // once, then every row by its string index.
+  constexpr int64_t kBlock = 1 << 16;
+  const int64_t n = x.nrow();
   std::vector<int32_t> codes;
   const std::vector<std::string>* list = nullptr;
   if (x.textCodes(0, 0, 0, codes, &list)) {
-    std::vector<const std::string*> groupOfCode(list->size() + 1);
-    const std::string empty;
-    for (size_t k = 0; k < list->size(); ++k) groupOfCode[k] = &groupOf((*list)[k]);
-    groupOfCode[list->size()] = &groupOf(empty);  // an index outside the list: an empty text
-    constexpr int64_t kBlock = 1 << 16;
-    for (int64_t from = 0; from < n; from += kBlock) {
-      const int64_t to = std::min(n, from + kBlock);
-      x.textCodes(0, from, to, codes, &list);
-      for (const int32_t code : codes)
-        out.push_back(*groupOfCode[code >= 0 && size_t(code) < list->size() ? size_t(code) : list->size()]);
-    }
-    return strColumn(std::move(out), x.name(0));
+    // A text column held by string indices: each of its texts is looked up
+    // once, then every row by its index (one outside the list: an empty text).
+    std::vector<int32_t> groupOfCode;
+    groupOfCode.reserve(list->size() + 1);
+    for (const std::string& value : *list) groupOfCode.push_back(groupOf(value));
+    groupOfCode.push_back(groupOf(std::string()));
+    derived->codesOf = [source, groupOfCode = std::move(groupOfCode)](int64_t from, int64_t to,
+                                                                    std::vector<int32_t>& out) {
+      const std::vector<std::string>* list = nullptr;
+      source.textCodes(0, from, to, out, &list);
+      const size_t outside = groupOfCode.size() - 1;
+      for (int32_t& code : out) code = groupOfCode[code >= 0 && size_t(code) < outside ? size_t(code) : outside];
+    };
+    return Table::fromDerived(std::move(derived), x.name(0));
   }
-  ColPtr v = x.column(0);
-  const bool texts = v->kind == Kind::Str;
-  std::string number;
-  for (int64_t i = 0; i < n; ++i) {
-    if (!texts) number = v->text(i);
-    out.push_back(groupOf(texts ? v->str[i] : number));
-  }
-  return strColumn(std::move(out), x.name(0));
+  // Texts in memory or numbers by their texts: every value given its index
+  // first, a block at a time, so that the texts are known before any row is
+  // read for the result.
+  const auto valuesOf = [source](int64_t from, int64_t to, auto each) {
+    const ColPtr v = source.columnRange(0, from, to);
+    for (int64_t i = 0; i < to - from; ++i) each(i, v->kind == Kind::Str ? v->str[size_t(i)] : v->text(i));
+  };
+  for (int64_t from = 0; from < n; from += kBlock)
+    valuesOf(from, std::min(n, from + kBlock), [&](int64_t, const std::string& value) { groupOf(value); });
+  derived->codesOf = [valuesOf, indexOf = std::move(indexOf)](int64_t from, int64_t to, std::vector<int32_t>& out) {
+    out.resize(size_t(to - from));
+    valuesOf(from, to, [&](int64_t i, const std::string& value) {
+      const auto at = indexOf.find(value);
+      if (at == indexOf.end()) fail("grouping の値(" + value + ")が読むたびに変わりました");
+      out[size_t(i)] = at->second;
+    });
+  };
+  return Table::fromDerived(std::move(derived), x.name(0));
 }
 
 Table makeIndicator(const CallArgs& a) {

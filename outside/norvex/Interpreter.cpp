@@ -726,6 +726,10 @@ Table columnBind(const std::vector<Table>& parts, int line) {
       if (name.empty()) name = "V" + std::to_string(out.ncol() + 1);
       // The columns of one data sheet stay in it: binding reads no cells.
       if (p.nrow() == n && out.addSheetColumn(p, c, name)) continue;
+      if (p.nrow() == n && p.derived(c)) {
+        out.addDerivedColumn(p.derived(c), name);
+        continue;
+      }
       out.addColumn(broadcast(p.column(c), n), name);
     }
   return out;

@@ -108,6 +108,12 @@ Table Table::fromColumn(ColPtr col, const std::string& name) {
   return t;
 }
 
+Table Table::fromDerived(DerivedPtr derived, const std::string& name) {
+  Table t;
+  t.addDerivedColumn(std::move(derived), name);
+  return t;
+}
+
 Table Table::fromSheet(std::shared_ptr<SheetRef> ref) {
   Table t;
   const dslib::DataSheet& s = *ref->sheet;
@@ -118,6 +124,7 @@ Table Table::fromSheet(std::shared_ptr<SheetRef> ref) {
     t.names_.push_back(s.column_name(c));
     t.cols_.push_back(nullptr);
     t.sheetCols_.push_back(c);
+    t.derived_.push_back(nullptr);
   }
   t.sheet_ = std::move(ref);
   return t;
@@ -125,6 +132,7 @@ Table Table::fromSheet(std::shared_ptr<SheetRef> ref) {
 
 Kind Table::kind(int c) const {
   if (cols_[c]) return cols_[c]->kind;
+  if (derived_[c]) return Kind::Str;
   switch (sheet_->sheet->column_type(sheetCols_[c])) {
     case dslib::kStringColumn: return Kind::Str;
     case dslib::kIntegerColumn: return Kind::Int;
@@ -188,6 +196,15 @@ ColPtr Table::columnRange(int c, int64_t from, int64_t to) const {
       out->num.assign(cols_[c]->num.begin() + from, cols_[c]->num.begin() + to);
     return out;
   }
+  if (const DerivedText* d = derived_[c].get()) {
+    std::vector<int32_t> codes;
+    d->codesOf(from, to, codes);
+    auto out = std::make_shared<Column>();
+    out->kind = Kind::Str;
+    out->str.reserve(codes.size());
+    for (const int32_t code : codes) out->str.push_back(d->texts[size_t(code)]);
+    return out;
+  }
   SheetRef& ref = *sheet_;
   dslib::DataSheet& s = *ref.sheet;
   const int sc = sheetCols_[c];
@@ -234,6 +251,12 @@ ColPtr Table::column(int c) const { return columnRange(c, 0, rows_); }
 
 bool Table::textCodes(int c, int64_t from, int64_t to, std::vector<int32_t>& codes,
                       const std::vector<std::string>** list) const {
+  if (const DerivedText* d = derived_[c].get()) {
+    codes.clear();
+    if (to > from) d->codesOf(from, to, codes);
+    *list = &d->texts;
+    return true;
+  }
   if (cols_[c] || !sheet_ || !sheet_->sheet || kind(c) != Kind::Str) return false;
   SheetRef& ref = *sheet_;
   const int sc = sheetCols_[c];
@@ -252,6 +275,15 @@ void Table::addColumn(ColPtr col, const std::string& name) {
   if (names_.empty()) rows_ = col->size();
   names_.push_back(name);
   cols_.push_back(std::move(col));
+  derived_.push_back(nullptr);
+  if (sheet_) sheetCols_.push_back(-1);
+}
+
+void Table::addDerivedColumn(DerivedPtr derived, const std::string& name) {
+  if (names_.empty()) rows_ = derived->rows;
+  names_.push_back(name);
+  cols_.push_back(nullptr);
+  derived_.push_back(std::move(derived));
   if (sheet_) sheetCols_.push_back(-1);
 }
 
@@ -266,6 +298,7 @@ bool Table::addSheetColumn(const Table& from, int c, const std::string& name) {
   if (names_.empty()) rows_ = from.rows_;
   names_.push_back(name);
   cols_.push_back(nullptr);
+  derived_.push_back(nullptr);
   sheetCols_.push_back(sc);
   return true;
 }
@@ -277,6 +310,7 @@ Table Table::pick(const std::vector<int>& cols) const {
   for (int c : cols) {
     t.names_.push_back(names_[c]);
     t.cols_.push_back(cols_[c]);
+    t.derived_.push_back(derived_[c]);
     if (sheet_) t.sheetCols_.push_back(sheetCols_[c]);
   }
   if (t.names_.empty()) t.rows_ = 0;
@@ -417,7 +451,9 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget, i
   // appended: the same sheet as one thread making row after row.
   constexpr int64_t kBlock = 1 << 16;
   if (threads <= 0) threads = platform::loopThreads();
-  const int64_t blocksAtOnce = int64_t(std::max(threads, 1)) * 2;
+  // One block a thread a round: a round's blocks are all the memory the rows
+  // take beside the sheets, whatever their number.
+  const int64_t blocksAtOnce = std::max(threads, 1);
   struct Block {
     std::vector<std::vector<int32_t>> codes;  // per column held as string indices in its sheet
     std::vector<ColPtr> cells;                // per number column read from its sheet

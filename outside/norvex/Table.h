@@ -5,6 +5,7 @@
 // data-sheet file (or bound to a caller's data sheet) stays in that sheet and
 // its columns are read only when a statement needs them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,17 @@ struct SheetRef {
   bool stringsRead(int c) const { return c < int(strings.size()) && !strings[c].empty(); }
 };
 
+// A text column made a block of rows at a time from another column rather
+// than held a text a row: its texts, and for rows [from, to) each row's index
+// into them (always within the texts).  The rows are read from the source
+// each time, so that the column holds no memory per row.
+struct DerivedText {
+  int64_t rows = 0;
+  std::vector<std::string> texts;
+  std::function<void(int64_t from, int64_t to, std::vector<int32_t>& codes)> codesOf;
+};
+using DerivedPtr = std::shared_ptr<const DerivedText>;
+
 class Table {
  public:
   Table() = default;
@@ -51,6 +63,7 @@ class Table {
   static Table text(const std::string& s);
   static Table fromColumn(ColPtr col, const std::string& name = "");
   static Table fromSheet(std::shared_ptr<SheetRef> ref);
+  static Table fromDerived(DerivedPtr derived, const std::string& name = "");
 
   int64_t nrow() const { return rows_; }
   int ncol() const { return static_cast<int>(names_.size()); }
@@ -68,12 +81,18 @@ class Table {
   // is one, of the same rows, and this table holds no column of another
   // sheet; false (nothing added) otherwise.
   bool addSheetColumn(const Table& from, int c, const std::string& name);
+  // Adds a derived text column of this table's rows (of any rows when it is
+  // the first column).
+  void addDerivedColumn(DerivedPtr derived, const std::string& name);
+  // The derived text column c, or null for any other column.
+  const DerivedPtr& derived(int c) const { return derived_[c]; }
   const std::shared_ptr<SheetRef>& sheet() const { return sheet_; }
   // The sheet's column index of column c, or -1 for a column held in memory.
   int sheetColumn(int c) const { return sheet_ ? sheetCols_[c] : -1; }
   // For a text column held in its sheet: the string indices of rows [from,
   // to) into `codes` and the sheet's string list (an index outside it is an
-  // empty text).  False for any other column.
+  // empty text); for a derived text column its indices and texts.  False for
+  // any other column.
   bool textCodes(int c, int64_t from, int64_t to, std::vector<int32_t>& codes,
                  const std::vector<std::string>** list) const;
 
@@ -90,6 +109,7 @@ class Table {
   std::vector<std::string> names_;
   std::vector<ColPtr> cols_;  // null entries are read from the sheet
   std::vector<int> sheetCols_;
+  std::vector<DerivedPtr> derived_;  // per column, null unless derived
   std::shared_ptr<SheetRef> sheet_;
   int64_t rows_ = 0;
 };

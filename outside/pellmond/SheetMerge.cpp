@@ -611,14 +611,15 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
 // input give every pairing; a key value missing from some input gives the
 // rows of each input that keeps its unmatched rows, alone.  The inputs are
 // ordered in memory when they are held there and their key records fit the
-// budget, else through sorted copies on disk.
+// budget beside them (what the inputs hold counts against it), else through
+// sorted copies on disk.
 std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const MergeRequest& request,
                                   dslib::KbxRunStatus* status) {
   const size_t n = given.size();
   MergeKeys keys;
   if (!mergeKeys(given, request, keys)) return nullptr;
   const int words = keys.coders[0].words();
-  int64_t recordBytes = 0, largest = 0;
+  int64_t recordBytes = 0, largest = 0, held = 0;
   bool inMemory = true;
   for (DataSheet* in : given) {
     if (!in->reopen()) return nullptr;
@@ -626,8 +627,9 @@ std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const Me
     const int64_t bytes = int64_t(in->row_count()) * words * int64_t(sizeof(uint64_t));
     recordBytes += bytes;
     largest = std::max(largest, bytes);
+    held += in->all_in_memory() ? int64_t(in->row_count()) * in->row_width() : in->memory_budget();
   }
-  inMemory = inMemory && recordBytes + largest <= request.budgetBytes;
+  inMemory = inMemory && held + recordBytes + largest <= request.budgetBytes;
   const int threads = request.threads > 0 ? request.threads : platform::loopThreads();
   std::vector<std::unique_ptr<SortedRows>> sources;
   for (size_t i = 0; i < n; ++i) {
@@ -638,10 +640,10 @@ std::unique_ptr<DataSheet> onKeys(const std::vector<DataSheet*>& given, const Me
   }
   const Layout layout = columnLayout(given, request);
   if (layout.names.empty()) return nullptr;
-  // The result keeps in memory what the budget leaves beside the key
-  // records (a quarter of it at least).
+  // The result keeps in memory what the budget leaves beside the inputs and
+  // the key records, or a quarter of it beside sorted copies on disk.
   Writer out(layout.names, layout.types,
-             inMemory ? std::max(request.budgetBytes / 4, request.budgetBytes - recordBytes) : request.budgetBytes / 4);
+             inMemory ? request.budgetBytes - held - recordBytes : request.budgetBytes / 4);
   const size_t columns = layout.names.size();
   // Per output column: where its cell lies in its input's row, its width, and
   // for a string column the result's code of each input code (-1 = not yet

@@ -106,18 +106,28 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   const int64_t rows = input.row_count();
   const int words = coder.words();
 
-  // Every row sorted at once in memory when the key records (and their
-  // sorting copy), the result and, unless the input holds its rows in
-  // memory, a copy of its rows fit the budget; else sorted runs on disk,
-  // merged into a result of a quarter of the budget.
+  // What the input holds in memory (its rows, or its window and a copy of
+  // its rows) counts against the budget.  Every row sorted at once in memory
+  // when beside it the key records and their sorting copy fit, and then the
+  // sorted records and the result (the copy no longer needed is let go before
+  // the result is made); else sorted runs on disk, merged into a result of a
+  // quarter of the budget, the input's window made at most a quarter of the
+  // budget.
   const char* inputRows = input.rows_in_memory();
-  const int64_t resultBytes = rows * width, recordBytes = 2 * rows * words * int64_t(sizeof(uint64_t));
+  const int64_t resultBytes = rows * width, recordBytes = rows * words * int64_t(sizeof(uint64_t));
+  const int64_t inputBytes = inputRows ? resultBytes : input.memory_budget() + resultBytes;
   const bool oneRun = input.row_width() > 0 &&
-                      resultBytes + recordBytes + (inputRows ? 0 : resultBytes) <= budgetBytes;
-  auto out = std::make_unique<DataSheet>();
-  out->set_memory(oneRun ? std::max<int64_t>(resultBytes, 1) : std::max<int64_t>(budgetBytes / 4, 1 << 20));
-  if (!out->create(input.column_count(), input.column_names(), input.column_types(), static_cast<int>(rows)))
+                      inputBytes + std::max(2 * recordBytes, recordBytes + resultBytes) <= budgetBytes;
+  if (!oneRun && input.memory_budget() > budgetBytes / 4 && !input.set_memory(std::max<int64_t>(budgetBytes / 4, 1)))
     return nullptr;
+  auto out = std::make_unique<DataSheet>();
+  auto makeOut = [&](int64_t memory) {
+    out->set_memory(memory);
+    return out->create(input.column_count(), input.column_names(), input.column_types(), static_cast<int>(rows));
+  };
+  // The result of one run is made once its records are sorted (an empty one
+  // at once); a merged result before the runs.
+  if ((!oneRun || rows == 0) && !makeOut(oneRun ? 1 : std::max<int64_t>(budgetBytes / 4, 1 << 20))) return nullptr;
 
   // Runs of as many rows as half the budget holds (row bytes plus a key
   // record and its sorting copy).
@@ -155,6 +165,10 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
     ok = std::find(read.begin(), read.end(), 0) == read.end();
     if (!ok) break;
     const uint64_t* sorted = sort_records(records, scratch, count, words, coder.key_halves(), threads);
+    if (oneRun) {
+      (sorted == records ? scratchRoom : recordRoom).release();
+      if (!makeOut(std::max<int64_t>(resultBytes, 1))) return nullptr;
+    }
     // Every row in memory: gathered into the result on several threads.
     if (char* result = oneRun ? out->rows_for_writing() : nullptr) {
       platform::forEachRowBlockOn(threads, static_cast<int>(count), [&](int, int from, int to) {

@@ -2,6 +2,7 @@
 // rows of a condition, `grouping` adds group columns, `colRetype` converts
 // column types and adds indicator columns.  Each reads its node parameter
 // file, writes a few script statements and runs them over the input sheet.
+#include <algorithm>
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
@@ -31,9 +32,17 @@ void showMessage(const std::string& text) {
   else std::printf("%s\n", text.c_str());
 }
 
+// The node's input sheet and its result share its work memory: each is
+// given half of it (in bytes; at least a megabyte unless there is none).
+int64_t halfBudget() {
+  const int64_t half = DataSheet::budget_bytes(g_memoryBudget) / 2;
+  return half == 0 ? 0 : std::max<int64_t>(half, 1000000);
+}
+
 // The start every export shares: the parameter file read, the memory budget,
-// the input check and the input sheet in slot 0 (read from "input_qdt_file"
-// when the slot is empty).  0, or the result code of the fault.
+// the input check and the input sheet in slot 0 (read from "input_qdt_file",
+// at half the work memory, when the slot is empty).  0, or the result code of
+// the fault.
 int startRun(InformationReader& reader, intptr_t* lngArgs, const char* paramFile) {
   if (!paramFile || reader.read_information_file(paramFile) != 0) return kFault;
   int32_t memory = 0;
@@ -42,7 +51,7 @@ int startRun(InformationReader& reader, intptr_t* lngArgs, const char* paramFile
   auto* sheet = reinterpret_cast<DataSheet*>(lngArgs[0]);
   if (reader.check_input_columns(sheet, inputPath) != 0) return kFault;
   if (!sheet) {
-    auto loaded = std::make_unique<DataSheet>(g_memoryBudget);
+    auto loaded = std::make_unique<DataSheet>(halfBudget());
     if (inputPath.empty() || !loaded->read_from_binary_file(inputPath)) return dslib::kResultInputRead;
     sheet = loaded.release();
     lngArgs[0] = reinterpret_cast<intptr_t>(sheet);
@@ -62,11 +71,12 @@ std::string writeScript(const std::string& text) {
   return path;
 }
 
-// Runs the script over the sheets of slots 0 .. nIn-1; the output comes back
-// in slot 0, the other input slots are cleared and the inputs freed.
+// Runs the script over the sheets of slots 0 .. nIn-1, its sheets at half the
+// work memory; the output comes back in slot 0, the other input slots are
+// cleared and the inputs freed.
 int16_t runOnSlots(int nIn, intptr_t* lngArgs, const std::string& script, const std::string& names) {
   std::vector<intptr_t> inputs(lngArgs, lngArgs + nIn);
-  const int16_t flag = scriptplug::runScriptOnSheets(nIn, 1, lngArgs, script, names, g_status);
+  const int16_t flag = scriptplug::runScriptOnSheets(nIn, 1, lngArgs, script, names, g_status, halfBudget());
   for (int i = 1; i < nIn; ++i) lngArgs[i] = 0;
   scriptplug::releaseInputs(inputs.data(), nIn, lngArgs, 1);
   return flag;
@@ -187,7 +197,7 @@ int runColRetype(int16_t* intArgs, intptr_t* lngArgs, const char* paramFile) {
   }
   auto* input = reinterpret_cast<DataSheet*>(lngArgs[0]);
   if (c > input->column_count()) return kFault;
-  std::unique_ptr<DataSheet> converted = colretype::retypeSheet(*input, names, types, g_memoryBudget, g_status);
+  std::unique_ptr<DataSheet> converted = colretype::retypeSheet(*input, names, types, halfBudget(), g_status);
   if (!converted) {
     showMessage("列属性変更に失敗しました");
     return dslib::kResultForcedEnd;

@@ -81,8 +81,8 @@ void releaseInputs(const intptr_t* inputs, int nIn, const intptr_t* outputs, int
 }
 
 int16_t runScriptOnSheets(int nIn, int nOut, intptr_t* sheets, const std::string& scriptPath,
-                          const std::string& names, dslib::KbxRunStatus* status) {
-  double budget = static_cast<double>(g_memoryBudget);
+                          const std::string& names, dslib::KbxRunStatus* status, int64_t budget) {
+  double engineBudget = static_cast<double>(budget > 0 ? budget : g_memoryBudget);
   int16_t flag = 0;
   std::vector<intptr_t> argv(nIn + nOut + 10, 0);
   argv[0] = nIn;
@@ -94,7 +94,7 @@ int16_t runScriptOnSheets(int nIn, int nOut, intptr_t* sheets, const std::string
     wasNested = status->nested;
     status->nested = 1;
   }
-  runScript(&flag, &budget, argv.data(), scriptPath, names, status);
+  runScript(&flag, &engineBudget, argv.data(), scriptPath, names, status);
   if (status && wasNested == 0) status->nested = 0;
   for (int j = 0; j < nOut; ++j) {
     // After a failure the slots may still hold the counts or the inputs.

@@ -15,10 +15,11 @@ extern dslib::KbxRunStatus* g_status;
 extern int64_t g_memoryBudget;
 
 // Runs a script file over nIn input sheets (sheets[0 .. nIn-1]); the nOut
-// outputs come back in sheets[0 .. nOut-1] (null after a failure).  Returns the
-// engine's result flag (0 = success).
+// outputs come back in sheets[0 .. nOut-1] (null after a failure).  The
+// engine's sheets take `budget` (data-sheet rule; 0: the library's budget).
+// Returns the engine's result flag (0 = success).
 int16_t runScriptOnSheets(int nIn, int nOut, intptr_t* sheets, const std::string& scriptPath,
-                          const std::string& names, dslib::KbxRunStatus* status);
+                          const std::string& names, dslib::KbxRunStatus* status, int64_t budget = 0);
 
 // Frees the input sheets that a run took over, except one that came back as
 // an output (outputs[0 .. nOut-1]).
