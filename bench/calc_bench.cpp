@@ -136,7 +136,8 @@ os._exit(0)
     const double ours = timedBook(blocks, [](const ObjectPtr& sheet) {
       for (int first = 1; first <= kRows; first += kBlockRows) {
         const int last = std::min(kRows, first + kBlockRows - 1);
-        ObjectPtr block = call(get(sheet, "Cells", {first, 1}).toObject(), "Resize", {last - first + 1, kCols}).toObject();
+        ObjectPtr first1 = get(sheet, "Cells", {first, 1}).toObject();
+        ObjectPtr block = call(first1, "Resize", {last - first + 1, kCols}).toObject();
         put(block, "Value", blockValue(first, last));
       }
     });
@@ -177,7 +178,8 @@ os._exit(0)
   auto text = [&](const std::string& book) {
     const fs::path folder = back / fs::path(book).stem();
     fs::create_directories(folder);
-    if (benchrun::sofficeConvert(KBX_LO_PROGRAM "/soffice", profile, folder.string(), book, "csv") != 0) return std::string();
+    if (benchrun::sofficeConvert(KBX_LO_PROGRAM "/soffice", profile, folder.string(), book, "csv") != 0)
+      return std::string();
     std::ifstream in(folder / (fs::path(book).stem().string() + ".csv"), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();

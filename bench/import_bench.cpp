@@ -49,8 +49,8 @@ std::string checkSql() {
   const std::string rows = "r AS (SELECT id, CASE WHEN " + out + " THEN (SELECT v FROM k) ELSE " + x +
                            " END AS xf, y, label, n AS nn FROM t) ";
   std::string sql = spread + fill + rows + rowhash::sql("r", kHashColumns) + ";\n";
-  sql += spread + fill.substr(0, fill.size() - 2) + " SELECT count(*), printf('%.17g', (SELECT v FROM k)) FROM t WHERE " +
-         out + ";\n";
+  sql += spread + fill.substr(0, fill.size() - 2) +
+         " SELECT count(*), printf('%.17g', (SELECT v FROM k)) FROM t WHERE " + out + ";\n";
   return sql;
 }
 

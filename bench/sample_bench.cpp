@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Installed.h"
 #include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -152,7 +153,7 @@ int main() {
     std::ofstream p(params, std::ios::binary);
     p << "##Sampling\nfunction=サンプリング\nkey=1\nicon_name=bench\nmemo=\n"
       << "サンプリング方法=ランダム\nサンプル数=10%\nオプション=7\n選択列名=id,value,label\n"
-      << "キー列名=\ninput_qdt_file=" << qdt << "\nmax_memory=1000\n"
+      << "キー列名=\ninput_qdt_file=" << qdt << "\nmax_memory=" << benchrun::workMemoryMb() << "\n"
       << "input=id,2,value,3,label,1\n";
   }
 
@@ -163,7 +164,7 @@ int main() {
     fromFile = std::min(fromFile, sample(fn, nullptr, params, (work / "sample.qdt").string(), rows));
     if (rows != kSample) status = 1, std::fprintf(stderr, "file sample has %d rows\n", rows);
 
-    auto* sheet = new DataSheet(1000);
+    auto* sheet = new DataSheet(benchrun::workMemoryMb());
     if (!sheet->read_from_binary_file(qdt)) return std::fprintf(stderr, "read failed\n"), 1;
     sheet->finish();
     inMemory = std::min(inMemory, sample(fn, sheet, params, "", rows));
@@ -183,7 +184,8 @@ int main() {
   std::printf("goal: file to file faster than shuf (%s); every row of both samples is an input row, drawn once\n",
               fromFile < shuf ? "met" : "missed");
   if (fromFile >= shuf) status = 1;
-  std::printf("BENCH sample-10pct-qdt %.3f s vs shuf-n %.3f s\n", fromFile, shuf);
+  std::printf("BENCH sample-10pct-qdt %.3f s vs shuf-n %.3f s (%s)\n", fromFile, shuf,
+              benchrun::workMemoryNote(benchrun::workMemoryMb()).c_str());
   std::printf("BENCH sample-10pct-sheet %.3f s (limit: the sheet already in memory and its sample left there; "
               "shuf has no such start)\n",
               inMemory);
