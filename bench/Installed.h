@@ -17,6 +17,11 @@ inline int workMemoryMb() {
   return Module1::workMemoryFromPhysical(Module1::physicalMBFromBytes(platform::memoryStatus().totalPhys));
 }
 
+// What a race line says of our side's memory where its peak is not taken.
+inline std::string workMemoryNote(int memoryMb) {
+  return "ours at the work memory of " + std::to_string(memoryMb) + " MB";
+}
+
 // What a race line says of our side: its memory, threads and peak memory
 // beside its ceiling.
 inline std::string oursNote(int memoryMb, double peakMb, double baseMb = 0) {

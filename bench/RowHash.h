@@ -51,12 +51,14 @@ inline Hash fromCells(const std::vector<std::string>& row) {
 // The SQL of the hash of `table`'s rows in its order over the columns (or
 // whole-number expressions of a row) given: one row of three cells (count,
 // sum, sum of squares); with inOrder false every row's place is taken as 0.
+// The same text runs in DuckDB and in SQLite (a table's rows in the order
+// of its scan); a column of reals is given rounded, as SQLite's CAST cuts.
 inline std::string sql(const std::string& table, const std::vector<std::string>& columns, bool inOrder = true) {
   const std::string p = std::to_string(kPrime), b = std::to_string(kBase);
-  std::string h = inOrder ? "(n % " + p + ")" : "0::BIGINT", list;
+  std::string h = inOrder ? "(n % " + p + ")" : "CAST(0 AS BIGINT)", list;
   for (size_t i = 0; i < columns.size(); ++i) {
     const std::string c = "c" + std::to_string(i);
-    list += ", (" + columns[i] + ")::BIGINT AS " + c;
+    list += ", CAST((" + columns[i] + ") AS BIGINT) AS " + c;
     h = "((" + h + " * " + b + " + ((" + c + " % " + p + ") + " + p + ") % " + p + ") % " + p + ")";
   }
   return "SELECT count(*), coalesce(sum(h), 0), coalesce(sum(h * h % " + p + "), 0) FROM (SELECT " + h +

@@ -21,6 +21,7 @@
 
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
+#include "bench/Installed.h"
 #include "bench/PythonAnchor.h"
 #include "outside/clusterkit/KMeans.h"
 
@@ -45,7 +46,7 @@ Table makeTable(int rows, int cols, int centres, double spread, uint64_t seed) {
 dslib::DataSheet* sheetOf(const Table& t) {
   std::vector<std::string> names;
   for (int j = 0; j < t.cols; ++j) names.push_back("x" + std::to_string(j + 1));
-  auto* sheet = new dslib::DataSheet(int64_t(512));
+  auto* sheet = new dslib::DataSheet(int64_t(benchrun::workMemoryMb()));
   sheet->create(t.cols, names, std::vector<int32_t>(t.cols, 3), t.rows);
   std::vector<char> row(sheet->row_width());
   for (int r = 0; r < t.rows; ++r) {
@@ -72,7 +73,8 @@ std::string params(const std::string& dir, const std::string& method, const std:
   }
   std::ofstream(path, std::ios::binary) << "##" << method << "\r\nfunction=" << method
                                         << "\r\nkey=1\r\nicon_name=n\r\nmemo=\r\n" << entries << "対象列名=" << names
-                                        << "\r\n規格化オプション=なし\r\ninput_qdt_file=\r\nmax_memory=512\r\ninput=" << input
+                                        << "\r\n規格化オプション=なし\r\ninput_qdt_file=\r\nmax_memory="
+                                        << benchrun::workMemoryMb() << "\r\ninput=" << input
                                         << "\r\n";
   return path;
 }
@@ -132,7 +134,7 @@ bool runLine(const std::string& dir, Line& l) {
     delete out;
     double taken = 0;
     out = benchrun::call(fn, dir, params(dir, l.method, l.entries, l.table->cols),
-                         {reinterpret_cast<intptr_t>(sheetOf(*l.table))}, 512, taken);
+                         {reinterpret_cast<intptr_t>(sheetOf(*l.table))}, benchrun::workMemoryMb(), taken);
     if (!out || out->row_count() != l.table->rows) return std::printf("%s failed\n", l.fn), false;
     l.seconds = std::min(l.seconds, taken);
   }
@@ -199,7 +201,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(dir);
   for (const auto& l : lines)
     if (chosen(l))
-      std::printf("BENCH %s %.0f rows/s vs %s %.0f rows/s (%s)\n", l.name, l.table->rows / l.seconds, l.anchor,
-                  l.table->rows / l.anchorSeconds, l.setup);
+      std::printf("BENCH %s %.0f rows/s vs %s %.0f rows/s (%s; %s)\n", l.name, l.table->rows / l.seconds, l.anchor,
+                  l.table->rows / l.anchorSeconds, l.setup, benchrun::workMemoryNote(benchrun::workMemoryMb()).c_str());
   return ok ? 0 : 1;
 }

@@ -8,19 +8,18 @@
 // parameter file and reads an answer file for each run, and shows page 1 in
 // the grid: the window's prescribed way of working, which no other program
 // shares, so the whole opening is a limit (datasheet-paging), `split -l 8999`
-// of the same file printed beside it.  The run measures the starts beside
-// the window's own (before each of the window's runs sheetCut is started once
-// more without its arguments, so that it ends at once) and splits the opening
-// into the runs less their starts (the cutting, with each run's parameter and
-// answer files), the starts, and the window's own steps.  The cutting is the
-// job split does, and races it (datasheet-cutting): behind split fails the
-// run, however long the starts take.
+// of the same file printed beside it.  The cutting, the job split does, is
+// timed as the user waits for it: sheetCut's runs as the window makes them,
+// each from its start to its end, added up (datasheet-cutting), against
+// split started without a shell; behind split fails the run.  No figure is
+// a difference of two times.
 // A page switch (datasheet-page-switch) is a limit: the grid written back
 // into its page file and the next page read and shown in the window's grid,
 // a step inside the running window that no other program makes; `cat` of
 // split's piece of the same rows into a file and the write-back alone print
-// beside it.  split and cat: best of three runs each; the switch and its
-// write-back: best of ten each.
+// beside it.  The openings and split: five runs each, in turns, the best
+// raced and the medians printed beside it; cat: best of three; the switch
+// and its write-back: best of ten each.
 // The values are checked: the page files hold the table's rows in order,
 // split's pieces hold the whole file, and the grid shows the rows of its
 // page; a difference fails the run.
@@ -38,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Samples.h"
 #include "bench/ScratchFolder.h"
 #include "commonui/sheet/DataSheet.h"
 #include "commonui/sheet/SheetPages.h"
@@ -53,18 +53,20 @@ namespace {
 
 constexpr int kRows = 1000000;
 constexpr int kCols = 10;
+constexpr int kTurns = 5;  // openings and split runs, in turns
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// The best of three runs of a shell command (the first warms the caches).
-double timeCommand(const std::string& command) {
-  double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    const auto t = Clock::now();
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-    best = std::min(best, seconds(t));
-  }
-  return best;
+// The seconds of a program run to its end, started without a shell (its
+// standard output to `output` when given); a failure is told.
+double timeProgram(const std::vector<std::string>& argv, const std::string& output = "") {
+  platform::process::StartOptions options;
+  options.stdoutFile = output;
+  const auto t = Clock::now();
+  const auto end = platform::process::runToEnd(argv, options);
+  const double taken = seconds(t);
+  if (!end.ok()) std::fprintf(stderr, "%s\n", platform::process::failureText(end).c_str());
+  return taken;
 }
 
 std::string fileText(const fs::path& path) {
@@ -125,51 +127,38 @@ int main(int argc, char** argv) {
   std::printf("table: %d rows x %d columns, %.1f MB\n", kRows, kCols, fs::file_size(table) / 1e6);
 
   platform::ScriptedMsgBox boxes;
-  // The fixed cost of the window's runs, measured beside each of them (the
-  // machine's load changes from moment to moment): before each run of the
-  // window, sheetCut is started once more without its arguments, so that it
-  // ends at once.  Both go through the window's start routine; the extra
-  // starts are taken out of the opening's time.  The opening and split run
-  // in turns, three times each: the best of each side is raced, the starts
-  // measured at every opening.
-  const std::string sheetCut = sheetpages::commandPath("sheetCut");
-  double starts = 0, runs = 0;
+  // The cutting as the user waits for it: each of the window's sheetCut
+  // runs from its start to its end, added up.  The openings and split run
+  // in turns.
+  double runs = 0;
   sheetpages::programRunner() = [&](const std::vector<std::string>& argv) {
-    if (!argv.empty() && argv[0] == sheetCut) {
-      const auto before = Clock::now();
-      platform::process::runToEnd({sheetCut});
-      starts += seconds(before);
-    }
     const auto before = Clock::now();
     const auto end = platform::process::runToEnd(argv);
     runs += seconds(before);
     return end.started && end.code ? *end.code : -1;
   };
   DataSheet* window = nullptr;
-  double paging = 1e30, cutting = 1e30, ownSteps = 0, split = 1e30, bestStarts = 0;
+  std::vector<double> openings, cuttings, splits;
   auto t = Clock::now();
-  const std::string splitCommand = "split -l 8999 '" + table + "' '" + (work / "split" / "x").string() + "'";
-  for (int turn = 0; turn < 3; ++turn) {
+  const std::vector<std::string> splitProgram = {"split", "-l", "8999", table, (work / "split" / "x").string()};
+  for (int turn = 0; turn < kTurns; ++turn) {
     delete window;
     window = new DataSheet;
-    starts = runs = 0;
+    runs = 0;
     t = Clock::now();
     window->loadObject(1, {table}, {"big"}, {true});
-    const double opening = seconds(t) - starts;
-    std::printf("opening %d: the cutting %.3f s, the %d starts %.3f s, the whole opening %.3f s\n", turn + 1,
-                runs - starts, window->pageCount(), starts, opening);
-    if (runs - starts < cutting) cutting = runs - starts, bestStarts = starts, ownSteps = opening - runs;
-    paging = std::min(paging, opening);
-    t = Clock::now();
-    if (std::system(splitCommand.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", splitCommand.c_str());
-    split = std::min(split, seconds(t));
+    openings.push_back(seconds(t));
+    cuttings.push_back(runs);
+    std::printf("opening %d: the %d runs of sheetCut %.3f s, the whole opening %.3f s\n", turn + 1,
+                window->pageCount(), runs, openings.back());
+    splits.push_back(timeProgram(splitProgram));
   }
   sheetpages::programRunner() = nullptr;
-  starts = bestStarts;
-  std::printf("paging: %d pages in %.3f s; split -l 8999: %.3f s (best of three each, in turns)\n",
-              window->pageCount(), paging, split);
-  std::printf("%d starts of sheetCut doing nothing, beside the window's best cutting: %.3f s\n", window->pageCount(),
-              starts);
+  const double paging = benchrun::best(openings), cutting = benchrun::best(cuttings), split = benchrun::best(splits);
+  std::printf("paging: %d pages in %.3f s (median %.3f s); sheetCut's runs %.3f s (median %.3f s); split -l 8999: "
+              "%.3f s (median %.3f s); best of %d each, in turns\n",
+              window->pageCount(), paging, benchrun::median(openings), cutting, benchrun::median(cuttings), split,
+              benchrun::median(splits), kTurns);
 
   // The table's data rows (line ends dropped), its pages and split's pieces.
   const std::string source = fileText(table);
@@ -209,7 +198,8 @@ int main(int argc, char** argv) {
   // split cut the file with its header line, so the piece starts one row
   // before the window's page 51.
   const std::string piece = (work / "split" / "xby").string();
-  const double catPiece = timeCommand("cat '" + piece + "' > '" + (work / "piece.csv").string() + "'");
+  double catPiece = 1e30;
+  for (int i = 0; i < 3; ++i) catPiece = std::min(catPiece, timeProgram({"cat", piece}, (work / "piece.csv").string()));
   if (same && fileText(piece) != fileText(work / "piece.csv")) same = false, why = "cat did not copy split's piece";
   if (same) {
     std::istringstream in(fileText(piece));
@@ -234,16 +224,14 @@ int main(int argc, char** argv) {
   fs::remove_all(work);
   if (!same) return std::printf("the window's pages differ from the table: %s\n", why.c_str()), 1;
   std::printf("every page and the grids shown hold the table's rows\n");
-  std::printf("opening: the cutting (sheetCut's runs less their starts) %.3f s vs split %.3f s; the %d starts "
-              "%.3f s; the window's own steps (header, parameter and answer files, page 1 shown) %.3f s\n",
-              cutting, split, wantPages, starts, ownSteps);
-  std::printf("BENCH datasheet-cutting %.3f s vs split %.3f s (sheetCut's %d runs less their starts, measured "
-              "beside them; best of three each, in turns; ours finds and writes its pages on the "
-              "cores, at most eight, split on one thread)\n",
-              cutting, split, wantPages);
+  std::printf("BENCH datasheet-cutting %.3f s vs split %.3f s (the cutting as the user waits for it: sheetCut's %d "
+              "runs as the window makes them, starts included, against split started without a shell; best of %d "
+              "each, in turns, medians %.3f s and %.3f s; ours finds and writes its pages on the cores, at most "
+              "eight, split on one thread)\n",
+              cutting, split, wantPages, kTurns, benchrun::median(cuttings), benchrun::median(splits));
   std::printf("BENCH datasheet-paging %.3f s vs split %.3f s (limit: the window's prescribed opening, %d sheetCut "
-              "runs and their files, page 1 shown; their starts %.3f s)\n",
-              paging, split, wantPages, starts);
+              "runs and their files, page 1 shown; median %.3f s)\n",
+              paging, split, wantPages, benchrun::median(openings));
   std::printf("BENCH datasheet-page-switch %.3f s vs cat-split-piece %.3f s (limit: the grid written back, %.3f s "
               "of it, and the next page read and shown in the running window; cat only copies split's piece)\n",
               perSwitch, catPiece, writeBack);

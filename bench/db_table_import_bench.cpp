@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/BenchRun.h"
+#include "bench/Installed.h"
 #include "bench/TableCheck.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr int kRows = 200000;
 int main(int, char** argv) {
   // The import runs in the loader's host process for a user.
   benchrun::likeTheLoaderHost(argv);
+  const int workMb = benchrun::workMemoryMb();
   using benchrun::Clock;
   const std::string dir = benchrun::scratchRoot("kbx-db-table-import-bench");
   const std::string db = dir + "/rows.sqlite", csv = dir + "/rows.csv", qdt = dir + "/qelNode1.result.qdt";
@@ -46,7 +48,7 @@ int main(int, char** argv) {
       << "##DatabaseImport\r\nfunction=Not Defined\r\nkey=1\r\nicon_name=t\r\nmemo=\r\n行選択方法=全件選択\r\n"
       << "USE_REMARKS=NO\r\n対象列数=3\r\n対象列名1=id,整数,なし,,ユーザ指定,0\r\n"
       << "対象列名2=value,実数,なし,,ユーザ指定,0.0\r\n対象列名3=label,文字列,なし,,ユーザ指定,NA\r\n"
-      << "table_name=t\r\nmax_memory=1000\r\ninput=id,2,value,3,label,1\r\n"
+      << "table_name=t\r\nmax_memory=" << workMb << "\r\ninput=id,2,value,3,label,1\r\n"
       << "DB接続文字列=DSN=kbxbench;UID=***;PWD=***\r\n";
   PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "db_import");
   if (!fn) return 1;
@@ -58,7 +60,7 @@ int main(int, char** argv) {
   bool written = true, dumped = true;
   int rows = 0, runResult = 0;
   for (int run = 0; run < 3 && written && dumped; ++run) {
-    dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, 1000);
+    dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, workMb);
     int16_t intArgs[4] = {-1, 0, 0, 0};
     double dblArgs[4] = {};
     intptr_t handles[4] = {0, 0, 0, 0};
@@ -87,7 +89,8 @@ int main(int, char** argv) {
   if (!same) return std::printf("the data-sheet file differs from sqlite3's CSV: %s\n", why.c_str()), 1;
   std::printf("%d rows, 3 columns, every cell the same (number sum %.17g): ODBC into qdt %.3f s, sqlite3 to CSV %.3f s\n",
               kRows, sum, ownSec, shellSec);
-  std::printf("BENCH db-table-import %.0f rows/s vs sqlite3-csv %.0f rows/s\n", kRows / ownSec, kRows / shellSec);
+  std::printf("BENCH db-table-import %.0f rows/s vs sqlite3-csv %.0f rows/s (%s)\n", kRows / ownSec, kRows / shellSec,
+              benchrun::workMemoryNote(workMb).c_str());
   if (ownSec > shellSec) return std::printf("behind the anchor\n"), 1;
   return 0;
 }

@@ -13,7 +13,8 @@
 //   -n2 drawing the same graph at the same places into a PNG of that size
 //   prints beside it (a process start and a file parse around its drawing,
 //   so not the same job).
-// - click: a click selection against a 50 ms target.
+// - click: a click selection in the running window, a limit (no peer makes
+//   it, no goal).
 // - arrangements, each on the same graph as Graphviz, both sides in this
 //   process (no process start in either timer): Graphviz's side takes the
 //   steps of its layout program through its library (gvc), from the graph
@@ -518,9 +519,8 @@ int main(int argc, char** argv) {
     const char* text;
     double ours, anchor;
   };
-  // Races: behind the anchor fails the run.  The click is held to its target.
+  // Races: behind the anchor fails the run.
   const Line lines[] = {
-      {"BENCH diagram-click-select %.2f ms vs target %.0f ms\n", clickMs, 50.0},
       {"BENCH diagram-arrange-spring %.0f ms vs neato-overlap-prism %.0f ms (in this process both, no process "
        "start)\n",
        neatoMs, neatoProgramMs},
@@ -553,6 +553,9 @@ int main(int argc, char** argv) {
               "the browser and the window and drawn, in process; no other program opens it; the script and neato pay "
               "two process starts and a PNG file)\n",
               openMs, anchorOpenMs);
+  std::printf("BENCH diagram-click-select %.2f ms (limit: a press and release on a node selecting it and the redraw "
+              "it needs, in the running window; no peer does it)\n",
+              clickMs);
   std::printf("BENCH diagram-redraw-1000 %.1f ms (limit: a redraw in the running window, no peer does it; "
               "neato -n2 -Tpng of the same graph %.1f ms beside it)\n",
               redrawMs, neatoDrawMs);

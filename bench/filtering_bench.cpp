@@ -9,11 +9,13 @@
 // work memory of the system parameters, the loader host's heap settings),
 // DuckDB at its defaults.  Ours' written file is read back and checked row by
 // row against awk's lines (id, x and y of every kept row); DuckDB's kept rows
-// by the hash of every kept row's id in order (bench/RowHash.h: the ids name
-// the rows of the one table both read) and the sums of their cells.
+// by the hash of every kept row in order (bench/RowHash.h: its id, and x and
+// y as whole numbers, x times 2^53 as it was drawn, y's millionths rounded
+// down) and the sums of their cells.
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cmath>
 #include <unistd.h>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "bench/BenchRun.h"
 #include "bench/DuckDb.h"
@@ -47,12 +50,19 @@ using benchrun::seconds;
 struct Kept {
   int64_t rows = 0, ids = 0;
   double xs = 0, ys = 0;
-  rowhash::Hash idsInOrder;
+  rowhash::Hash rowsInOrder;
   bool operator==(const Kept& o) const {
     return rows == o.rows && ids == o.ids && duckdbrun::sameReal(xs, o.xs) && duckdbrun::sameReal(ys, o.ys) &&
-           idsInOrder == o.idsInOrder;
+           rowsInOrder == o.rowsInOrder;
   }
 };
+
+// A row's cells as whole numbers for the hash, in DuckDB's SQL and here: x
+// times 2^53 (exact: it was drawn so), y's millionths rounded down.
+const std::vector<std::string> kHashColumns = {"id", "floor(x * 9007199254740992)", "floor(y * 1000000)"};
+void addRow(rowhash::Hash& hash, int32_t id, double x, double y) {
+  hash.add({id, static_cast<int64_t>(std::floor(x * 9007199254740992.0)), static_cast<int64_t>(std::floor(y * 1e6))});
+}
 
 // The kept rows of ours' written file against awk's lines, row by row (awk
 // prints the text's own digits, which read back as the very doubles); the
@@ -71,7 +81,7 @@ bool sameRows(const std::string& qdt, const std::string& awkLines, int64_t budge
     sheet.get_real_cell(r, 1, &x);
     sheet.get_real_cell(r, 2, &y);
     ours.ids += id;
-    ours.idsInOrder.add({id});
+    addRow(ours.rowsInOrder, id, x, y);
     ours.xs += x;
     ours.ys += y;
     ++ours.rows;
@@ -187,7 +197,7 @@ int main(int, char** argv) {
     const auto duck = duckdbrun::run(dir, loaded ? "" : load,
                                      std::string("CREATE OR REPLACE TABLE f AS SELECT * FROM t WHERE ") + c.sql,
                                      "SELECT count(*), sum(id), sum(x), sum(y), h.* FROM f, (" +
-                                         rowhash::sql("f", {"id"}) + ") AS h GROUP BY ALL",
+                                         rowhash::sql("f", kHashColumns) + ") AS h GROUP BY ALL",
                                      kRounds,
                                      &c != &conditions[std::size(conditions) - 1]);
     if (duck.state == duckdbrun::State::ran) loaded = true;

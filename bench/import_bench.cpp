@@ -2,27 +2,73 @@
 // 10-million-row CSV of five columns (an integer, two reals, a text and an
 // integer), the first real column detected by "標準偏差" 3 and completed by
 // "平均値", beside sqlite3 importing the same file into an in-memory table,
-// both measured in this run, best of two each, in turns: our timer holds the
-// import library's run from the file to the sheet in memory; sqlite3's its
-// process less its check query's own time.  The row count, the integer
-// columns' sums, the sum of y and of the label numbers are compared with
-// sqlite3's before the figures print; the program fails on a difference or
-// when the import is slower.
+// both measured in this run, best of two each, in turns.  Ours runs as an
+// installed workbench runs it (the work memory of the system parameters,
+// printed on the line with our peak memory); our timer holds the import
+// library's run from the file to the sheet in memory, sqlite3's its whole
+// process (started without a shell), which ends with the table in memory.
+// Outside the timers every row is checked in order: a hash of each row's
+// cells (bench/RowHash.h) over our sheet against sqlite3's of its table of
+// the same file, in which the completion of x is made by its own SQL (the
+// mean and population deviation of the x given, the cells farther than
+// three deviations or empty given the mean of the rest), so that every
+// completed cell is checked, not one.  A difference, or the import slower,
+// fails the program.
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/BenchRun.h"
+#include "bench/Installed.h"
 #include "bench/MemoryCeiling.h"
+#include "bench/RowHash.h"
+#include "platform/ProgramRun.h"
 
 namespace {
 
 constexpr int kRows = 10000000;
+
+// x rounded to thousandths and y to hundredths (as the file writes them),
+// the label's number and whether it starts with "c": every cell of a row as
+// whole numbers, the same on both sides (n renamed: the hash's own n is the
+// row's place).
+const std::vector<std::string> kHashColumns = {
+    "id", "round(xf * 1000)", "round(y * 100)", "substr(label, 2)", "substr(label, 1, 1) = 'c'", "nn"};
+
+// The SQL of the check over sqlite3's table t: the completion of x as the
+// import's rule makes it (xf), then the rows' hash, the completed cells'
+// count and the value they were given, one line each.
+std::string checkSql() {
+  const std::string x = "CAST(x AS REAL)";
+  const std::string spread = "WITH s AS (SELECT avg(" + x + ") AS m, avg(" + x + " * " + x +
+                             ") AS q FROM t WHERE x <> ''), ";
+  const std::string out = "(x = '' OR (" + x + " - (SELECT m FROM s)) * (" + x +
+                          " - (SELECT m FROM s)) > 9 * (SELECT q - m * m FROM s))";
+  const std::string fill = "k AS (SELECT avg(" + x + ") AS v FROM t WHERE NOT " + out + "), ";
+  const std::string rows = "r AS (SELECT id, CASE WHEN " + out + " THEN (SELECT v FROM k) ELSE " + x +
+                           " END AS xf, y, label, n AS nn FROM t) ";
+  std::string sql = spread + fill + rows + rowhash::sql("r", kHashColumns) + ";\n";
+  sql += spread + fill.substr(0, fill.size() - 2) +
+         " SELECT count(*), printf('%.17g', (SELECT v FROM k)) FROM t WHERE " + out + ";\n";
+  return sql;
+}
+
+// The fields of a line of sqlite3's output ("a|b|c").
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  for (std::string cell; std::getline(in, cell, '|');) cells.push_back(cell);
+  return cells;
+}
 
 }  // namespace
 
 int main(int, char** argv) {
   benchrun::likeTheLoaderHost(argv);
   using benchrun::Clock;
+  const int workMb = benchrun::workMemoryMb();
   const std::string dir = benchrun::scratchRoot("kbx-import-bench");
   const std::string csv = dir + "/rows.csv";
   {
@@ -45,74 +91,69 @@ int main(int, char** argv) {
       << "対象列名1=id,整数,なし,,ユーザ指定,0\r\n対象列名2=x,実数,標準偏差,3,平均値,0.0\r\n"
       << "対象列名3=y,実数,なし,,ユーザ指定,0.0\r\n対象列名4=label,文字列,なし,,ユーザ指定,NA\r\n"
       << "対象列名5=n,整数,なし,,ユーザ指定,0\r\ninput_file=" << csv << "\r\ninput_org_file=" << csv
-      << "\r\nmax_memory=2000\r\ninput=id,2,x,3,y,3,label,1,n,2\r\n";
+      << "\r\nmax_memory=" << workMb << "\r\ninput=id,2,x,3,y,3,label,1,n,2\r\n";
   }
   PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, "ImportKit", "import");
   if (!fn) return 1;
-  // sqlite3 importing the file into a table in memory; the check's SELECT
-  // runs in the same process after the import, and its own time (".timer
-  // on") is taken off sqlite3's.
-  // (sqlite3 times the statements of a script it reads, not those given as
-  // arguments.)
-  std::ofstream(dir + "/import.sql") << ".mode csv\n.import \"" << csv
-                                     << "\" t\n.timer on\nSELECT COUNT(*), SUM(id), SUM(n), SUM(y), "
-                                        "SUM(CAST(substr(label, 2) AS INTEGER)) FROM t;\n";
-  const std::string sql = "sqlite3 :memory: \".read '" + dir + "/import.sql'\" > '" + dir + "/count.txt'";
+  // sqlite3 importing the file into a table in memory, the whole process
+  // timed; the check runs in a process of its own after the races.
+  const std::vector<std::string> sqlite = {"sqlite3", ":memory:", ".import --csv '" + csv + "' t"};
   double ownSec = 1e30, sqlSec = 1e30, ownPeak = 0;
-  long long rows = 0, idSum = 0, nSum = 0, labelSum = 0;
-  double x = 0, ySum = 0;
+  rowhash::Hash ours;
   // Best of two of each, in turns.
   for (int round = 0; round < 2; ++round) {
     double taken = 0;
-    dslib::DataSheet* sheet = benchrun::call(fn, dir, params, {0}, 2000, taken);
+    dslib::DataSheet* sheet = benchrun::call(fn, dir, params, {0}, workMb, taken);
     if (!sheet) return 1;
-    ownSec = std::min(ownSec, taken);
     ownPeak = std::max(ownPeak, benchrun::lastCallPeakMb);
-    rows = sheet->row_count();
-    sheet->get_real_cell(3, 1, &x);  // row 3 held 1e9
-    idSum = nSum = labelSum = 0;
-    ySum = 0;
-    for (int r = 0; r < rows; ++r) {
+    ownSec = std::min(ownSec, taken);
+    ours = rowhash::Hash{};
+    for (int r = 0; r < sheet->row_count(); ++r) {
       int32_t id = 0, n = 0;
-      double y = 0;
-      sheet->get_int_cell(r, 0, &id);
-      sheet->get_real_cell(r, 2, &y);
-      sheet->get_int_cell(r, 4, &n);
-      idSum += id;
-      nSum += n;
-      ySum += y;
-      labelSum += std::atoi(sheet->string_cell(r, 3).c_str() + 1);
+      double x = 0, y = 0;
+      const bool read = sheet->get_int_cell(r, 0, &id) && sheet->get_real_cell(r, 1, &x) &&
+                        sheet->get_real_cell(r, 2, &y) && sheet->get_int_cell(r, 4, &n);
+      const std::string label = sheet->string_cell(r, 3);
+      if (!read) return std::printf("row %d of the import cannot be read\n", r + 1), 1;
+      ours.add({id, std::llround(x * 1000), std::llround(y * 100), label.empty() ? 0 : std::atoll(label.c_str() + 1),
+                !label.empty() && label[0] == 'c', n});
     }
     delete sheet;
-    if (rows != kRows || x > 1000) return std::printf("the import is wrong (%lld rows, x %g)\n", rows, x), 1;
 
     const auto t = Clock::now();
-    if (std::system(sql.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
-    const double whole = benchrun::seconds(t);
-    double query = -1;
-    std::ifstream timer(dir + "/count.txt");
-    for (std::string line; std::getline(timer, line);)
-      if (line.rfind("Run Time: real ", 0) == 0) query = std::atof(line.c_str() + 15);
-    if (query < 0) return std::printf("sqlite3 printed no time of its query\n"), 1;
-    sqlSec = std::min(sqlSec, whole - query);
+    const auto end = platform::process::runToEnd(sqlite);
+    if (!end.ok()) return std::printf("sqlite3 failed: %s\n", platform::process::failureText(end).c_str()), 1;
+    sqlSec = std::min(sqlSec, benchrun::seconds(t));
   }
-  // The same rows, integer sums and all, on both sides.
-  long long sqlRows = -1, sqlIdSum = -1, sqlNSum = -1, sqlLabelSum = -1;
-  double sqlYSum = -1;
-  if (FILE* in = std::fopen((dir + "/count.txt").c_str(), "rb")) {
-    if (std::fscanf(in, "%lld,%lld,%lld,%lf,%lld", &sqlRows, &sqlIdSum, &sqlNSum, &sqlYSum, &sqlLabelSum) != 5)
-      sqlRows = -1;
-    std::fclose(in);
+  // Every row in order against sqlite3's table with x completed by its SQL.
+  std::ofstream(dir + "/check.sql") << ".import --csv '" << csv << "' t\n" << checkSql();
+  platform::process::StartOptions toFile;
+  toFile.stdoutFile = dir + "/check.txt";
+  const auto checked = platform::process::runToEnd({"sqlite3", ":memory:", ".read '" + dir + "/check.sql'"}, toFile);
+  std::vector<std::string> hashLine, fillLine;
+  {
+    std::ifstream in(dir + "/check.txt");
+    std::string line;
+    if (std::getline(in, line)) hashLine = fields(line);
+    if (std::getline(in, line)) fillLine = fields(line);
   }
   std::filesystem::remove_all(dir);
-  if (sqlRows != rows || sqlIdSum != idSum || sqlNSum != nSum || sqlYSum != ySum || sqlLabelSum != labelSum)
-    return std::printf("the import and sqlite3 disagree: rows %lld/%lld, sum(id) %lld/%lld, sum(n) %lld/%lld, "
-                       "sum(y) %.17g/%.17g, label numbers %lld/%lld\n",
-                       rows, sqlRows, idSum, sqlIdSum, nSum, sqlNSum, ySum, sqlYSum, labelSum, sqlLabelSum),
+  if (!checked.ok() || hashLine.size() != 3 || fillLine.size() != 2)
+    return std::printf("sqlite3's check of the rows failed\n"), 1;
+  const rowhash::Hash theirs = rowhash::fromCells(hashLine);
+  if (!(ours == theirs))
+    return std::printf("the import and sqlite3 with x completed by the rule differ: %lld rows against %lld, hashes "
+                       "%s/%s and %s/%s\n",
+                       static_cast<long long>(ours.rows), static_cast<long long>(theirs.rows),
+                       rowhash::text(ours.sum).c_str(), rowhash::text(theirs.sum).c_str(),
+                       rowhash::text(ours.squares).c_str(), rowhash::text(theirs.squares).c_str()),
            1;
-  std::printf("%d rows, 5 columns: import %.3f s, sqlite3 :memory: .import %.3f s\n", kRows, ownSec, sqlSec);
-  std::printf("BENCH import %.2f Mrows/s vs sqlite3-import %.2f Mrows/s (ours at a work memory of 2000 MB, %s)\n",
-              kRows / ownSec / 1e6, kRows / sqlSec / 1e6, benchrun::peakNote(ownPeak, 2000).c_str());
+  std::printf("%d rows, 5 columns, every row alike in order (x completed in %s cells with %s on both sides): "
+              "import %.3f s, sqlite3 :memory: .import %.3f s\n",
+              kRows, fillLine[0].c_str(), fillLine[1].c_str(), ownSec, sqlSec);
+  std::printf("BENCH import %.2f Mrows/s vs sqlite3-import %.2f Mrows/s (%s; sqlite3's whole process into a table in "
+              "memory, one thread)\n",
+              kRows / ownSec / 1e6, kRows / sqlSec / 1e6, benchrun::oursNote(workMb, ownPeak).c_str());
   if (ownSec > sqlSec) return std::printf("behind: the import is slower than sqlite3\n"), 1;
-  return benchrun::peakWithin("import", ownPeak, 2000) ? 0 : 1;
+  return benchrun::peakWithin("import", ownPeak, workMb) ? 0 : 1;
 }

@@ -34,6 +34,7 @@
 
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
+#include "bench/Installed.h"
 #include "bench/PythonAnchor.h"
 #include "platform/RealText.h"
 #include "outside/learnkit/LinearSvm.h"
@@ -180,7 +181,8 @@ std::string params(const std::string& dir, const std::string& method, const std:
                                         << "\r\nkey=1\r\nicon_name=n\r\nmemo=\r\n" << entries
                                         << "目的変数=cls\r\n乱数の初期値=1\r\n説明変数=a,b,c,d\r\n重み付け方法=なし\r\n"
                                         << "input_qdt_file=\r\nmodel_qdt_file=" << dir << "/" << method
-                                        << ".mod\r\nmax_memory=512\r\ninput=cls,1,a,3,b,3,c,3,d,3\r\n";
+                                        << ".mod\r\nmax_memory=" << benchrun::workMemoryMb()
+                                        << "\r\ninput=cls,1,a,3,b,3,c,3,d,3\r\n";
   return path;
 }
 
@@ -216,7 +218,8 @@ int main(int, char** argv) {
     for (int run = 0; run < kRuns; ++run) {
       double taken = 0;
       dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, l.method, l.entries),
-                                             {reinterpret_cast<intptr_t>(sheetOf(rows))}, 512, taken);
+                                             {reinterpret_cast<intptr_t>(sheetOf(rows))}, benchrun::workMemoryMb(),
+                                             taken);
       if (!out || out->row_count() != kRows) return std::printf("%s failed\n", l.fn), 1;
       l.seconds = std::min(l.seconds, taken);
       l.predicted = predictedOf(*out);
@@ -232,9 +235,10 @@ int main(int, char** argv) {
     const std::string path = dir + "/predict.ifo";
     std::ofstream(path, std::ios::binary) << "##予測\r\nfunction=予測\r\nkey=2\r\nicon_name=p\r\nmemo=\r\n"
                                           << "input_mod_file=" << dir << "/NeuralNetwork.mod\r\ninput_qdt_file=\r\n"
-                                          << "max_memory=512\r\n";
+                                          << "max_memory=" << benchrun::workMemoryMb() << "\r\n";
     double unused = 0;
-    dslib::DataSheet* out = benchrun::call(fn, dir, path, {reinterpret_cast<intptr_t>(sheetOf(heldOut))}, 512, unused);
+    dslib::DataSheet* out = benchrun::call(fn, dir, path, {reinterpret_cast<intptr_t>(sheetOf(heldOut))},
+                                           benchrun::workMemoryMb(), unused);
     if (!out || out->row_count() != kHeldOut) return std::printf("nnetpredict failed\n"), 1;
     heldOutPredicted = predictedOf(*out);
     delete out;
@@ -300,8 +304,10 @@ int main(int, char** argv) {
            "model; ours on up to 8 threads, scikit-learn on one)";
   };
   for (const auto& l : learners) {
+    std::string note = noteOf(l.fn);
+    note.insert(note.size() - 1, "; " + benchrun::workMemoryNote(benchrun::workMemoryMb()));
     std::printf("BENCH %s-learn %.0f rows/s vs %s %.0f rows/s%s\n", l.fn, kRows / l.seconds, l.anchor,
-                kRows / l.anchorSeconds, noteOf(l.fn).c_str());
+                kRows / l.anchorSeconds, note.c_str());
     if (l.fn != std::string("rbfn") && l.seconds > l.anchorSeconds) {
       std::printf("behind: %s-learn\n", l.fn);
       ok = false;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Samples.h"
 #include "bench/ScratchFolder.h"
 #include "outside/rowpick/RowPick.h"
 #include "plugins/dslib/DataSheet.h"
@@ -93,11 +94,6 @@ std::string compareWithCat(const std::string& joined, const std::string& catOut)
   return "";
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -144,7 +140,7 @@ int main() {
     std::printf("the join and cat disagree: %s\n", diff.c_str());
     return 1;
   }
-  const double joinSeconds = median(joinTimes), catSeconds = median(catTimes);
+  const double joinSeconds = benchrun::median(joinTimes), catSeconds = benchrun::median(catTimes);
   const double joinRate = qdtBytes / 1e6 / joinSeconds, catRate = csvBytes / 1e6 / catSeconds;
   std::printf("join of %d step tables (%.1f MB of data sheets, %d rows): %.3f s (median of %d)\n", kSteps,
               qdtBytes / 1e6, kSteps * kRows, joinSeconds, kSamples);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Samples.h"
 #include "tests/e2e/LoopModuleFixture.h"
 
 namespace {
@@ -35,11 +36,6 @@ constexpr int kLongRows = 20;
 constexpr int kLoopSamples = 3;
 constexpr int kPlainSamples = 3;  // after each loop
 constexpr double kGoal = 1.2;  // a pass against the plain run
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // The data node's row r as the script's output has it: number and name.
 std::string dataRow(int r) {
@@ -100,7 +96,8 @@ TEST_P(LoopStepSample, PassAgainstPlainRun) {
   if (GetParam() + 1 < 2 * kLoopSamples) return;
   ASSERT_EQ(shortLoops.size(), size_t(kLoopSamples)) << "a loop sample failed";
   ASSERT_EQ(longLoops.size(), size_t(kLoopSamples)) << "a loop sample failed";
-  const double shortLoopMs = median(shortLoops), loopMs = median(longLoops), plainMs = median(plainRuns);
+  const double shortLoopMs = benchrun::median(shortLoops), loopMs = benchrun::median(longLoops),
+               plainMs = benchrun::median(plainRuns);
   const int longPasses = kLongRows * 2, shortPasses = kShortRows * 2;
   const double perPass = (loopMs - shortLoopMs) / (longPasses - shortPasses);
   std::printf("%d passes in %.0f ms, %d passes in %.0f ms (medians of %d): %.1f ms a pass (%.1f ms a pass with the "

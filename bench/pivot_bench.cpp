@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "bench/Installed.h"
 #include "bench/ScratchFolder.h"
 #include "bench/TableCheck.h"
 #include "nodeservers/sheetbridge/PivotRun.h"
@@ -71,6 +72,7 @@ bool sameGroups(const tablecheck::Rows& own, const tablecheck::Rows& sql, std::s
 }  // namespace
 
 int main() {
+  const int workMb = benchrun::workMemoryMb();
   const fs::path dir = fs::temp_directory_path() / ("kbx-pivot-bench." + std::to_string(::getpid()));
   benchscratch::removeAtEnd(dir.string());
   fs::remove_all(dir);
@@ -98,20 +100,21 @@ int main() {
   items.all = {"A", "B", "x.合計", "x.平均", std::string(kCountItem) + "."};
   items.data = {"x", "x", kCountItem};
   items.counts = {1, 1, 0, 3};
-  std::ofstream(dir / "pivot.txt", std::ios::binary) << summaryScript(items, qdt.string(), true, out.string(), 2000);
+  std::ofstream(dir / "pivot.txt", std::ios::binary) << summaryScript(items, qdt.string(), true, out.string(), workMb);
   const std::string sql = "sqlite3 '" + (dir / "db.sqlite").string() +
                           "' '.mode csv' 'CREATE TABLE t(A TEXT, B INTEGER, x REAL);' '.import --skip 1 \"" +
                           csv.string() + "\" t' 'SELECT A, B, SUM(x), AVG(x), COUNT(*) FROM t GROUP BY A, B;' > '" +
                           (dir / "sql.csv").string() + "'";
   double makeSec = 0, summarySec = 0, ownSec = 1e30, sqlSec = 1e30;
+  const std::string memoryArgument = " " + std::to_string(workMb) + " > /dev/null";
   for (int run = 0; run < 3; ++run) {
     auto t = Clock::now();
-    if (std::system((runner + "'" + (dir / "make.txt").string() + "' 2000 > /dev/null").c_str()) != 0 ||
+    if (std::system((runner + "'" + (dir / "make.txt").string() + "'" + memoryArgument).c_str()) != 0 ||
         !fs::exists(qdt))
       return std::printf("cannot make the data-sheet file\n"), 1;
     const double make = seconds(t);
     t = Clock::now();
-    if (std::system((runner + "'" + (dir / "pivot.txt").string() + "' 2000 > /dev/null").c_str()) != 0)
+    if (std::system((runner + "'" + (dir / "pivot.txt").string() + "'" + memoryArgument).c_str()) != 0)
       return std::printf("the summary script failed\n"), 1;
     const double summary = seconds(t);
     if (make + summary < ownSec) ownSec = make + summary, makeSec = make, summarySec = summary;
@@ -134,7 +137,8 @@ int main() {
   std::printf("%d rows, %lld groups, each with the same count, sum and mean: summary (CSV into the data-sheet file and "
               "the script) %.3f s, sqlite3 (import + GROUP BY) %.3f s\n",
               kRows, (long long)ownGroups, ownSec, sqlSec);
-  std::printf("BENCH pivot-summary %.0f rows/s vs sqlite3-groupby %.0f rows/s\n", kRows / ownSec, kRows / sqlSec);
+  std::printf("BENCH pivot-summary %.0f rows/s vs sqlite3-groupby %.0f rows/s (%s)\n", kRows / ownSec, kRows / sqlSec,
+              benchrun::workMemoryNote(workMb).c_str());
   if (ownSec > sqlSec) return std::printf("behind the anchor\n"), 1;
   return 0;
 }

@@ -25,6 +25,7 @@
 #include "NodeRunTestKit.h"
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
+#include "bench/Installed.h"
 #include "bench/PredictModels.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +62,8 @@ std::string params(const std::string& dir, const std::string& name, const std::s
   const std::string path = dir + "/" + name + ".ifo";
   write(path, "##予測\r\nfunction=予測\r\nkey=1\r\nicon_name=n\r\nmemo=\r\nモデルタイプ=判別\r\n目的変数名=cls\r\n"
               "予測オプション=検証\r\n出力オプション=NO\r\n欠損値対処方法=中間ノードでの予測\r\n使用モデル数=-1\r\n"
-              "判別閾値=0\r\ninput_qdt_file=" + data + "\r\ninput_mod_file=" + model + "\r\nmax_memory=512\r\n");
+              "判別閾値=0\r\ninput_qdt_file=" + data + "\r\ninput_mod_file=" + model + "\r\nmax_memory=" +
+              std::to_string(benchrun::workMemoryMb()) + "\r\n");
   return path;
 }
 
@@ -155,11 +157,11 @@ int main(int argc, char** argv) {
     for (int run = 0; run < kRuns; ++run) {
       const auto t = benchrun::Clock::now();
       // The export takes the sheet over.
-      auto* input = new dslib::DataSheet(int64_t(512));
+      auto* input = new dslib::DataSheet(int64_t(benchrun::workMemoryMb()));
       if (!input->read_from_binary_file(qdt)) return std::printf("the rows cannot be read\n"), 1;
       double unused = 0;
       dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, p.name, p.model),
-                                             {reinterpret_cast<intptr_t>(input)}, 512, unused);
+                                             {reinterpret_cast<intptr_t>(input)}, benchrun::workMemoryMb(), unused);
       const bool written = out && out->write_to_binary_file(ours);
       delete out;
       p.seconds = std::min(p.seconds, benchrun::seconds(t));
@@ -184,7 +186,8 @@ int main(int argc, char** argv) {
     kbxtest::NodeRunTestKit kit(dir + "/user");
     write(dir + "/properties.txt", "==systemUserRoot==\r\n" + kit.root() + "\r\n==systemCmd==\r\n" +
                                        kit.commandFolder() + "\r\n==systemTemp==\r\n" + kit.temp() +
-                                       "\r\n==max_work_memory==\r\n512\r\n");
+                                       "\r\n==max_work_memory==\r\n" +
+                                       std::to_string(benchrun::workMemoryMb()) + "\r\n");
     using automation::Variant;
     automation::ObjectPtr blend = automation::createObjectOrThrow("MODELBLEND.clsStart");
     automation::call(blend, "loadObjectForPrediction", {Variant(dir + "/properties.txt")});
@@ -214,10 +217,10 @@ int main(int argc, char** argv) {
     std::printf("%s: %d rows in %.3f s; awk %.3f s\n", p.fn, kRows, p.seconds, p.awkSeconds);
   std::printf("MODELBLEND.prediction: %d rows in %.3f s; awk %.3f s\n", kRows, blendSeconds, blendAwk);
   for (const auto& p : predictors)
-    std::printf("BENCH %s %.0f rows/s vs awk-%s %.0f rows/s\n", p.fn, kRows / p.seconds, p.name,
-                kRows / p.awkSeconds);
-  std::printf("BENCH modelblend-prediction %.0f rows/s vs awk-modelset %.0f rows/s\n", kRows / blendSeconds,
-              kRows / blendAwk);
+    std::printf("BENCH %s %.0f rows/s vs awk-%s %.0f rows/s (%s)\n", p.fn, kRows / p.seconds, p.name,
+                kRows / p.awkSeconds, benchrun::workMemoryNote(benchrun::workMemoryMb()).c_str());
+  std::printf("BENCH modelblend-prediction %.0f rows/s vs awk-modelset %.0f rows/s (%s)\n", kRows / blendSeconds,
+              kRows / blendAwk, benchrun::workMemoryNote(benchrun::workMemoryMb()).c_str());
   int status = 0;
   for (const auto& p : predictors)
     if (p.seconds > p.awkSeconds) status = 1, std::printf("%s is behind awk\n", p.fn);

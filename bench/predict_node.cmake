@@ -5,6 +5,6 @@
 # answers' pairs for the cross tables).
 add_executable(predict_node_bench ${CMAKE_CURRENT_LIST_DIR}/predict_node_bench.cpp
   ${CMAKE_SOURCE_DIR}/dialogs/analysis/PredictScripts.cpp)
-target_link_libraries(predict_node_bench PRIVATE kbx_dslib ${CMAKE_DL_LIBS})
+target_link_libraries(predict_node_bench PRIVATE kbx_dslib kbx_system ${CMAKE_DL_LIBS})
 target_compile_definitions(predict_node_bench PRIVATE KBX_CMD_DIR="${KBX_CMD}")
 add_dependencies(predict_node_bench TreePredict IndepBayes Norvex)

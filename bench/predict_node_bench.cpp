@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/BenchRun.h"
+#include "bench/Installed.h"
 #include "bench/PredictModels.h"
 #include "dialogs/analysis/PredictScripts.h"
 
@@ -49,7 +50,7 @@ std::string params(const std::string& dir, const std::string& name, const std::s
   const std::string path = dir + "/" + name + ".ifo";
   write(path, "##予測\r\nfunction=予測\r\nkey=1\r\nicon_name=n\r\nmemo=\r\nモデルタイプ=判別\r\n目的変数名=cls\r\n"
               "予測オプション=検証\r\n出力オプション=NO\r\n欠損値対処方法=判定不能\r\ninput_qdt_file=\r\n"
-              "input_mod_file=" + model + "\r\nmax_memory=512\r\n");
+              "input_mod_file=" + model + "\r\nmax_memory=" + std::to_string(benchrun::workMemoryMb()) + "\r\n");
   return path;
 }
 
@@ -62,9 +63,10 @@ bool runScript(PluginEntryFn* eval, const std::string& dir, const predictdlg::Sc
   const std::string result = dir + "/temp/runDllResult.txt", stop = dir + "/temp/stop.txt",
                     statusFile = dir + "/temp/status.txt";
   std::ofstream(stop) << "0";
-  dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, 2048);
+  const int workMb = benchrun::workMemoryMb();
+  dslib::KbxRunStatus status("bench", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, workMb);
   int16_t flag[4] = {};
-  double budget[4] = {2048.0 * 1024 * 1024};
+  double budget[4] = {workMb * 1024.0 * 1024};
   std::vector<intptr_t> argv(12, 0);
   argv[1] = outputs;
   eval(flag, budget, argv.data(), path.c_str(), names.c_str(), &status);
@@ -188,11 +190,11 @@ int main(int, char** argv) {
     for (auto& m : models) {
       PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, m.library, m.fn);
       if (!fn) return false;
-      auto* input = new dslib::DataSheet(int64_t(512));
+      auto* input = new dslib::DataSheet(int64_t(benchrun::workMemoryMb()));
       input->read_from_binary_file(data);
       double secs = 0;
       dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, m.name, dir + "/" + m.name + ".mod"),
-                                             {reinterpret_cast<intptr_t>(input)}, 512, secs);
+                                             {reinterpret_cast<intptr_t>(input)}, benchrun::workMemoryMb(), secs);
       if (!out || out->row_count() != kRows) return std::printf("%s failed\n", m.fn), false;
       out->write_to_binary_file(m.answer);
       delete out;
@@ -302,9 +304,11 @@ int main(int, char** argv) {
               static_cast<long long>(rowsDiffer), cellsDiffer);
   std::printf("cross tables: %.3f s; sort | uniq -c of the same pairs: %.3f s\n", crossSeconds, uniqSeconds);
   if (rowsDiffer != 0 || cellsDiffer != 0) return std::printf("the node and its anchors disagree\n"), 1;
-  std::printf("BENCH predict-cross-tables %.3f s vs sort-uniq %.3f s\n", crossSeconds, uniqSeconds);
-  std::printf("BENCH predict-evaluation %.0f rows/s vs awk-evaluation %.0f rows/s\n", kRows / evalSeconds,
-              kRows / awkSeconds);
+  const std::string memory = benchrun::workMemoryNote(benchrun::workMemoryMb());
+  std::printf("BENCH predict-cross-tables %.3f s vs sort-uniq %.3f s (%s)\n", crossSeconds, uniqSeconds,
+              memory.c_str());
+  std::printf("BENCH predict-evaluation %.0f rows/s vs awk-evaluation %.0f rows/s (%s)\n", kRows / evalSeconds,
+              kRows / awkSeconds, memory.c_str());
   const bool behind = crossSeconds > uniqSeconds || evalSeconds > awkSeconds;
   if (behind) std::printf("a line is behind its anchor\n");
   return behind ? 1 : 0;

@@ -5,7 +5,11 @@
 // The anchor is Rscript as a fast R user runs it on a table kept in R's own
 // binary form: readRDS of the same table (saved before, uncompressed),
 // the same statement, saveRDS of the result (uncompressed), in the same run;
-// the two run in turns, best of three each.  Both sides move binary
+// the two run in turns, best of three each.  R runs in the same environment
+// on both sides: the node's R session starts R with the C library's huge
+// pages (given back before the script runs) in the C.UTF-8 locale, its
+// temporary files in a folder of its own, and Rscript is started (without a
+// shell) with the same settings.  Both sides move binary
 // columns: the node its input from the sheet to R and R's result back into
 // the node's sheet (readBin and writeBin on R's side), R by hand its RDS
 // files.  Figures: seconds of each; the node's result and R's (written as
@@ -20,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NodeRunTestKit.h"
 #include "bench/ScratchFolder.h"
@@ -30,6 +35,8 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/qelNode.h"
+#include "outside/statconnector/RSession.h"
+#include "platform/ProgramRun.h"
 #include "plugins/dslib/DataSheet.h"
 #include "system/SystemPaths.h"
 
@@ -94,9 +101,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Rscript failed (is R installed?)\n");
     return 1;
   }
-  const std::string rscript = "Rscript --vanilla -e \"table <- readRDS('" + rds +
-                              "'); result <- table[table\\$x > 500,]; saveRDS(result, '" + outRds +
-                              "', compress=FALSE)\"";
+  // Rscript in R's environment as the node's session starts it: the C
+  // library's huge pages in front of the tunables given, the C.UTF-8
+  // locale, a temporary folder of its own.
+  const std::vector<std::string> rscript = {"Rscript", "--vanilla", "-e",
+                                            "table <- readRDS('" + rds +
+                                                "'); result <- table[table$x > 500,]; saveRDS(result, '" + outRds +
+                                                "', compress=FALSE)"};
+  platform::process::StartOptions rEnvironment;
+  const char* given = std::getenv("GLIBC_TUNABLES");
+  fs::create_directories(dir + "/rtemp");
+  rEnvironment.addEnv = {{"GLIBC_TUNABLES", std::string(statconnector::RSession::kHugePages) +
+                                                (given && *given ? ":" + std::string(given) : "")},
+                         {"LANG", "C.UTF-8"},
+                         {"LC_ALL", "C.UTF-8"},
+                         {"TMPDIR", dir + "/rtemp"}};
   double anchor = 1e30;
   Clock::time_point t;
 
@@ -133,8 +152,8 @@ int main(int argc, char** argv) {
   bool ran = true;
   for (int i = 0; i < kRuns && ran; ++i) {
     t = Clock::now();
-    if (std::system(rscript.c_str()) != 0) {
-      std::fprintf(stderr, "Rscript failed (is R installed?)\n");
+    if (const auto end = platform::process::runToEnd(rscript, rEnvironment); !end.ok()) {
+      std::fprintf(stderr, "%s\n", platform::process::failureText(end).c_str());
       return 1;
     }
     anchor = std::min(anchor, seconds(t));
@@ -162,9 +181,10 @@ int main(int argc, char** argv) {
   }
   std::printf("R-Script node: %.2f s for %d of %d rows; Rscript: %.2f s\n", run, sheet.row_count(), kRows,
               anchor);
-  std::printf("BENCH rscript-node %.2f s vs Rscript-readRDS-saveRDS %.2f s (binary columns both sides; the node starts R with its memory in transparent huge pages, the C library's setting, Rscript at its defaults; %s)\n", run,
-              anchor,
-              run <= anchor ? "ours ahead" : "ours BEHIND");
+  std::printf("BENCH rscript-node %.2f s vs Rscript-readRDS-saveRDS %.2f s (binary columns both sides; R in the same "
+              "environment on both: its memory in transparent huge pages, the C library's setting %s, the C.UTF-8 "
+              "locale, a temporary folder of its own; %s)\n",
+              run, anchor, statconnector::RSession::kHugePages, run <= anchor ? "ours ahead" : "ours BEHIND");
   modTransDataFormat::setDllRunNode(nullptr);
   fs::remove_all(dir);
   return run <= anchor ? 0 : 1;

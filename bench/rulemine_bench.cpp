@@ -27,6 +27,7 @@
 
 #include "bench/BenchRun.h"
 #include "bench/FilterTable.h"
+#include "bench/Installed.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ dslib::DataSheet* sheetOf(const Table& t, int numbers) {
   const int cols = static_cast<int>(t.names.size());
   std::vector<int32_t> types(cols, 1);
   for (int c = 0; c < numbers; ++c) types[c] = 2;
-  auto* sheet = new dslib::DataSheet(int64_t(1024));
+  auto* sheet = new dslib::DataSheet(int64_t(benchrun::workMemoryMb()));
   sheet->create(cols, t.names, types, static_cast<int>(t.rows.size()));
   sheet->begin_strings();
   std::vector<char> row(sheet->row_width());
@@ -123,7 +124,8 @@ std::string params(const std::string& dir, const std::string& method, const std:
   const std::string path = dir + "/" + method + ".ifo";
   std::ofstream(path, std::ios::binary) << "##" << method << "\r\nfunction=" << method
                                         << "\r\nkey=1\r\nicon_name=n\r\nmemo=\r\n" << entries
-                                        << "親子関係=\r\n出力オプション=列名\r\ninput_qdt_file=\r\nmax_memory=1024\r\n";
+                                        << "親子関係=\r\n出力オプション=列名\r\ninput_qdt_file=\r\nmax_memory="
+                                        << benchrun::workMemoryMb() << "\r\n";
   return path;
 }
 
@@ -258,7 +260,8 @@ double mine(PluginEntryFn* fn, const std::string& dir, const std::string& params
   for (int i = 0; i < kRuns; ++i) {
     delete rules;
     double taken = 0;
-    rules = benchrun::call(fn, dir, params, {reinterpret_cast<intptr_t>(sheetOf(t, numbers))}, 1024, taken);
+    rules = benchrun::call(fn, dir, params, {reinterpret_cast<intptr_t>(sheetOf(t, numbers))}, benchrun::workMemoryMb(),
+                           taken);
     if (!rules) return -1;
     best = std::min(best, taken);
   }
@@ -343,9 +346,11 @@ int main(int, char** argv) {
               "weka GeneralizedSequentialPatterns: %d sequences, %d patterns, mining %.3f s (whole run %.3f s)\n",
               kRows, wekaRules, apriori, aprioriWhole, kSequences, wekaPatterns, gsp, gspWhole);
   std::filesystem::remove_all(dir);
-  std::printf("BENCH assoc %.0f rows/s vs weka-Apriori %.0f rows/s\n", kRows / assocSec, kRows / apriori);
-  std::printf("BENCH sequential %.0f sequences/s vs weka-GSP %.0f sequences/s\n", kSequences / seqSec,
-              kSequences / gsp);
+  const std::string memory = benchrun::workMemoryNote(benchrun::workMemoryMb());
+  std::printf("BENCH assoc %.0f rows/s vs weka-Apriori %.0f rows/s (%s)\n", kRows / assocSec, kRows / apriori,
+              memory.c_str());
+  std::printf("BENCH sequential %.0f sequences/s vs weka-GSP %.0f sequences/s (%s)\n", kSequences / seqSec,
+              kSequences / gsp, memory.c_str());
   int status = 0;
   if (assocRules != wekaRules) status = 1, std::printf("assoc found %d rules, Weka %d\n", assocRules, wekaRules);
   // Both sorted lists alike, or what only one side holds printed.

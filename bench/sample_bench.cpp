@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/BenchRun.h"
-#include "bench/MemoryCeiling.h"
+#include "bench/Installed.h"
 #include "bench/ScratchFolder.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -37,7 +37,6 @@ namespace {
 constexpr int kRows = 10000000;
 constexpr int kSample = kRows / 10;
 constexpr int kRepeats = 3;
-constexpr double kMemoryMb = 1000;  // the "max_memory" of the parameter file
 // The highest peak memory of the calls from the file, above what the process held before each.
 double filePeakMb = 0;
 
@@ -159,7 +158,7 @@ int main() {
     std::ofstream p(params, std::ios::binary);
     p << "##Sampling\nfunction=サンプリング\nkey=1\nicon_name=bench\nmemo=\n"
       << "サンプリング方法=ランダム\nサンプル数=10%\nオプション=7\n選択列名=id,value,label\n"
-      << "キー列名=\ninput_qdt_file=" << qdt << "\nmax_memory=1000\n"
+      << "キー列名=\ninput_qdt_file=" << qdt << "\nmax_memory=" << benchrun::workMemoryMb() << "\n"
       << "input=id,2,value,3,label,1\n";
   }
 
@@ -170,7 +169,7 @@ int main() {
     fromFile = std::min(fromFile, sample(fn, nullptr, params, (work / "sample.qdt").string(), rows));
     if (rows != kSample) status = 1, std::fprintf(stderr, "file sample has %d rows\n", rows);
 
-    auto* sheet = new DataSheet(1000);
+    auto* sheet = new DataSheet(benchrun::workMemoryMb());
     if (!sheet->read_from_binary_file(qdt)) return std::fprintf(stderr, "read failed\n"), 1;
     sheet->finish();
     inMemory = std::min(inMemory, sample(fn, sheet, params, "", rows));
@@ -190,9 +189,10 @@ int main() {
   std::printf("goal: file to file faster than shuf (%s); every row of both samples is an input row, drawn once\n",
               fromFile < shuf ? "met" : "missed");
   if (fromFile >= shuf) status = 1;
-  std::printf("BENCH sample-10pct-qdt %.3f s vs shuf-n %.3f s (ours at a work memory of %.0f MB, %s)\n", fromFile, shuf,
-              kMemoryMb, benchrun::peakNote(filePeakMb, kMemoryMb).c_str());
-  if (!benchrun::peakWithin("sample-10pct-qdt", filePeakMb, kMemoryMb)) status = 1;
+  const int workMb = benchrun::workMemoryMb();
+  std::printf("BENCH sample-10pct-qdt %.3f s vs shuf-n %.3f s (ours at the work memory of %d MB, %s)\n", fromFile,
+              shuf, workMb, benchrun::peakNote(filePeakMb, workMb).c_str());
+  if (!benchrun::peakWithin("sample-10pct-qdt", filePeakMb, workMb)) status = 1;
   std::printf("BENCH sample-10pct-sheet %.3f s (limit: the sheet already in memory and its sample left there; "
               "shuf has no such start)\n",
               inMemory);

@@ -8,8 +8,10 @@
 // ours (every row compared, or DuckDB's hash of every row in order:
 // bench/RowHash.h) before the lines print; a difference, or ours behind an
 // anchor of a race, fails the benchmark.  Each timer holds its side's read of
-// its stored form and the result made (ours a result sheet in memory, as the
-// server hands it on); best of two of each, in turns.
+// its stored form and the result made where the next step reads it: ours a
+// result sheet in memory, as the server hands it on, DuckDB's a TEMP table
+// in its session's memory (not written into its database file); best of two
+// of each, in turns.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -30,6 +32,9 @@ namespace {
 
 constexpr int kRows = 10000000;
 constexpr int kRounds = 2;
+// Where both sides leave their result, said on the DuckDB lines.
+constexpr const char* kResultEnd =
+    "both results in memory where the next step reads them: ours a result sheet, DuckDB's a TEMP table";
 
 // k1 in 0..999, k2 pseudo-random, v the row number.
 bool makeSortTable(const std::string& qdt, const std::string& csv) {
@@ -189,7 +194,7 @@ int main(int, char** argv) {
       dir,
       "CREATE TABLE t AS SELECT * FROM read_csv('" + csv +
           "', header = false, columns = {'k1': 'INTEGER', 'k2': 'INTEGER', 'v': 'INTEGER'})",
-      "CREATE OR REPLACE TABLE s AS SELECT * FROM t ORDER BY k1, k2 DESC",
+      "CREATE OR REPLACE TEMP TABLE s AS SELECT * FROM t ORDER BY k1, k2 DESC",
       "SELECT * FROM (" + rowhash::sql("s", {"k1", "k2"}) + "), (" + rowhash::sql("s", {"k1", "k2", "v"}, false) + ")",
       kRounds);
   if (!keyOrdered(sortedRows)) fail("dsSort1's rows are out of key order");
@@ -209,8 +214,8 @@ int main(int, char** argv) {
   std::printf("%d rows on two keys, rows agree one by one: dsSort1 %.3f s (%d MB), %.3f s (64 MB), sort -S 64M %.3f s\n",
               kRows, sortSec, workMb, limitSec, gnuSec);
   if (duckSort.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsSort1 %.3f s vs duckdb %.3f s (%s; %s)\n", sortSec, duckSort.seconds,
-                benchrun::oursNote(workMb, sortPeak).c_str(), duckdbrun::threadNote(duckSort).c_str());
+    std::printf("BENCH dsSort1 %.3f s vs duckdb %.3f s (%s; %s; %s)\n", sortSec, duckSort.seconds,
+                benchrun::oursNote(workMb, sortPeak).c_str(), duckdbrun::threadNote(duckSort).c_str(), kResultEnd);
     if (sortSec > duckSort.seconds) fail("dsSort1 is behind DuckDB");
   }
   std::printf("BENCH dsSort1-64MB %.2f Mrows/s vs sort-S64M %.2f Mrows/s (limit: ours held within a budget of 64 MB, "
@@ -256,7 +261,7 @@ int main(int, char** argv) {
           "', header = false, columns = {'key': 'INTEGER', 'a': 'INTEGER'}); "
           "CREATE TABLE b AS SELECT * FROM read_csv('" + bc +
           "', header = false, columns = {'key': 'INTEGER', 'b': 'INTEGER'})",
-      "CREATE OR REPLACE TABLE j AS SELECT a.key, a.a, b.b FROM a JOIN b ON a.key = b.key ORDER BY a.key",
+      "CREATE OR REPLACE TEMP TABLE j AS SELECT a.key, a.a, b.b FROM a JOIN b ON a.key = b.key ORDER BY a.key",
       rowhash::sql("j", {"key", "a", "b"}), kRounds);
   // join's rows come in the text order of the keys: in key order they must
   // be ours one by one.
@@ -284,8 +289,8 @@ int main(int, char** argv) {
               kRows / mergeSec / 1e6, kRows / joinSec / 1e6, benchrun::oursNote(workMb, mergePeak).c_str());
   if (mergeSec > joinSec) fail("dsMerge1 is behind sort + join");
   if (duckJoin.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsMerge1 %.3f s vs duckdb %.3f s (%s; %s)\n", mergeSec, duckJoin.seconds,
-                benchrun::oursNote(workMb, mergePeak).c_str(), duckdbrun::threadNote(duckJoin).c_str());
+    std::printf("BENCH dsMerge1 %.3f s vs duckdb %.3f s (%s; %s; %s)\n", mergeSec, duckJoin.seconds,
+                benchrun::oursNote(workMb, mergePeak).c_str(), duckdbrun::threadNote(duckJoin).c_str(), kResultEnd);
     if (mergeSec > duckJoin.seconds) fail("dsMerge1 is behind DuckDB");
   }
   if (!benchrun::peakWithin("dsMerge1", mergePeak, workMb)) status = 1;

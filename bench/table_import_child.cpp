@@ -6,15 +6,17 @@
 //     the SQL node's import of SELECT * FROM TABLE into the data-sheet file
 //     QDT at the memory setting; prints "rows N"
 //   table_import_child check ROOT QDT
-//     the values of a data-sheet file as the benchmark's check query of the
-//     table gives them
+//     the hash of every row of a data-sheet file in order, as the
+//     benchmark's check query of the table gives it
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "bench/BenchRun.h"
+#include "bench/RowHash.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace {
@@ -37,28 +39,24 @@ int sqlImport(const std::string& root, const std::string& connection, const std:
   return 0;
 }
 
-// The values of a data-sheet file as the check query of the table gives
-// them: rows, sums of id and of value (times 4, whole), of the label's
-// number and of the code's, and the codes' lengths.
+// The hash of every row of a data-sheet file in order, as the check query
+// of the table gives it (bench/RowHash.h): id, value times 4 (whole), the
+// label's number and its "label" prefix, the code's number and length.
 int checkSheet(const std::string& root, const std::string& qdt) {
   ::setenv("ROOTDIR", root.c_str(), 1);
   dslib::DataSheet sheet(64);
   if (!sheet.read_from_binary_file(qdt)) return 1;
-  long long ids = 0, labels = 0, codes = 0, lengths = 0;
-  double values = 0;
+  rowhash::Hash hash;
   for (int r = 0; r < sheet.row_count(); ++r) {
     int32_t id = 0;
     double value = 0;
     if (!sheet.get_int_cell(r, 0, &id) || !sheet.get_real_cell(r, 1, &value)) return 1;
     const std::string label = sheet.string_cell(r, 2), code = sheet.string_cell(r, 3);
-    ids += id;
-    values += value;
-    labels += std::atoll(label.c_str() + std::min<size_t>(5, label.size()));
-    codes += std::atoll(code.c_str());
-    lengths += static_cast<long long>(code.size());
+    hash.add({id, std::llround(value * 4), std::atoll(label.c_str() + std::min<size_t>(5, label.size())),
+              label.rfind("label", 0) == 0, std::atoll(code.c_str()), static_cast<int64_t>(code.size())});
   }
-  std::printf("%d|%lld|%lld|%lld|%lld|%lld\n", sheet.row_count(), ids, static_cast<long long>(values * 4), labels,
-              codes, lengths);
+  std::printf("%lld|%s|%s\n", static_cast<long long>(hash.rows), rowhash::text(hash.sum).c_str(),
+              rowhash::text(hash.squares).c_str());
   return 0;
 }
 

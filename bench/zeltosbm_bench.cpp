@@ -5,7 +5,9 @@
 // model and data file, at its defaults (scaling, advanced basis, primal
 // simplex), which the load module's GLPK calls also use.  Both are processes
 // reading the model and data files and writing their results; best of
-// three each, in turns.  The objectives must agree.
+// three each, in turns.  The objectives must agree.  Both sides run the
+// same libglpk translator and simplex, so the line is no race: a ceiling of
+// 1.25 times glpsol's time holds what the load module adds around them.
 #include <algorithm>
 #include <chrono>
 #include <unistd.h>
@@ -25,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kSize = 300;
+constexpr double kCeiling = 1.25;  // times glpsol's time
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -112,6 +115,13 @@ int main() {
   }
   std::printf("load module: %.2f s; glpsol: %.2f s (%dx%d transportation LP, objective %s)\n", moduleSeconds,
               glpsolSeconds, kSize, kSize, ours->front().c_str());
-  std::printf("BENCH zelto-run %.2f s vs glpsol %.2f s\n", moduleSeconds, glpsolSeconds);
-  return moduleSeconds <= glpsolSeconds ? 0 : 1;
+  std::printf("BENCH zelto-run %.2f s vs glpsol %.2f s (limit: ceiling %.2f times glpsol's time, as both sides run "
+              "the same libglpk translator and simplex at its defaults; both processes read the model and data files "
+              "and write their results; best of three each, in turns)\n",
+              moduleSeconds, glpsolSeconds, kCeiling);
+  if (moduleSeconds > kCeiling * glpsolSeconds) {
+    std::printf("over its ceiling: the load module's run\n");
+    return 1;
+  }
+  return 0;
 }

@@ -62,10 +62,8 @@ void watchTerminate() {
   ::sigaction(SIGTERM, &action, &g_previous);
 }
 
-// The C library's settings variable, and the one R starts with in front of
-// any the environment holds (a later setting of the same name wins).
+// The C library's settings variable (a later setting of the same name wins).
 constexpr const char* kTunables = "GLIBC_TUNABLES";
-constexpr const char* kHugePages = "glibc.malloc.hugetlb=1";
 
 // How long one wait for R's output lasts before the stop request is looked at.
 constexpr int kWaitSliceMs = 50;

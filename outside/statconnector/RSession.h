@@ -39,6 +39,11 @@ class RSession {
   RSession(const RSession&) = delete;
   RSession& operator=(const RSession&) = delete;
 
+  // The C library's setting R starts with in front of any the environment
+  // holds: its memory in transparent huge pages (given back to the
+  // environment before R runs the first statement).
+  static constexpr const char* kHugePages = "glibc.malloc.hugetlb=1";
+
   // The R program: KBX_R_PROGRAM when set, else "R" on the PATH; empty when
   // there is none.
   static std::string findProgram();
