@@ -370,6 +370,8 @@ TEST_F(LinkRun, AHandleOnlyInputIsWrittenToItsFileThroughExprEval) {
   EXPECT_FALSE(node.loadObject(property, 1, inFiles2, inDsp2, 1, outFiles, outDsp, info));
   EXPECT_EQ(printer->lines, std::vector<std::string>{"Sheet Bridge: Ds->qdtファイル変換に失敗しました"});
   EXPECT_EQ(inDsp2.array().at(0).toLong(), 987654);
+  // Both runs ended in the routine, neither in a crash of its process.
+  EXPECT_EQ(kit.hostCrashes(), "");
 }
 
 TEST(SheetBridgeExprEval, ARunThatGivesNothingBackLeavesTheOutputs) {
