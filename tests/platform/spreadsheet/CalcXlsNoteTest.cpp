@@ -87,15 +87,21 @@ TEST(XlsNumbers, TheNoteNamesEachChangedCellAndCountsThoseBeyondTwenty) {
   EXPECT_TRUE(note.ends_with("S!A20 -0→0 …（ほか 3 セル）")) << note;
 }
 
+// Every value of the table, then thousands of random doubles.
+std::vector<double> tableAndRandomReals() {
+  std::vector<double> values;
+  for (const Row& row : kRows) values.push_back(row.value);
+  const std::vector<double> reals = testsupport::spreadsheetReals();
+  values.insert(values.end(), reals.begin(), reals.end());
+  return values;
+}
+
 // Every value of the table and thousands of random doubles, saved as .xls
 // and opened again: the cells the rule names are exactly the cells whose
 // value came back otherwise, with the value it predicts; the note names the
 // first twenty of them and counts the rest.
 TEST(XlsNumbers, CalcsXlsFileChangesExactlyTheCellsTheRuleNames) {
-  std::vector<double> values;
-  for (const Row& row : kRows) values.push_back(row.value);
-  const std::vector<double> reals = testsupport::spreadsheetReals();
-  values.insert(values.end(), reals.begin(), reals.end());
+  const std::vector<double> values = tableAndRandomReals();
   constexpr int kCols = 10;
   auto book = CalcBook::create(false);
   std::vector<spreadsheet::CellWrite> writes;
@@ -140,10 +146,7 @@ TEST(XlsNumbers, CalcsXlsFileChangesExactlyTheCellsTheRuleNames) {
 // cells whose value came back otherwise, each with the value it came back
 // as, the first twenty by name and the rest counted, in both saves.
 TEST(WorkbookForms, TheXlsxAndOdsSavesNameExactlyTheCellsTheirFileChanges) {
-  std::vector<double> values;
-  for (const Row& row : kRows) values.push_back(row.value);
-  const std::vector<double> reals = testsupport::spreadsheetReals();
-  values.insert(values.end(), reals.begin(), reals.end());
+  const std::vector<double> values = tableAndRandomReals();
   constexpr int kCols = 10;
   const int rows = static_cast<int>((values.size() + kCols - 1) / kCols);
   auto book = CalcBook::create(false);
