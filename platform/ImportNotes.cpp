@@ -1,6 +1,8 @@
 #include "platform/ImportNotes.h"
 
 #include <charconv>
+#include <cstdio>
+#include <optional>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,6 +93,21 @@ bool numberNeedsText(std::string_view t) {
 
 bool numberNeedsText(int64_t value) { return value > kExactWhole || value < -kExactWhole; }
 
+bool wholeTextLosesDigits(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+  if (t.empty() || t.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  while (t.size() > 1 && t[0] == '0') t.remove_prefix(1);
+  if (t.size() < kExactWholeText.size() || (t.size() == kExactWholeText.size() && t <= kExactWholeText)) return false;
+  const std::optional<double> v = parseNumber(t);
+  if (!v) return true;  // beyond every double
+  // A whole double's decimal digits, printed exactly.
+  char digits[400];
+  const int n = std::snprintf(digits, sizeof digits, "%.0f", *v);
+  return n <= 0 || std::string_view(digits, static_cast<size_t>(n)) != t;
+}
+
 namespace {
 
 // A value as a message shows it: a line break would break the message's
@@ -173,6 +190,7 @@ std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& name
       case NotADateAsText:
         s += "日付として持てない値（紀元前、10000年以降、無限大）をデータベースの表記のまま取り込みました";
         break;
+      case WholeAsNearestReal: s += "実数では正確に保てない整数を最も近い実数にして取り込みました"; break;
       case DriverRounded:
         s += "データソースのドライバーが実数を有効数字15桁に丸めて渡すため、元の値と異なる場合があります";
         break;

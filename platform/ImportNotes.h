@@ -42,6 +42,10 @@ bool numberNeedsText(std::string_view text);
 // The same of a whole number a database hands over as an integer: beyond
 // ±2^53.
 bool numberNeedsText(int64_t value);
+// True when the text is a whole number (as numberNeedsText reads it) that
+// the double nearest to it is not: a real column the user chose for it
+// holds another number ("9007199254740993" is held as 9007199254740992).
+bool wholeTextLosesDigits(std::string_view text);
 
 // True when a real could have lost digits in a driver's rounding to 15
 // significant digits: it has a fraction, or is too large for 15 digits.
@@ -71,6 +75,8 @@ class ImportNotes {
   // NotADateAsText: a database's date or timestamp that a data sheet cannot
   // hold as a date (before year 1, after year 9999, infinite), taken as the
   // database's own text.
+  // WholeAsNearestReal: a whole number of a real column (the user chose its
+  // type) that no double is, taken as the nearest one.
   enum Kind {
     KeptAsText,
     Comma,
@@ -85,7 +91,8 @@ class ImportNotes {
     NotANumberAsMissing,
     UndecodableUtf8,
     NameRepeated,
-    NotADateAsText
+    NotADateAsText,
+    WholeAsNearestReal
   };
 
   // source: "ファイル「<path>」", "テーブル「<name>」", ...

@@ -167,14 +167,16 @@ bool clsStart::runBody() {
 void clsStart::show() {
   running = true;
   prtMessage("「Excel」の実行が開始......");
-  // Through the object's own interface, as the workbench would call it.
+  // Through the object's own interface, as the workbench would call it.  A
+  // run that failed (it has said why) is told as failed, not as ended.
+  bool ran = false;
   try {
     Args none;
-    invoke("run", automation::CallKind::Method, none);
+    ran = invoke("run", automation::CallKind::Method, none).toBool();
   } catch (const std::exception& e) {
     prtMessage(std::string("SheetBridge: ") + e.what());
   }
-  prtMessage("「Excel」の実行が終了しました。");
+  prtMessage(ran ? "「Excel」の実行が終了しました。" : "「Excel」の実行に失敗しました。");
   running = false;
 }
 

@@ -53,6 +53,20 @@ struct HeldCell {
   std::string text;
 };
 
+// The application's refusal of a comma-separated file made from the user's
+// table, told with the workbook and sheet the table goes to: the file is a
+// temporary one of this program, unknown to the user.
+std::string refusalInSheet(std::string why, const std::string& csvPath, const std::string& sheet) {
+  std::string book;
+  platform::attempt([&] { book = automation::get(xlBook, "FullName").toString(); });
+  const std::string place = (book.empty() ? std::string() : "ワークブック(" + book + ")の") + "シート(" + sheet + ")";
+  for (const std::string& path : {csvPath, platform::toSlashPath(csvPath)}) {
+    const std::string file = "ファイル(" + path + ")";
+    if (const size_t at = why.find(file); at != std::string::npos) return why.replace(at, file.size(), place);
+  }
+  return why;
+}
+
 bool startsFormula(const std::string& line) { return (!line.empty() && line[0] == '=') || line.find(",=") != std::string::npos; }
 
 // Empties every field of the file that begins with "=" and gives them back,
@@ -215,7 +229,7 @@ std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPa
     try {
       csvBook = object(automation::call(workbooks(), "Open", Args{}.add("fileName", Variant(csvPaths[i]))));
     } catch (const automation::Error& e) {
-      return e.what();
+      return refusalInSheet(e.what(), csvPaths[i], names[i]);
     }
     platform::attempt([&] {
       ObjectPtr from = object(automation::get(csvBook, "Worksheets", {Variant(int32_t{1})}));

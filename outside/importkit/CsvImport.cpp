@@ -208,6 +208,8 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
       double v = 0;
       if (!cell.empty() && !(parseNumber(cell, v) && fitsType(columns[k].rule.type, v)))
         notes.note(k, platform::ImportNotes::NotANumberAsMissing, r.line, cell);
+      else if (columns[k].rule.type == dslib::kRealColumn && platform::wholeTextLosesDigits(cell))
+        notes.note(k, platform::ImportNotes::WholeAsNearestReal, r.line, cell);
     }
     if (!direct) {
       addRow(r.fields, source, columns);

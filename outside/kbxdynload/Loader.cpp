@@ -187,16 +187,34 @@ class HostRun {
     while (r < 0 && errno == EINTR);
     if (r == pid_) {
       exitedCleanly_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      endSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       pid_ = 0;
     }
     return exitedCleanly_;
   }
+  // The signal that ended the host (0 when it exited, or has not ended).
+  int endSignal() const { return endSignal_; }
 
  private:
   pid_t pid_ = 0;
   int fd_ = -1;
   bool exitedCleanly_ = false;
+  int endSignal_ = 0;
 };
+
+// A host that a signal ended (a routine that crashed) is logged with the
+// routine and its library, on standard error and in the file that
+// KBX_HOST_CRASH_LOG names when it is set: its run has failed with a code,
+// and the crash itself is a fault to mend, never to pass unseen.
+void logHostCrash(const std::string& function, const std::string& library, int signal) {
+  const std::string line = "kbxDllHost: " + function + " (" + library + ") ended by signal " +
+                           std::to_string(signal) + "\n";
+  std::fputs(line.c_str(), stderr);
+  if (const char* log = std::getenv("KBX_HOST_CRASH_LOG"); log && *log) {
+    std::ofstream out(log, std::ios::app | std::ios::binary);
+    out << line;
+  }
+}
 
 }  // namespace
 
@@ -312,6 +330,7 @@ KBX_EXPORT int32_t kbxDynLoadDll(LoaderCallRecord* record, int16_t* intArgs, dou
     }
   }
   const bool clean = host.reap(true);
+  if (host.endSignal() != 0 && !killedForStop) logHostCrash(name, call.libraryPath, host.endSignal());
 
   if (!replied || !clean) {
     if (killedForStop) return failRun(name, status, answer, kStopped);

@@ -1,6 +1,7 @@
 #include "outside/norvex/Engine.h"
 
 #include <cstdio>
+#include <climits>
 #include <filesystem>
 #include <memory>
 
@@ -94,7 +95,11 @@ void exprEval(int16_t* flag, double* dbl, intptr_t* argv, const char* scriptPath
     Program program = parseScript(text);
     Interpreter interp(budget, status);
     for (int i = 0; i < nIn; ++i) {
-      auto* sheet = reinterpret_cast<dslib::DataSheet*>(argv[2 + i]);
+      // The routine's process gets a sheet as its address, which no 32-bit
+      // value is: such a value is a count or a handle no sheet was made for
+      // (the data store did not hold it), never a sheet to read.
+      const intptr_t slot = argv[2 + i];
+      auto* sheet = slot >= INT32_MIN && slot <= INT32_MAX ? nullptr : reinterpret_cast<dslib::DataSheet*>(slot);
       if (!sheet) throw ScriptError(0, "実行エラー: 入力(" + list[i] + ")のデータシートがありません");
       sheet->reopen();
       auto ref = std::make_shared<SheetRef>();

@@ -92,11 +92,31 @@ using css::uno::UNO_QUERY_THROW;
 namespace {
 
 constexpr const char* kCsvFilter = "Text - txt - csv (StarCalc)";
-// The .xls (BIFF8) form, which changes some numbers (see XlsNumbers.h).
+// The .xls (BIFF8) form, which changes some numbers (see XlsNumbers.h); the
+// other workbook forms change others (CalcXlsNote.h).
 constexpr const char* kXlsFilter = "MS Excel 97";
 // Comma, double quote, UTF-8, values as shown, texts quoted only when
 // needed; the sheet's number (counted from 1) follows.
 constexpr const char* kCsvExport = "44,34,76,1,,0,false,true,true,false,false,";
+
+// The cells a save in a workbook form changes: the .xls form's by its rule,
+// known before the save; any other workbook form's from the saved file.  A
+// comma-separated file writes every number exactly (CalcCsv.h).
+class FormChanges {
+ public:
+  FormChanges(const Reference<css::sheet::XSpreadsheetDocument>& doc, const std::string& filter) : doc_(doc) {
+    if (filter == kXlsFilter) changed_ = xlsChangedCells(doc);
+    else if (filter != kCsvFilter) before_ = numberCells(doc);
+  }
+  std::string note(const std::string& path) const {
+    return formChangeNote(path, before_.empty() ? changed_ : changedInSavedFile(doc_, before_, path));
+  }
+
+ private:
+  Reference<css::sheet::XSpreadsheetDocument> doc_;
+  std::vector<ChangedCell> changed_;
+  std::vector<NumberCell> before_;
+};
 
 css::beans::PropertyValue prop(const char* name, Any value) {
   css::beans::PropertyValue p;
@@ -588,11 +608,10 @@ std::string CalcBook::saveAs(const std::string& path, SaveFormat format) {
     std::copy(args.begin(), args.end(), seq.getArray());
     const SheetPtr sheet = filter == kCsvFilter ? activeSheet() : nullptr;
     const std::string sheetName = sheet ? sheet->name() : std::string();
-    const std::vector<XlsChangedCell> changed = filter == kXlsFilter ? xlsChangedCells(impl_->doc)
-                                                                     : std::vector<XlsChangedCell>();
+    const FormChanges changes(impl_->doc, filter);
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeAsURL(fileUrl(path), seq);
     if (sheet) finishCsv(impl_->doc, sheet->impl().sheet, path, sheetName);
-    return xlsChangeNote(path, changed);
+    return changes.note(path);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
@@ -606,10 +625,9 @@ std::string CalcBook::saveCopyAs(const std::string& path) {
     Sequence<css::beans::PropertyValue> seq(2);
     seq.getArray()[0] = prop("Overwrite", Any(true));
     seq.getArray()[1] = prop("FilterName", Any(str(filter)));
-    const std::vector<XlsChangedCell> changed = filter == kXlsFilter ? xlsChangedCells(impl_->doc)
-                                                                     : std::vector<XlsChangedCell>();
+    const FormChanges changes(impl_->doc, filter);
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeToURL(fileUrl(path), seq);
-    return xlsChangeNote(path, changed);
+    return changes.note(path);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }

@@ -111,8 +111,8 @@ class CalcBook {
   // The file it was opened from or last saved to (empty for a new book).
   std::string path() const;
   // The saves return a note for the user when the file holds some values
-  // other than the book's (an .xls file: the cells whose numbers the format
-  // changes, see xlsChangeNote), else "".
+  // other than the book's (a workbook form, .xls, .xlsx or .ods: the cells
+  // whose numbers the form changes, see formChangeNote), else "".
   // Stores in place; throws when the book has no file yet.
   std::string save();
   // Stores as `path` and takes it as the book's file.  Csv writes the active

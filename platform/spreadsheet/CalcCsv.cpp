@@ -134,15 +134,19 @@ std::string cellName(int row, int col) {
   return letters + std::to_string(row);
 }
 
-void refuseNumberNoCellHolds(const std::string& path, const std::string& field, int row, int col) {
+void refuseFieldNoCellHolds(const std::string& path, const std::string& field, int row, int col) {
   if (numberNoCellHolds(field))
     fail("ファイル(" + path + ")のセル" + cellName(row, col) + "の値(" + field + ")は表計算の数値にできません");
+  // Calc's cells hold a line break as LF only: a CR (alone or before a LF)
+  // would come back as another text.
+  if (field.find('\r') != std::string::npos)
+    fail("ファイル(" + path + ")のセル" + cellName(row, col) + "の文字列は復帰文字(CR)を含むため表計算のセルにできません");
 }
 
 Any csvFieldCell(const std::string& path, const std::string& field, int row, int col) {
   double number = 0;
   if (csvNumber(field, number)) return Any(number);
-  refuseNumberNoCellHolds(path, field, row, col);
+  refuseFieldNoCellHolds(path, field, row, col);
   return Any(str(field));  // an empty text leaves the cell empty
 }
 

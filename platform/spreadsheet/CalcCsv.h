@@ -42,15 +42,17 @@ std::string cellName(int row, int col);
 
 // What a field puts into its cell (row and column 1-based): its number
 // (csvNumber), else its text (an empty text leaves the cell empty).  A field
-// that is a number no cell holds is refused with the file and the cell named.
+// that is a number no cell holds, or a text with a CR (which a cell holds as
+// LF), is refused with the file and the cell named.
 uno::css::uno::Any csvFieldCell(const std::string& path, const std::string& field, int row, int col);
 // The refusal of csvFieldCell for a field that is no number of csvNumber.
-void refuseNumberNoCellHolds(const std::string& path, const std::string& field, int row, int col);
+void refuseFieldNoCellHolds(const std::string& path, const std::string& field, int row, int col);
 
 // Puts the fields of the comma-separated file into the sheet Calc opened it
 // as, from A1: numbers as exact doubles, other fields as texts.  A field that
 // is a number no cell holds (infinite, not a number, beyond the range of a
-// double) is refused with the file and the cell named, the sheet unchanged.
+// double) or a text with a CR is refused with the file and the cell named,
+// the sheet unchanged.
 void putCsvFields(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
                   const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, const std::string& path,
                   std::string_view text);

@@ -105,7 +105,7 @@ void CsvOpening::classify() {
         // Calc reads a subnormal number's text as a text.
         kind = number == 0 || std::fabs(number) >= std::numeric_limits<double>::min() ? Number : Written;
       } else {
-        refuseNumberNoCellHolds(path_, value, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
+        refuseFieldNoCellHolds(path_, value, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
         kind = keptAsItStands(value) ? Text : Written;
       }
     }

@@ -1,14 +1,20 @@
 #include "platform/spreadsheet/CalcXlsNote.h"
 
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <tuple>
 
 #include "platform/spreadsheet/CalcCsv.h"
@@ -16,21 +22,38 @@
 namespace spreadsheet {
 
 using namespace uno;
+using css::uno::Any;
 using css::uno::UNO_QUERY_THROW;
 
-std::vector<XlsChangedCell> xlsChangedCells(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
-  std::vector<XlsChangedCell> out;
-  Reference<css::container::XIndexAccess> sheets(doc->getSheets(), UNO_QUERY_THROW);
+namespace {
+
+Reference<css::container::XIndexAccess> bookSheets(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
+  return Reference<css::container::XIndexAccess>(doc->getSheets(), UNO_QUERY_THROW);
+}
+
+Reference<css::sheet::XSpreadsheet> bookSheetAt(const Reference<css::container::XIndexAccess>& sheets, sal_Int32 s) {
+  return Reference<css::sheet::XSpreadsheet>(sheets->getByIndex(s), UNO_QUERY_THROW);
+}
+
+std::string nameOfSheet(const Reference<css::sheet::XSpreadsheet>& sheet) {
+  return str(Reference<css::container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
+}
+
+css::beans::PropertyValue loadArgument(const char* name, Any value) {
+  css::beans::PropertyValue p;
+  p.Name = rtl::OUString::createFromAscii(name);
+  p.Value = std::move(value);
+  return p;
+}
+
+}  // namespace
+
+std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
+  std::vector<NumberCell> out;
+  const auto sheets = bookSheets(doc);
   for (sal_Int32 s = 0; s < sheets->getCount(); ++s) {
-    Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(s), UNO_QUERY_THROW);
-    const std::string name = str(Reference<css::container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
-    struct Found {
-      sal_Int32 row, col;
-      double value;
-    };
-    std::vector<Found> found;
-    // Only cells holding a number as such: a formula's result is stored as
-    // a full double.
+    const auto sheet = bookSheetAt(sheets, s);
+    const size_t first = out.size();
     using namespace css::sheet::CellFlags;
     const auto ranges =
         Reference<css::sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)->queryContentCells(VALUE | DATETIME);
@@ -40,14 +63,73 @@ std::vector<XlsChangedCell> xlsChangedCells(const Reference<css::sheet::XSpreads
       for (sal_Int32 r = 0; r < rows.getLength(); ++r)
         for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
           double value = 0;
-          if ((rows[r][c] >>= value) && xlsChangesValue(value))
-            found.push_back({a.StartRow + r, a.StartColumn + c, value});
+          if (rows[r][c] >>= value) out.push_back({s, a.StartRow + r, a.StartColumn + c, value});
         }
     }
-    std::sort(found.begin(), found.end(),
-              [](const Found& x, const Found& y) { return std::tie(x.row, x.col) < std::tie(y.row, y.col); });
-    for (const Found& f : found) out.push_back({name, cellName(f.row + 1, f.col + 1), f.value});
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [](const NumberCell& x, const NumberCell& y) {
+      return std::tie(x.row, x.col) < std::tie(y.row, y.col);
+    });
   }
+  return out;
+}
+
+std::vector<ChangedCell> xlsChangedCells(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
+  std::vector<ChangedCell> out;
+  const auto sheets = bookSheets(doc);
+  std::vector<std::string> names;
+  for (sal_Int32 s = 0; s < sheets->getCount(); ++s) names.push_back(nameOfSheet(bookSheetAt(sheets, s)));
+  for (const NumberCell& n : numberCells(doc))
+    if (xlsChangesValue(n.value))
+      out.push_back({names[static_cast<size_t>(n.sheet)], cellName(n.row + 1, n.col + 1), n.value,
+                     xlsStoredValue(n.value)});
+  return out;
+}
+
+std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreadsheetDocument>& doc,
+                                            const std::vector<NumberCell>& before, const std::string& path) {
+  std::vector<ChangedCell> out;
+  if (before.empty()) return out;
+  const auto sheets = bookSheets(doc);
+  Reference<css::frame::XComponentLoader> loader(desktop(), UNO_QUERY_THROW);
+  css::uno::Sequence<css::beans::PropertyValue> args(3);
+  args.getArray()[0] = loadArgument("Hidden", Any(true));
+  args.getArray()[1] = loadArgument("AsTemplate", Any(true));
+  args.getArray()[2] = loadArgument("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE));
+  const auto component = loader->loadComponentFromURL(fileUrl(path), "_blank", 0, args);
+  Reference<css::sheet::XSpreadsheetDocument> saved(component, css::uno::UNO_QUERY);
+  try {
+    if (!saved.is()) fail("The saved file " + path + " is not a spreadsheet");
+    const auto savedSheets = bookSheets(saved);
+    // Sheet by sheet, the saved sheet's block of all of the sheet's number
+    // cells in one call.
+    for (size_t first = 0, end = 0; first < before.size(); first = end) {
+      const int s = before[first].sheet;
+      int top = before[first].row, bottom = top, left = before[first].col, right = left;
+      for (end = first; end < before.size() && before[end].sheet == s; ++end) {
+        bottom = std::max(bottom, before[end].row);
+        left = std::min(left, before[end].col);
+        right = std::max(right, before[end].col);
+      }
+      const std::string name = nameOfSheet(bookSheetAt(sheets, s));
+      css::uno::Sequence<css::uno::Sequence<Any>> rows;
+      if (s < savedSheets->getCount()) {
+        const auto block = bookSheetAt(savedSheets, s)->getCellRangeByPosition(left, top, right, bottom);
+        rows = Reference<css::sheet::XCellRangeData>(block, UNO_QUERY_THROW)->getDataArray();
+      }
+      for (size_t i = first; i < end; ++i) {
+        const NumberCell& n = before[i];
+        double stored = 0;
+        const sal_Int32 r = n.row - top, c = n.col - left;
+        if (r < rows.getLength() && c < rows[r].getLength()) rows[r][c] >>= stored;
+        if (std::bit_cast<uint64_t>(stored) != std::bit_cast<uint64_t>(n.value))
+          out.push_back({name, cellName(n.row + 1, n.col + 1), n.value, stored});
+      }
+    }
+  } catch (...) {
+    if (component.is()) Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+    throw;
+  }
+  Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
   return out;
 }
 

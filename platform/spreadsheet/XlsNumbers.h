@@ -31,17 +31,19 @@ inline bool xlsChangesValue(double value) {
   return std::bit_cast<uint64_t>(xlsStoredValue(value)) != std::bit_cast<uint64_t>(value);
 }
 
-// A number cell whose value the .xls form changes.
-struct XlsChangedCell {
+// A number cell whose value a workbook form changes: the value the book
+// held and the one its file holds.
+struct ChangedCell {
   std::string sheet;
   std::string cell;  // "B3"
   double value;
+  double stored;
 };
 
 // The note telling the user which cells of the workbook saved as `file`
-// changed: each as "<sheet>!<cell> <value>→<stored value>" (shortest exact
-// texts), the first 20 of them and the count of the rest.  Empty when no
-// cell changed.
-std::string xlsChangeNote(const std::string& file, const std::vector<XlsChangedCell>& cells);
+// changed in the form of its extension (".xls", ".xlsx", ".ods"): each as
+// "<sheet>!<cell> <value>→<stored value>" (shortest exact texts), the first
+// 20 of them and the count of the rest.  Empty when no cell changed.
+std::string formChangeNote(const std::string& file, const std::vector<ChangedCell>& cells);
 
 }  // namespace spreadsheet

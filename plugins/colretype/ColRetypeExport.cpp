@@ -40,8 +40,11 @@ extern "C" __attribute__((visibility("default"))) void dsColRetype(int16_t* intA
     types.push_back(t);
   }
   if (!input->reopen() || count > input->column_count()) return fail(dslib::kResultParameterContent);
-  auto out = colretype::retypeSheet(*input, names, types, lngArgs[2], g_status, true);
+  std::vector<std::string> notes;
+  auto out = colretype::retypeSheet(*input, names, types, lngArgs[2], g_status, true, &notes);
   if (!out) return fail(dslib::kResultForcedEnd);
+  if (status)
+    for (const std::string& line : notes) status->put_message_format("%s", line.c_str());
   intArgs[0] = 0;
   lngArgs[0] = reinterpret_cast<intptr_t>(out.release());
   if (status) status->set_result(dslib::kResultSuccess);

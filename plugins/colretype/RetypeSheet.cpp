@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
+#include "platform/ImportNotes.h"
 #include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -29,7 +31,10 @@ int32_t textToInteger(const char* text) {
   return static_cast<int32_t>(v);
 }
 
-double textToReal(const char* text) { return std::strtod(text, nullptr); }
+double textToReal(const char* text) {
+  const double v = std::strtod(text, nullptr);
+  return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+}
 
 int32_t realToInteger(double value) {
   if (std::isnan(value)) return 0;
@@ -90,7 +95,8 @@ double asReal(const Cell& c) {
 
 std::unique_ptr<DataSheet> retypeSheet(DataSheet& input, const std::vector<std::string>& names,
                                        const std::vector<int32_t>& types, int64_t budget,
-                                       dslib::KbxRunStatus* status, bool bytesBudget) {
+                                       dslib::KbxRunStatus* status, bool bytesBudget,
+                                       std::vector<std::string>* notes) {
   const int columns = static_cast<int>(names.size());
   if (columns <= 0 || types.size() != names.size() || columns > input.column_count()) return nullptr;
   std::unique_ptr<DataSheet> out;
@@ -108,6 +114,7 @@ std::unique_ptr<DataSheet> retypeSheet(DataSheet& input, const std::vector<std::
   std::vector<char> rowOut(std::max(out->row_width(), 1));
   std::vector<std::string> texts(columns);
   char buffer[1024];
+  platform::ImportNotes told("入力データ");
   const int step = rows / 80;
   int threshold = step;
   bool ok = true;
@@ -131,6 +138,9 @@ std::unique_ptr<DataSheet> retypeSheet(DataSheet& input, const std::vector<std::
         std::memcpy(at, &v, 4);
       } else {
         const double v = asReal(cell);
+        if (cell.type == dslib::kStringColumn && std::isnan(v))
+          told.note(static_cast<size_t>(k), platform::ImportNotes::NotANumberAsMissing, static_cast<size_t>(i) + 1,
+                    cell.text);
         std::memcpy(at, &v, 8);
       }
     }
@@ -145,6 +155,8 @@ std::unique_ptr<DataSheet> retypeSheet(DataSheet& input, const std::vector<std::
   input.finish();
   out->finish();
   if (!ok) return nullptr;
+  if (notes)
+    for (std::string& line : told.lines(names)) notes->push_back(std::move(line));
   return out;
 }
 

@@ -197,11 +197,14 @@ int runColRetype(int16_t* intArgs, intptr_t* lngArgs, const char* paramFile) {
   }
   auto* input = reinterpret_cast<DataSheet*>(lngArgs[0]);
   if (c > input->column_count()) return kFault;
-  std::unique_ptr<DataSheet> converted = colretype::retypeSheet(*input, names, types, halfBudget(), g_status);
+  std::vector<std::string> notes;
+  std::unique_ptr<DataSheet> converted =
+      colretype::retypeSheet(*input, names, types, halfBudget(), g_status, false, &notes);
   if (!converted) {
     showMessage("列属性変更に失敗しました");
     return dslib::kResultForcedEnd;
   }
+  for (const std::string& line : notes) showMessage(line);
   if (marked.empty()) {
     lngArgs[0] = reinterpret_cast<intptr_t>(converted.release());
     delete input;

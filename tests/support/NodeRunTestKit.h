@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -89,6 +90,8 @@ class NodeRunTestKit {
     automation::call(server_, "start_ds_process");
     setEnv("ROOTDIR", root_);
     setEnv("ROOTDIR_CMD", cmd_);
+    fs::remove(hostCrashLog());
+    setEnv("KBX_HOST_CRASH_LOG", hostCrashLog());
   }
 
   ~NodeRunTestKit() {
@@ -103,6 +106,13 @@ class NodeRunTestKit {
   std::string statusFile() const { return temp_ + "/qelRunExeStatusFile.txt"; }
   std::string answerFile() const { return temp_ + "/runDllResult.txt"; }
   std::string stopFile() const { return temp_ + "/qelRuNExeStopFile.txt"; }
+  // The lines of the routines whose process a signal ended (a crash), one a
+  // run, since the kit was made; "" when none crashed.
+  std::string hostCrashLog() const { return root_ + "/host-crashes.log"; }
+  std::string hostCrashes() const {
+    std::ifstream f(hostCrashLog(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
 
   void setEnv(const std::string& name, const std::string& value) {
     automation::call(server_, "set_process_envirs",

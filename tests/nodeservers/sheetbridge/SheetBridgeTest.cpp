@@ -253,26 +253,36 @@ TEST_F(LinkRun, AMissingSheetOrCountStopsTheRunBeforeTheMacro) {
   node.show();
   EXPECT_FALSE(sheetbridge::running);
   EXPECT_EQ(printer->lines.front(), "「Excel」の実行が開始......");
-  EXPECT_EQ(printer->lines.back(), "「Excel」の実行が終了しました。");
+  EXPECT_EQ(printer->lines.back(), "「Excel」の実行に失敗しました。");
 }
 
-// A value no cell holds stops the run before the macro with the cell named;
-// the sheet keeps what it held and no output is written.
+// A value no cell holds stops the run before the macro with the user's
+// workbook, sheet and cell named (never the program's temporary file); the
+// sheet keeps what it held, no output is written, and the run shown from
+// the node's window ends as a failed one.
 TEST_F(LinkRun, AnInfiniteValueIsRefusedWithItsCellAndTheSheetStaysAsItWas) {
   const std::string book = copyBook();
   const std::string in = work + "/in.qdt", out = work + "/out.qdt";
   makeQdt("x,y\r\n1,0.5\r\n2,inf\r\n", in);
   const std::string info = writeInfo("qelNode8.Out.ifo", book, "Finish", "In", "Out");
+  const std::string refusal = "SheetBridge: ワークブック(" + book + ")のシート(In)のセルB3の値(inf)は表計算の数値にできません";
   sheetbridge::clsStart node;
   ASSERT_TRUE(load(node, writeProperty(commandFolder()), info, {in}, {out}));
   EXPECT_FALSE(node.run());
   ASSERT_FALSE(printer->lines.empty());
-  EXPECT_TRUE(std::regex_match(printer->lines.back(),
-                               std::regex("SheetBridge: ファイル\\(" + quoteRegex(temp) +
-                                          "/0[0-9A-F]+\\.tmp\\.csv\\)のセルB3の値\\(inf\\)は表計算の数値にできません")))
-      << printer->lines.back();
-  for (const auto& line : printer->lines) EXPECT_EQ(line.find("マクロ"), std::string::npos) << line;
+  EXPECT_EQ(printer->lines.back(), refusal);
+  for (const auto& line : printer->lines) {
+    EXPECT_EQ(line.find("マクロ"), std::string::npos) << line;
+    EXPECT_EQ(line.find(temp), std::string::npos) << line;
+  }
   EXPECT_FALSE(fs::exists(out));
+  printer->lines.clear();
+  node.show();
+  ASSERT_GE(printer->lines.size(), 2u);
+  EXPECT_EQ(printer->lines[printer->lines.size() - 2], refusal);
+  EXPECT_EQ(printer->lines.back(), "「Excel」の実行に失敗しました。");
+  Variant dsp;
+  EXPECT_FALSE(node.getResult(dsp));
   auto saved = spreadsheet::CalcBook::open(book, false);
   ASSERT_TRUE(saved->sheet("In"));
   EXPECT_NE(saved->sheet("In")->cell(3, 2), Variant("inf"));
@@ -360,6 +370,8 @@ TEST_F(LinkRun, AHandleOnlyInputIsWrittenToItsFileThroughExprEval) {
   EXPECT_FALSE(node.loadObject(property, 1, inFiles2, inDsp2, 1, outFiles, outDsp, info));
   EXPECT_EQ(printer->lines, std::vector<std::string>{"Sheet Bridge: Ds->qdtファイル変換に失敗しました"});
   EXPECT_EQ(inDsp2.array().at(0).toLong(), 987654);
+  // Both runs ended in the routine, neither in a crash of its process.
+  EXPECT_EQ(kit.hostCrashes(), "");
 }
 
 TEST(SheetBridgeExprEval, ARunThatGivesNothingBackLeavesTheOutputs) {

@@ -227,6 +227,8 @@ TEST(NodeRun, FailuresEndWithACodeAndTheFinishedStatus) {
     EXPECT_EQ(std::stod(run.statusText), 101.0);
     EXPECT_EQ(run.lngArgs[0], in);  // nothing came back
   }
+  // Only the routine that crashed is logged as a crash, with its library.
+  EXPECT_EQ(kit.hostCrashes(), "kbxDllHost: crash (" + probeLibrary() + ") ended by signal 11\n");
   // The server and its sheets outlived the failures.
   EXPECT_EQ(kit.runExport(probeLibrary(), "passThrough", in).result, 0);
 }

@@ -20,6 +20,7 @@
 #include "outside/importkit/ImportSettings.h"
 #include "outside/importkit/SheetRows.h"
 #include "platform/CRand.h"
+#include "platform/ImportNotes.h"
 #include "platform/odbc/Odbc.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -313,6 +314,37 @@ TEST(ImportText, TextsInAChosenNumberColumnAreCompletedAndTold) {
        {"ファイル「" + csv + "」の3行目ほか1か所：列の型の数として読めない値を欠損値として補完しました。（列「x」、2個、例：「Inf」）",
         "ファイル「" + csv + "」の4行目：列の型の数として読めない値を欠損値として補完しました。（列「n」、1個、例：「2.5」）"})
     EXPECT_NE(run.window.texts.find(line), std::string::npos) << line << "\n" << run.window.texts;
+}
+
+// A column of whole numbers the user made a real column: the numbers no
+// double holds are taken as their nearest doubles and told per column; the
+// ones a double holds (2^53, 2^53 + 2, with blanks or zeros in front) and a
+// decimal text are not.
+TEST(ImportText, WholeNumbersNoDoubleHoldsInAChosenRealColumnAreTold) {
+  const std::string csv = plugintest::writeFile(
+      "ids.csv", "id,k\n9007199254740993,1\n9007199254740995,2\n9007199254740997,3\n9007199254740992,4\n"
+                 " 009007199254740994,5\n9007199254740993.0,6\n-9007199254740993,7\n");
+  const std::string param =
+      dataImportFile("ids.ifo", csv, "カンマ", true, {"id,実数,なし,,ユーザ指定,0.0", "k,実数,なし,,ユーザ指定,0.0"});
+  ImportSettings s;
+  ASSERT_EQ(readSettings(param, s), 0);
+  ToldRun run("ids");
+  std::unique_ptr<dslib::DataSheet> sheet;
+  ASSERT_EQ(importText(s, 10000000, sheet, &run.status), 0);
+  sheet->reopen();
+  std::vector<double> ids(7);
+  ASSERT_TRUE(sheet->get_column_values(0, 0, 7, ids.data()));
+  EXPECT_EQ(ids, (std::vector<double>{9007199254740992.0, 9007199254740996.0, 9007199254740996.0, 9007199254740992.0,
+                                      9007199254740994.0, 9007199254740992.0, -9007199254740992.0}));
+  EXPECT_EQ(run.window.texts.find("実数では正確に保てない"), run.window.texts.rfind("実数では正確に保てない"))
+      << run.window.texts;
+  const std::string line = "ファイル「" + csv + "」の2行目ほか3か所：実数では正確に保てない整数を最も近い実数にして取り込みました。"
+                           "（列「id」、4個、例：「9007199254740993」）";
+  EXPECT_NE(run.window.texts.find(line), std::string::npos) << run.window.texts;
+  for (const auto& [text, loses] : std::vector<std::pair<std::string, bool>>{
+           {"9007199254740993", true}, {"+18446744073709551617", true}, {"1" + std::string(400, '0'), true},
+           {"9007199254740992", false}, {"18446744073709551616", false}, {"007", false}, {"1.5", false}, {"x", false}})
+    EXPECT_EQ(platform::wholeTextLosesDigits(text), loses) << text;
 }
 
 // The import dialog's file of a table of reals written with more digits

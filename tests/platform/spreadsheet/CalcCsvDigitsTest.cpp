@@ -187,6 +187,29 @@ TEST(CalcCsvDigits, ANumberNoCellHoldsIsRefusedWithItsCellAndNoBookStaysOpen) {
   }
 }
 
+// A cell holds a line break as LF only: a text with a CR, alone or before a
+// LF, quoted or not, is refused with its cell (on our reading's road and on
+// Calc's own), never taken as another text; a text with a LF is kept.
+TEST(CalcCsvDigits, ATextWithACarriageReturnIsRefusedWithItsCell) {
+  const size_t before = CalcBook::openBooks().size();
+  for (const char* bad : {"\"a\rb\"", "\"a\r\nb\"", "\"a\r\"", "\"\r\"", "a\rb"}) {
+    const std::string path = scratch("cr.csv");
+    writeFile(path, std::string("a,b,c\r\n1,2,3\r\n4,5,") + bad + "\r\n");
+    try {
+      CalcBook::open(path, false)->close();
+      ADD_FAILURE() << bad << " was taken";
+    } catch (const automation::Error& e) {
+      EXPECT_EQ(std::string(e.what()), "ファイル(" + path + ")のセルC3の文字列は復帰文字(CR)を含むため表計算のセルにできません");
+    }
+    EXPECT_EQ(CalcBook::openBooks().size(), before) << bad;
+  }
+  const std::string path = scratch("lf.csv");
+  writeFile(path, "a,b\r\n\"x\ny\",1\r\n");
+  auto book = CalcBook::open(path, false);
+  EXPECT_EQ(book->sheet(0)->cell(2, 1), Variant("x\ny"));
+  book->close();
+}
+
 TEST(CalcCsvDigits, CellsShownOtherThanAsAPlainNumberKeepTheirShownText) {
   auto book = CalcBook::create(false);
   auto sheet = book->sheet(0);

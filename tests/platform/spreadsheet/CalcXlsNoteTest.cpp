@@ -75,16 +75,25 @@ TEST(XlsNumbers, TheRuleGivesWhatTheFormHolds) {
 }
 
 TEST(XlsNumbers, TheNoteNamesEachChangedCellAndCountsThoseBeyondTwenty) {
-  EXPECT_EQ(spreadsheet::xlsChangeNote("/d/a.xls", {}), "");
-  EXPECT_EQ(spreadsheet::xlsChangeNote("/d/a.xls", {{"Sheet1", "B3", 0.7000000000000001}, {"売上", "A1", -0.0}}),
+  EXPECT_EQ(spreadsheet::formChangeNote("/d/a.xls", {}), "");
+  EXPECT_EQ(spreadsheet::formChangeNote("/d/a.xls", {{"Sheet1", "B3", 0.7000000000000001, 0.7}, {"売上", "A1", -0.0, 0.0}}),
             "ワークブック(/d/a.xls)を .xls 形式で保存したため、次のセルの値が変わりました："
             "Sheet1!B3 0.7000000000000001→0.7、売上!A1 -0→0");
-  std::vector<spreadsheet::XlsChangedCell> many;
-  for (int r = 1; r <= 23; ++r) many.push_back({"S", cellName(r, 1), -0.0});
-  const std::string note = spreadsheet::xlsChangeNote("a.xls", many);
+  std::vector<spreadsheet::ChangedCell> many;
+  for (int r = 1; r <= 23; ++r) many.push_back({"S", cellName(r, 1), -0.0, 0.0});
+  const std::string note = spreadsheet::formChangeNote("a.xls", many);
   EXPECT_NE(note.find("S!A20 -0→0"), std::string::npos) << note;
   EXPECT_EQ(note.find("S!A21"), std::string::npos) << note;
   EXPECT_TRUE(note.ends_with("S!A20 -0→0 …（ほか 3 セル）")) << note;
+}
+
+// Every value of the table, then thousands of random doubles.
+std::vector<double> tableAndRandomReals() {
+  std::vector<double> values;
+  for (const Row& row : kRows) values.push_back(row.value);
+  const std::vector<double> reals = testsupport::spreadsheetReals();
+  values.insert(values.end(), reals.begin(), reals.end());
+  return values;
 }
 
 // Every value of the table and thousands of random doubles, saved as .xls
@@ -92,10 +101,7 @@ TEST(XlsNumbers, TheNoteNamesEachChangedCellAndCountsThoseBeyondTwenty) {
 // value came back otherwise, with the value it predicts; the note names the
 // first twenty of them and counts the rest.
 TEST(XlsNumbers, CalcsXlsFileChangesExactlyTheCellsTheRuleNames) {
-  std::vector<double> values;
-  for (const Row& row : kRows) values.push_back(row.value);
-  const std::vector<double> reals = testsupport::spreadsheetReals();
-  values.insert(values.end(), reals.begin(), reals.end());
+  const std::vector<double> values = tableAndRandomReals();
   constexpr int kCols = 10;
   auto book = CalcBook::create(false);
   std::vector<spreadsheet::CellWrite> writes;
@@ -134,8 +140,52 @@ TEST(XlsNumbers, CalcsXlsFileChangesExactlyTheCellsTheRuleNames) {
   EXPECT_TRUE(note.ends_with(" …（ほか " + std::to_string(predicted.size() - 20) + " セル）")) << note;
 }
 
+// The .xlsx and .ods forms keep 15 significant digits, sometimes fewer, and
+// no rule tells which: the values of the table and thousands of random
+// doubles saved in each form and opened again; the note names exactly the
+// cells whose value came back otherwise, each with the value it came back
+// as, the first twenty by name and the rest counted, in both saves.
+TEST(WorkbookForms, TheXlsxAndOdsSavesNameExactlyTheCellsTheirFileChanges) {
+  const std::vector<double> values = tableAndRandomReals();
+  constexpr int kCols = 10;
+  const int rows = static_cast<int>((values.size() + kCols - 1) / kCols);
+  auto book = CalcBook::create(false);
+  std::vector<spreadsheet::CellWrite> writes;
+  for (size_t i = 0; i < values.size(); ++i)
+    writes.push_back({static_cast<int>(i / kCols) + 1, static_cast<int>(i % kCols) + 1, Variant(values[i])});
+  book->write(*book->sheet(0), writes);
+  for (const std::string form : {".xlsx", ".ods"}) {
+    SCOPED_TRACE(form);
+    const std::string saved = scratch("changed" + form), copy = scratch("changed-copy" + form);
+    for (const auto& [path, note] : {std::pair{saved, book->saveCopyAs(saved)}, {copy, book->saveCopyAs(copy)}}) {
+      auto again = CalcBook::open(path, false);
+      const std::vector<Variant> cells = again->sheet(0)->values(1, 1, rows, kCols);
+      again->close();
+      std::vector<std::string> changed;
+      for (size_t i = 0; i < values.size(); ++i) {
+        const double got = cells[i].toDouble();
+        if (testsupport::sameBits(got, values[i])) continue;
+        changed.push_back("Sheet1!" + cellName(static_cast<int>(i / kCols) + 1, static_cast<int>(i % kCols) + 1) +
+                          " " + platform::realText(values[i]) + "→" + platform::realText(got));
+      }
+      ASSERT_GT(changed.size(), 20u);
+      std::string want = "ワークブック(" + path + ")を " + form + " 形式で保存したため、次のセルの値が変わりました：";
+      for (size_t i = 0; i < 20; ++i) want += (i ? "、" : "") + changed[i];
+      want += " …（ほか " + std::to_string(changed.size() - 20) + " セル）";
+      EXPECT_EQ(note, want);
+    }
+  }
+  // A book whose numbers the form keeps gives no note.
+  auto kept = CalcBook::create(false);
+  kept->write(*kept->sheet(0), {{1, 1, Variant(0.5)}, {2, 1, Variant(-0.0)}, {1, 2, Variant(123456.25)}});
+  EXPECT_EQ(kept->saveCopyAs(scratch("kept.ods")), "");
+  kept->close();
+  book->close();
+}
+
 // Through the application object: SaveAs of an .xls returns the note, sheet
-// by sheet in the book's order; a book with nothing changed, and the other forms, return Empty.
+// by sheet in the book's order; a book with nothing changed returns Empty,
+// and the .ods form its own note.
 TEST(XlsNumbers, TheApplicationsSaveReturnsTheNote) {
   ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
   ObjectPtr book = automation::call(automation::get(app, "Workbooks").toObject(), "Add").toObject();
@@ -158,7 +208,9 @@ TEST(XlsNumbers, TheApplicationsSaveReturnsTheNote) {
   EXPECT_EQ(automation::call(book, "Save").toString(), "ワークブック(" + xls + ")" + prefix + want);
   EXPECT_EQ(automation::call(book, "SaveCopyAs", {Variant(copy)}).toString(),
             "ワークブック(" + copy + ")" + prefix + want);
-  EXPECT_EQ(automation::call(book, "SaveAs", Args().add("Filename", Variant(ods))).type(), VarType::Empty);
+  // The .ods form keeps -0 but not the 16th digit.
+  EXPECT_EQ(automation::call(book, "SaveAs", Args().add("Filename", Variant(ods))).toString(),
+            "ワークブック(" + ods + ")を .ods 形式で保存したため、次のセルの値が変わりました：Sheet1!B3 0.7000000000000001→0.7");
   automation::call(book, "Close", Args().add("SaveChanges", Variant(false)));
   automation::tryCall(app, "Quit");
 }

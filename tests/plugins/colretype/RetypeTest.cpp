@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -89,6 +90,44 @@ TEST(Retype, ARealBecomesTheShortestTextThatReadsBackAsIt) {
     EXPECT_EQ(std::bit_cast<uint64_t>(std::strtod(got[i][2].c_str(), nullptr)), std::bit_cast<uint64_t>(stored[i]))
         << got[i][2];
   }
+}
+
+// A text read as a real that no double holds is the missing value (NaN), as
+// the import takes it, told once per column; a text with no number keeps the
+// conversion's 0 and an integer column its leading digits.
+TEST(Retype, ATextBeyondADoublesRangeBecomesAMissingRealAndIsTold) {
+  const struct {
+    const char* text;
+    bool missing;
+    double real;
+  } rows[] = {
+      {"2.5", false, 2.5},  {"1e400", true, 0},  {"abc", false, 0},  {"-1E+400", true, 0},
+      {"1e-400", false, 0}, {"inf", true, 0},    {"nan", true, 0},   {"1.7976931348623157e308", false, 1.7976931348623157e308},
+  };
+  Rows cells;
+  for (const auto& r : rows) cells.push_back({r.text, r.text, "7"});
+  std::unique_ptr<dslib::DataSheet> in(plugintest::makeSheet({"s", "t", "u"}, {1, 1, 2}, cells));
+  in->reopen();
+  std::vector<std::string> notes;
+  auto out = colretype::retypeSheet(*in, {"a", "b", "c"}, {3, 1, 3}, 20, nullptr, false, &notes);
+  ASSERT_TRUE(out);
+  out->reopen();
+  std::vector<double> got(std::size(rows));
+  ASSERT_TRUE(out->get_column_values(0, 0, static_cast<int>(got.size()), got.data()));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    if (rows[i].missing) {
+      EXPECT_TRUE(std::isnan(got[i])) << rows[i].text << " " << got[i];
+    } else {
+      EXPECT_EQ(got[i], rows[i].real) << rows[i].text;
+    }
+  }
+  EXPECT_EQ(notes, std::vector<std::string>{"入力データの2行目ほか3か所：列の型の数として読めない値を欠損値として補完しました。"
+                                            "（列「a」、4個、例：「1e400」）"});
+  // A sheet whose texts all read as numbers tells nothing.
+  std::unique_ptr<dslib::DataSheet> plain(mixed(3));
+  notes.clear();
+  ASSERT_TRUE(colretype::retypeSheet((plain->reopen(), *plain), {"a", "b", "c"}, {3, 3, 3}, 20, nullptr, false, &notes));
+  EXPECT_EQ(notes, std::vector<std::string>{});
 }
 
 TEST(Retype, ProgressStepsEveryEightiethOfTheRows) {
