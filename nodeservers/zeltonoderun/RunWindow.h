@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/NamedThread.h"
 #include "platform/automation/Object.h"
 
 namespace zeltonoderun {
@@ -61,7 +61,7 @@ class RunWindow {
   std::string splusCommand_;
   std::string statusFile_;  // of the last run armed
   LibraryCall call_;
-  std::thread worker_;
+  platform::NamedThread worker_;
 };
 
 // The process is ending: the library call under way ends as a stopped one,
