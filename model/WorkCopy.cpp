@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "model/DataFormatLink.h"
@@ -21,15 +20,24 @@ namespace workcopy {
 
 namespace {
 
-// Puts a file of the work folder in place of `path` whole: beside it first,
-// then renamed over it.  0 or the errno of the step that failed.
-int placeBeside(const std::string& path, const std::function<int(const std::string&)>& make) {
+// A copy of `from` in place of the work folder's file `path`, whole.  0 or
+// the errno of the step that failed.
+int placeCopy(const std::string& from, const std::string& path) {
+  return platform::replaceWithCopy(from, path, 0644, platform::FileReplacement::Durability::WholeOnly);
+}
+
+// A link to `saved` in place of `path` (a copy where no link can be made).
+// A link writes no byte, so it is not a file written whole: it is made
+// beside the file and renamed over it.  0 or the errno of the step that failed.
+int placeLink(const std::string& saved, const std::string& path) {
   const std::string made = path + ".new";
   std::error_code ec;
   fs::remove(made, ec);
-  int error = make(made);
-  if (error == 0 && std::rename(made.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) fs::remove(made, ec);
+  fs::create_hard_link(saved, made, ec);
+  if (ec) return placeCopy(saved, path);
+  if (std::rename(made.c_str(), path.c_str()) == 0) return 0;
+  const int error = errno;
+  fs::remove(made, ec);
   return error;
 }
 
@@ -55,13 +63,9 @@ bool takeNodeData(qelNode& node, bool own) {
     if (size == 0) {
       const std::string saved = modTransDataFormat::resolveDataFilePath(path, flow);
       if (saved == path || !fs::is_regular_file(saved, ec)) continue;
-      error = placeBeside(path, [&](const std::string& made) {
-        std::error_code linkError;
-        if (!own) fs::create_hard_link(saved, made, linkError);
-        return own || linkError ? platform::copyWholeFile(saved, made) : 0;
-      });
+      error = own ? placeCopy(saved, path) : placeLink(saved, path);
     } else if (own && fs::hard_link_count(path, ec) > 1 && !ec) {
-      error = placeBeside(path, [&](const std::string& made) { return platform::copyWholeFile(path, made); });
+      error = placeCopy(path, path);
     }
     if (error != 0) {
       nodeservice::prtMessage("「" + node.captionN() + "」の結果を作業フォルダに写せませんでした：" +

@@ -410,8 +410,10 @@ void qelNode::deleteToUnDoDir() {
   const std::string dir = slot(n);
   fs::create_directories(dir, ec);
   {
-    std::ofstream out(dir + "/description", std::ios::binary | std::ios::trunc);
-    dumpToFile(out);
+    const std::string description = dir + "/description";
+    std::ofstream out(description, std::ios::binary | std::ios::trunc);
+    if (!out || !dumpToFile(out) || !out.flush())
+      platform::logFailure("the undo slot's description " + description + " is not written whole");
   }
   try {
     if (capType == nodekind::DataFile) {

@@ -4,26 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
 namespace platform {
 namespace {
 
-// Writes every byte to fd; 0 or the errno of the write that failed (a write
-// that takes nothing counts as a full disk).
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// Reads in to its end, handing each piece to put (0 or an errno); 0 or the
+// errno of the read or of the put that failed.
+template <class Put>
+int copyPieces(int in, Put&& put) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n == 0) return 0;
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (n == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<size_t>(n));
+    if (const int error = put(std::string_view(buffer, static_cast<size_t>(n)))) return error;
   }
-  return 0;
 }
 
 // Closes fd; the first error of the write and the close.
@@ -49,19 +52,23 @@ int copyWholeFile(const std::string& from, const std::string& to) {
     ::close(in);
     return error;
   }
-  int error = 0;
-  char buffer[1 << 16];
-  while (error == 0) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno != EINTR) error = errno;
-      continue;
-    }
-    error = writeAll(out, std::string_view(buffer, static_cast<size_t>(n)));
-  }
+  const int error = copyPieces(in, [out](std::string_view piece) { return writeAll(out, piece); });
   ::close(in);
   return closeAfter(out, error);
+}
+
+int replaceWithCopy(const std::string& from, const std::string& path, mode_t mode,
+                    FileReplacement::Durability durability) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  FileReplacement out(path, mode, durability);
+  const int error = copyPieces(in, [&out](std::string_view piece) {
+    out.write(piece);
+    return out.error();
+  });
+  ::close(in);
+  if (error == 0) out.commit();
+  return error ? error : out.error();
 }
 
 FileReplacement::FileReplacement(std::string path, mode_t mode, Durability durability)
@@ -166,6 +173,35 @@ int syncDescriptor(int fd) {
     return errno == EINVAL ? 0 : errno;
   }
   return 0;
+}
+
+int writeAll(int fd, std::span<iovec> pieces) {
+  size_t first = 0;
+  while (first < pieces.size() && pieces[first].iov_len == 0) ++first;
+  while (first < pieces.size()) {
+    const int count = static_cast<int>(std::min<size_t>(pieces.size() - first, IOV_MAX));
+    const ssize_t n = count == 1 ? ::write(fd, pieces[first].iov_base, pieces[first].iov_len)
+                                 : ::writev(fd, pieces.data() + first, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    for (size_t left = static_cast<size_t>(n); left > 0;) {
+      const size_t take = std::min(left, pieces[first].iov_len);
+      pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + take;
+      pieces[first].iov_len -= take;
+      left -= take;
+      if (pieces[first].iov_len == 0) ++first;
+    }
+    while (first < pieces.size() && pieces[first].iov_len == 0) ++first;
+  }
+  return 0;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+  iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
+  return writeAll(fd, std::span<iovec>(&piece, 1));
 }
 
 void removeFailedWrite(const std::string& path) {

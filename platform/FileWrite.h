@@ -3,7 +3,9 @@
 // and the close are checked, and a failure is told in the user's words with
 // the file's name.
 #include <sys/types.h>
+#include <sys/uio.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -70,6 +72,11 @@ class FileReplacement {
 // The bytes as the whole new content of the file, replaced as above; 0 or
 // the errno of the step that failed.
 int replaceWholeFile(const std::string& path, std::string_view bytes, mode_t mode = FileReplacement::kKeepMode);
+// A copy of the file `from` as the whole new content of path (from may be
+// path itself: path then becomes a file of its own); 0 or the errno of the
+// step that failed.
+int replaceWithCopy(const std::string& from, const std::string& path, mode_t mode,
+                    FileReplacement::Durability durability);
 
 // Asks the system to put a file's bytes, or a folder's entries, on the disk
 // (fsync), so that a power cut after a rename that relies on them finds
@@ -79,6 +86,14 @@ int syncToDisk(const std::string& path);
 // cut short by a signal is asked again; a file that keeps nothing to sync
 // (a pipe, a special file system) counts as synced.
 int syncDescriptor(int fd);
+
+// Writes every byte to fd, the one loop that does: a write cut short by a
+// signal is asked again, a short one goes on with the rest; 0 or the errno
+// of the write that failed (a write that takes nothing counts as a full
+// disk).  The pieces go out in turn, as many in one call as the system
+// takes, and are used up as they are written.
+int writeAll(int fd, std::span<iovec> pieces);
+int writeAll(int fd, std::string_view bytes);
 
 // Removes what a failed write left at path: a regular file only (a device
 // written through its path, such as /dev/full, stays).

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/NamedThread.h"
+
 namespace platform {
 
 namespace {
@@ -48,10 +50,10 @@ thread_local bool runningBlocks = false;
 class Pool {
  public:
   explicit Pool(int workers) : owner_(::getpid()) {
-    threads_ = new std::vector<std::thread>;
+    threads_ = new std::vector<NamedThread>;
     for (int i = 0; i < workers; ++i) {
       try {
-        threads_->emplace_back([this] { work(); });
+        threads_->emplace_back("loop worker " + std::to_string(i + 1), [this] { work(); });
       } catch (const std::system_error&) {
         break;  // no more threads to be had: the ones made share the loops
       }
@@ -71,7 +73,7 @@ class Pool {
     pool->wake_.notify_all();
     bool onWorker = false;
     for (auto& t : *pool->threads_) {
-      if (t.get_id() == std::this_thread::get_id()) {  // the program ends on a worker
+      if (t.isCurrent()) {  // the program ends on a worker
         t.detach();
         onWorker = true;
       } else {
@@ -122,7 +124,7 @@ class Pool {
   }
 
   pid_t owner_;
-  std::vector<std::thread>* threads_;
+  std::vector<NamedThread>* threads_;
   std::mutex lock_;
   std::condition_variable wake_, left_;
   std::deque<Loop*> loops_;

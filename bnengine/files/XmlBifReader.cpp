@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <set>
 #include <span>
@@ -32,36 +33,21 @@ bool named(const xmlNode* n, const char* name) {
   return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
-// Text that entity references may add to one element's text.  The file's
-// own text is not bounded (large tables are long), but nested entities could
-// make a small file expand without end.
-constexpr std::size_t kMostEntityText = 10000000;
-
-void appendText(const xmlNode* n, std::string& out, std::size_t& fromEntities, bool inEntity, int depth) {
-  for (; n; n = n->next) {
-    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-      if (!n->content) continue;
-      const std::size_t length = xmlStrlen(n->content);
-      if (inEntity && (fromEntities += length) > kMostEntityText)
-        throw std::invalid_argument("entities expand beyond " + std::to_string(kMostEntityText) + " characters.");
-      out.append(reinterpret_cast<const char*>(n->content), length);
-    } else if (n->type == XML_ENTITY_REF_NODE) {
-      const xmlEntity* entity = xmlGetDocEntity(n->doc, n->name);
-      if (!entity) {
-        if (n->content) out += reinterpret_cast<const char*>(n->content);
-      } else if (depth < 40) {
-        appendText(entity->children, out, fromEntities, true, depth + 1);
-      }
-    }
-  }
+// The element's own text: its text and CDATA children in turn.  A file the
+// reader parsed keeps each element's text beside the tree (see keepText); a
+// document built elsewhere holds it in text nodes.
+std::string_view textOf(const xmlNode* element, std::string& scratch) {
+  if (element->_private) return *static_cast<const std::string*>(element->_private);
+  scratch.clear();
+  for (const xmlNode* n = element->children; n; n = n->next)
+    if ((n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content)
+      scratch += reinterpret_cast<const char*>(n->content);
+  return scratch;
 }
 
-// The element's text with entities substituted; empty when it has none.
-std::string textOf(xmlDoc*, const xmlNode* n) {
-  std::string out;
-  std::size_t fromEntities = 0;
-  appendText(n->children, out, fromEntities, false, 0);
-  return out;
+std::string textOf(const xmlNode* element) {
+  std::string scratch;
+  return std::string(textOf(element, scratch));
 }
 
 bool isShiftJis(const std::string& encoding) {
@@ -75,12 +61,12 @@ bool isShiftJis(const std::string& encoding) {
 // white space (so tables laid over several lines read whole), each piece
 // trimmed by the engine's rule and converted as a decimal number.  Gives how
 // many numbers the elements hold; those beyond cells are counted only.
-std::size_t readTable(xmlDoc* doc, const std::vector<xmlNode*>& tables, std::span<double> cells) {
+std::size_t readTable(const std::vector<xmlNode*>& tables, std::span<double> cells) {
   std::size_t count = 0;
   std::string piece;
+  std::string scratch;
   for (const xmlNode* element : tables) {
-    const std::string all = textOf(doc, element);
-    const std::string_view text(all);
+    const std::string_view text = textOf(element, scratch);
     std::size_t p = 0;
     while (p < text.size()) {
       const std::size_t start = text.find_first_not_of(" \t\r\n", p);
@@ -116,25 +102,55 @@ struct DocFree {
   void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
 
-// An entity declaration of the file: noted, then taken as libxml2 takes it.
-void noteEntity(void* ctx, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
-                xmlChar* content) {
-  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-  *static_cast<bool*>(ctxt->_private) = true;
-  xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+// What the parse of one file keeps beside the tree.
+struct ParseState {
+  // Each element's text, reached from the element's _private.  libxml2 caps
+  // a text node at 10 MB unless XML_PARSE_HUGE lifts every guard (entity
+  // expansion among them); a large table is longer, so text is kept here.
+  std::deque<std::string> texts;
+  // The first entity the file declares; the reader expands none.
+  std::string entity;
+  // libxml2's own guard stopped an entity that expands too far.
+  bool entityGuard = false;
+};
+
+ParseState& stateOf(void* ctx) {
+  return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
 }
 
-// The file as a document, or null with libxml2's error code; tells whether
-// the file declares entities.
-xmlDoc* parseFile(const std::string& fileName, const char* encoding, int options, bool& declaresEntities,
-                  int& error) {
+void keepText(void* ctx, const xmlChar* ch, int len) {
+  xmlNode* element = static_cast<xmlParserCtxtPtr>(ctx)->node;
+  if (!element || len <= 0) return;
+  if (!element->_private) element->_private = &stateOf(ctx).texts.emplace_back();
+  static_cast<std::string*>(element->_private)->append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+}
+
+// An entity declaration ends the parse: nothing the file declares is expanded.
+void refuseEntity(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  ParseState& state = stateOf(ctx);
+  if (state.entity.empty()) state.entity = name ? reinterpret_cast<const char*>(name) : "?";
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void noteError(void* ctx, xmlErrorPtr error) {
+  if (error && (error->code == XML_ERR_ENTITY_LOOP || error->code == XML_ERR_ENTITY_PE_INTERNAL))
+    stateOf(ctx).entityGuard = true;
+}
+
+// The file as a document, or null; the state tells what stopped it.  The
+// parse keeps libxml2's limits (no XML_PARSE_HUGE): whatever the file
+// declares, it costs a small multiple of its size before it is read or
+// refused.
+xmlDoc* parseFile(const std::string& fileName, const char* encoding, ParseState& state) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw std::bad_alloc();
-  ctxt->_private = &declaresEntities;
-  ctxt->sax->entityDecl = noteEntity;
-  xmlDoc* doc = xmlCtxtReadFile(ctxt, fileName.c_str(), encoding, options);
-  const xmlError* e = xmlCtxtGetLastError(ctxt);
-  error = e ? e->code : 0;
+  ctxt->_private = &state;
+  ctxt->sax->characters = keepText;
+  ctxt->sax->ignorableWhitespace = keepText;  // libxml2 then takes no white space for ignorable
+  ctxt->sax->cdataBlock = keepText;
+  ctxt->sax->entityDecl = refuseEntity;
+  ctxt->sax->serror = noteError;
+  xmlDoc* doc = xmlCtxtReadFile(ctxt, fileName.c_str(), encoding, 0);
   xmlFreeParserCtxt(ctxt);
   return doc;
 }
@@ -166,20 +182,15 @@ void XmlBifReader::clear() {
 
 std::unique_ptr<BayesianNet> XmlBifReader::read(int format, const std::string& fileName) {
   if (format != kFormatXmlBif03) return nullptr;
-  // Large tables make long text nodes; their size is bounded by the table
-  // budget when the network is built, not by libxml2's default text limit.
   // Shift_JIS as Windows writes it is code page 932, a superset that iconv's
   // plain Shift_JIS does not read whole; other declarations are libxml2's own.
   const char* encoding = isShiftJis(declaredEncoding(fileName)) ? "CP932" : nullptr;
-  // libxml2's guard against entities that expand a small file without end
-  // (in attribute values it expands them itself) is off under
-  // XML_PARSE_HUGE.  So the file is read with the guard first; only a file
-  // that declares no entity is read again without the text limit.
-  bool declaresEntities = false;
-  int error = 0;
-  std::unique_ptr<xmlDoc, DocFree> doc(parseFile(fileName, encoding, 0, declaresEntities, error));
-  if (!doc && !declaresEntities) doc.reset(parseFile(fileName, encoding, XML_PARSE_HUGE, declaresEntities, error));
-  if (!doc && error == XML_ERR_ENTITY_LOOP) throw std::invalid_argument("entities expand too far in " + fileName + ".");
+  ParseState state;
+  std::unique_ptr<xmlDoc, DocFree> doc(parseFile(fileName, encoding, state));
+  if (!state.entity.empty())
+    throw std::invalid_argument(fileName + " declares the entity \"" + state.entity +
+                                "\"; a network file is read without entities.");
+  if (!doc && state.entityGuard) throw std::invalid_argument("entities expand too far in " + fileName + ".");
   if (!doc) throw std::invalid_argument("cannot XML parse " + fileName + ".");
   return build(doc.get(), fileName);
 }
@@ -187,7 +198,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::read(int format, const std::string& f
 std::unique_ptr<BayesianNet> XmlBifReader::build(xmlDoc* doc, const std::string& fileName) {
   clear();
   collect(doc, fileName);
-  return makeNetwork(doc);
+  return makeNetwork();
 }
 
 void XmlBifReader::collect(xmlDoc* doc, const std::string& fileName) {
@@ -203,18 +214,18 @@ void XmlBifReader::collect(xmlDoc* doc, const std::string& fileName) {
       if (!n) break;
     }
     if (named(n, "NAME")) {
-      name_ = textOf(doc, n);
+      name_ = textOf(n);
     } else if (named(n, "PROPERTY")) {
-      properties_.push_back(textOf(doc, n));
+      properties_.push_back(textOf(n));
     } else if (named(n, "VARIABLE")) {
-      readVariable(doc, n);
+      readVariable(n);
     } else if (named(n, "DEFINITION")) {
-      readDefinition(doc, n);
+      readDefinition(n);
     }
   }
 }
 
-void XmlBifReader::readVariable(xmlDoc* doc, xmlNode* element) {
+void XmlBifReader::readVariable(xmlNode* element) {
   Variable v;
   if (xmlChar* type = xmlGetProp(element, reinterpret_cast<const xmlChar*>("TYPE"))) {
     v.type = reinterpret_cast<const char*>(type);
@@ -222,24 +233,24 @@ void XmlBifReader::readVariable(xmlDoc* doc, xmlNode* element) {
   }
   for (xmlNode* c = element->children; c; c = c->next) {
     if (named(c, "NAME"))
-      v.name = textOf(doc, c);
+      v.name = textOf(c);
     else if (named(c, "OUTCOME"))
-      v.outcomes.push_back(textOf(doc, c));
+      v.outcomes.push_back(textOf(c));
     else if (named(c, "PROPERTY"))
-      v.properties.push_back(textOf(doc, c));
+      v.properties.push_back(textOf(c));
   }
   variables_.push_back(std::move(v));
 }
 
-void XmlBifReader::readDefinition(xmlDoc* doc, xmlNode* element) {
+void XmlBifReader::readDefinition(xmlNode* element) {
   Definition d;
   for (xmlNode* c = element->children; c; c = c->next) {
     if (named(c, "FOR")) {
-      d.forName = textOf(doc, c);
+      d.forName = textOf(c);
     } else if (named(c, "GIVEN")) {
-      d.given.push_back(textOf(doc, c));
+      d.given.push_back(textOf(c));
     } else if (named(c, "PROPERTY")) {
-      d.properties.push_back(textOf(doc, c));
+      d.properties.push_back(textOf(c));
     } else if (named(c, "TABLE")) {
       // Read when the node's table is laid out, straight into it.
       d.tables.push_back(c);
@@ -248,7 +259,7 @@ void XmlBifReader::readDefinition(xmlDoc* doc, xmlNode* element) {
   definitions_.push_back(std::move(d));
 }
 
-std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
+std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
   auto net = std::make_unique<BayesianNet>(name_);
   for (const std::string& text : properties_) {
     auto [key, value] = parseProperty(text);
@@ -306,7 +317,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
     const std::optional<std::uint64_t> expected =
         tableCells(static_cast<std::uint64_t>(std::max(node->states().stateCount(), 0)), counts);
     if (!expected) throw std::invalid_argument(tableTooLargeText(node->name()));
-    const std::size_t given = readTable(doc, d.tables, {});
+    const std::size_t given = readTable(d.tables, {});
     if (given != *expected)
       throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table size is invalid: it holds " +
                                   std::to_string(given) + " numbers for " + std::to_string(*expected) + " cells.");
@@ -318,7 +329,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork(xmlDoc* doc) const {
       throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table of " + std::to_string(*expected) +
                                   " cells does not fit in memory.");
     }
-    readTable(doc, d.tables, cells);
+    readTable(d.tables, cells);
     if (std::string fault = tableFault(*node); !fault.empty()) throw std::invalid_argument(fault);
     for (const std::string& text : d.properties) {
       auto [key, value] = parseProperty(text);

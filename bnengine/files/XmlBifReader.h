@@ -19,6 +19,7 @@ class XmlBifReader {
 
   // A new network, or none for another format code.  The file is read in the
   // encoding it declares; a Shift_JIS declaration is read as code page 932.
+  // A file that declares an entity is refused: the reader expands none.
   std::unique_ptr<BayesianNet> read(int format, const std::string& fileName);
   // Builds the network from a parsed document (which stays the caller's).
   std::unique_ptr<BayesianNet> build(xmlDoc* doc, const std::string& fileName);
@@ -39,9 +40,9 @@ class XmlBifReader {
 
   void clear();
   void collect(xmlDoc* doc, const std::string& fileName);
-  void readVariable(xmlDoc* doc, xmlNode* element);
-  void readDefinition(xmlDoc* doc, xmlNode* element);
-  std::unique_ptr<BayesianNet> makeNetwork(xmlDoc* doc) const;
+  void readVariable(xmlNode* element);
+  void readDefinition(xmlNode* element);
+  std::unique_ptr<BayesianNet> makeNetwork() const;
 
   std::string name_;
   std::vector<std::string> properties_;

@@ -20,6 +20,7 @@
 #include "bnengine/inference/YieldHook.h"
 #include "bnengine/learning/LearningRecord.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/NamedThread.h"
 #include "platform/Paths.h"
 #include "platform/RealText.h"
 #include "platform/ScopeGuard.h"
@@ -242,7 +243,7 @@ HRESULT LearningJob::callLibrary(const char* exportName, int kind, const std::ve
   std::condition_variable cv;
   bool done = false;
   std::string exceptionText;
-  std::thread worker([&] {
+  platform::NamedThread worker("learning run", [&] {
     try {
       if (kind == kStructureRun) {
         int zero = 0;

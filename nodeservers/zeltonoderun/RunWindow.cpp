@@ -1,20 +1,30 @@
 #include "nodeservers/zeltonoderun/RunWindow.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "nodeservers/zeltonoderun/LoaderLibrary.h"
 #include "nodeservers/zeltonoderun/ProcessSettings.h"
 #include "nodeservers/zeltonoderun/RunMessages.h"
+#include "platform/FailureLog.h"
+#include "platform/FileWrite.h"
 #include "platform/automation/Automation.h"
 
 namespace zeltonoderun {
 
-void writeFinishedStatus(const std::string& path) {
+namespace {
+
+// One of the run's files (none without a path); a failure is logged with
+// the file's name, the reason and the caller's place.
+void writeRunFile(const std::string& path, const std::string& text,
+                  platform::SourcePlace at = platform::SourcePlace::current()) {
   if (path.empty()) return;
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << "101.0\n";
+  if (const int error = platform::writeWholeFile(path, text))
+    platform::logFailure(platform::writeFailureText(path, error), at);
 }
+
+}  // namespace
+
+void writeFinishedStatus(const std::string& path) { writeRunFile(path, "101.0\n"); }
 
 void abandonRuns() {
   if (!runActive()) return;  // the loader is loaded when a run is under way
@@ -78,16 +88,13 @@ void RunWindow::performLibraryCall() {
   performing_ = true;
   if (!lib.kbxDynLoadDll) {
     // Without the loader the run still ends, with the library-load code.
-    if (!call_.answerFile.empty())
-      std::ofstream(call_.answerFile, std::ios::binary | std::ios::trunc)
-          << call_.funName << "," << kbxdynload::kLibraryLoad << "\n";
-    if (!call_.statusFile.empty())
-      std::ofstream(call_.statusFile, std::ios::binary | std::ios::trunc) << "101.000000\n";
+    writeRunFile(call_.answerFile, call_.funName + "," + std::to_string(kbxdynload::kLibraryLoad) + "\n");
+    writeRunFile(call_.statusFile, "101.000000\n");
     runEnded(kbxdynload::kLibraryLoad);
     return;
   }
   // The worker gets plain values only; object references stay on this thread.
-  worker_ = std::thread([this, cmd = settings.systemCmd, share = settings.shareFile,
+  worker_ = platform::NamedThread("library run", [this, cmd = settings.systemCmd, share = settings.shareFile,
                          memory = settings.maxMemory, fn = lib.kbxDynLoadDll,
                          failureText = lib.kbxDynLoadFailureText, refusalOf = lib.kbxDynLoadRefusal,
                          keep = call_.keepFailure] {

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/NamedThread.h"
 #include "platform/automation/Object.h"
 
 namespace zeltonoderun {
@@ -69,7 +69,7 @@ class RunWindow {
   LibraryCall call_;
   std::string failure_;
   int32_t refusal_ = 0;
-  std::thread worker_;
+  platform::NamedThread worker_;
 };
 
 // The process is ending: the library call under way ends as a stopped one,

@@ -8,7 +8,7 @@
 namespace importkit {
 
 CopyReader::CopyReader(platform::odbc::PgCopy& copy, size_t columns)
-    : thread_([this, &copy, columns] { run(copy, columns); }) {}
+    : thread_("copy reader", [this, &copy, columns] { run(copy, columns); }) {}
 
 CopyReader::~CopyReader() {
   ready_.stop();

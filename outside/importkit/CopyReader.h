@@ -5,9 +5,9 @@
 // its 4-byte length (-1 for NULL) and its bytes.
 #include <cstddef>
 #include <string>
-#include <thread>
 
 #include "outside/importkit/HandOver.h"
+#include "platform/NamedThread.h"
 
 namespace platform::odbc {
 class PgCopy;
@@ -42,7 +42,7 @@ class CopyReader {
   };
   void run(platform::odbc::PgCopy& copy, size_t columns);
   HandOver<Buffer> ready_{kMostWaiting};
-  std::thread thread_;
+  platform::NamedThread thread_;
 };
 
 }  // namespace importkit

@@ -13,7 +13,7 @@
 namespace importkit {
 
 FetchThread::FetchThread(platform::odbc::Statement& statement, const std::vector<Kind>& kinds)
-    : thread_([this, &statement, kinds] {
+    : thread_("odbc fetch", [this, &statement, kinds] {
         std::unique_ptr<platform::odbc::RowBlocks> blocks;
         run([&](CellBatch& batch) {
           if (!blocks) blocks = std::make_unique<platform::odbc::RowBlocks>(statement, kinds);
@@ -37,7 +37,7 @@ FetchThread::FetchThread(platform::odbc::Statement& statement, const std::vector
       }) {}
 
 FetchThread::FetchThread(platform::odbc::SqliteQuery& query, const std::vector<Kind>& kinds)
-    : thread_([this, &query, kinds] {
+    : thread_("sqlite fetch", [this, &query, kinds] {
         using Cell = platform::odbc::SqliteQuery::Cell;
         run([&](CellBatch& batch) {
           // Up to 1,024 rows at a time, so that the hand-over is looked at
@@ -59,7 +59,7 @@ FetchThread::FetchThread(platform::odbc::SqliteQuery& query, const std::vector<K
       }) {}
 
 FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>& cells)
-    : thread_([this, &copy, cells] {
+    : thread_("copy cells", [this, &copy, cells] {
         // libpq reads the rows on the reader's thread; their cells are made here.
         std::optional<CopyReader> reader;
         std::string rows;

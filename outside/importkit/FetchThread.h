@@ -19,13 +19,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "outside/importkit/CopyReader.h"
 #include "outside/importkit/HandOver.h"
 #include "outside/importkit/PgCells.h"
 #include "outside/importkit/QueryRows.h"
+#include "platform/NamedThread.h"
 #include "platform/odbc/RowBlocks.h"
 
 namespace platform::odbc {
@@ -90,7 +90,7 @@ class FetchThread {
   // end, handing the batches over.
   void run(const std::function<bool(CellBatch&)>& fill);
   HandOver<CellBatch> ready_{kMostWaiting};
-  std::thread thread_;
+  platform::NamedThread thread_;
 };
 
 }  // namespace importkit

@@ -17,6 +17,7 @@
 #include "plugins/dslib/SheetFileFormat.h"
 #include "plugins/dslib/Vmem.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 
 namespace rowpick {
 
@@ -81,14 +82,7 @@ bool readTable(TableFile& t, int64_t budget) {
 }
 
 bool writeAll(int fd, const char* data, int64_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, static_cast<size_t>(std::min<int64_t>(n, 1 << 30)));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= w;
-  }
-  return true;
+  return n <= 0 || platform::writeAll(fd, std::string_view(data, static_cast<size_t>(n))) == 0;
 }
 
 bool readAll(int fd, char* data, int64_t n, int64_t offset) {

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FileWrite.h"
+
 namespace sheettools {
 namespace {
 
@@ -150,18 +152,12 @@ bool readSmallFile(const char* path, char* into, size_t capacity, size_t& size) 
 }
 
 bool writeSmallFile(const char* path, std::string_view bytes) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  for (size_t at = 0; at < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    at += static_cast<size_t>(n);
-  }
-  return ::close(fd) == 0;
+  // A run's own files, made again by the next run: whole against a killed
+  // run, without waiting for the disk.
+  platform::FileReplacement out(path, platform::FileReplacement::kKeepMode,
+                                platform::FileReplacement::Durability::WholeOnly);
+  out.write(bytes);
+  return out.commit();
 }
 
 bool writeAnswer(const char* path, const CutAnswer& answer) {

@@ -2,7 +2,7 @@
 // The note sheetCut keeps of a table cut whole ("<base>.index" beside its
 // pages), so that the later runs of the window's order answer from it; and
 // the small files of a run.  A run that answers from the note does little
-// else, so that road reads and writes through stack buffers alone.
+// else, so that road reads through stack buffers alone.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +45,8 @@ bool noteAnswer(std::string_view source, int64_t rows, int64_t resume, std::stri
 // The bytes of a file into `into` (at most `capacity`); false when it cannot
 // be read or holds more.
 bool readSmallFile(const char* path, char* into, size_t capacity, size_t& size);
+// The bytes as the whole new content of the file, replaced whole; false when
+// any step failed.
 bool writeSmallFile(const char* path, std::string_view bytes);
 
 // The answer line "sheetCut,<status>,<next>,<lines>" written to the file.

@@ -28,11 +28,21 @@
 #include "platform/CsvText.h"
 #include "platform/ParallelLoop.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
+#include "platform/ScopeGuard.h"
 
 namespace fs = std::filesystem;
 
 namespace sheettools {
 namespace {
+
+// A page file opened to be written from its start.  A page is a scratch file
+// its table gives again, so it is written in place, not replaced whole: renamed
+// over an old page, the file system would write each page out at once (slow
+// over many pages).
+int openPage(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
 
 // The lines of a page file without their line ends; nullopt when unreadable.
 bool readLines(const std::string& path, std::vector<std::string>& lines) {
@@ -285,9 +295,9 @@ class PageParts {
     for (const auto& part : parts_) all.append(part.text);
     return all;
   }
-  // Writes the parts into a new file; false when it cannot be written whole.
+  // Writes the parts into the page file; false when it cannot be written whole.
   bool write(const std::string& path) const {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = openPage(path);
     if (fd < 0) return false;
     bool ok = true;
     std::vector<iovec> io;
@@ -295,31 +305,12 @@ class PageParts {
       io.clear();
       for (; at < parts_.size() && io.size() < 512; ++at)
         io.push_back({const_cast<char*>(parts_[at].text.data()), parts_[at].text.size()});
-      ok = writeAll(fd, io);
+      ok = platform::writeAll(fd, io) == 0;
     }
     return ::close(fd) == 0 && ok;
   }
 
  private:
-  static bool writeAll(int fd, std::vector<iovec>& io) {
-    size_t first = 0;
-    while (first < io.size()) {
-      const ssize_t n = ::writev(fd, io.data() + first, static_cast<int>(std::min<size_t>(io.size() - first, IOV_MAX)));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      for (size_t left = static_cast<size_t>(n); left > 0 && first < io.size();) {
-        const size_t take = std::min(left, io[first].iov_len);
-        io[first].iov_base = static_cast<char*>(io[first].iov_base) + take;
-        io[first].iov_len -= take;
-        left -= take;
-        if (io[first].iov_len == 0) ++first;
-      }
-      while (first < io.size() && io[first].iov_len == 0) ++first;
-    }
-    return true;
-  }
 
   struct Part {
     std::string_view text;
@@ -541,15 +532,9 @@ void forEachPage(size_t count, Page&& page) {
 // Writes the header and the table's bytes [from, to) into a new page file;
 // the kernel copies the bytes from file to file.
 bool copyPage(int table, const std::string& header, size_t from, size_t to, const std::string& pageFile) {
-  const int fd = ::open(pageFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = openPage(pageFile);
   if (fd < 0) return false;
-  bool ok = true;
-  for (size_t at = 0; ok && at < header.size();) {
-    const ssize_t n = ::write(fd, header.data() + at, header.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else at += static_cast<size_t>(n);
-  }
+  bool ok = platform::writeAll(fd, header) == 0;
   loff_t in = static_cast<loff_t>(from);
   for (size_t left = to - from; ok && left > 0;) {
     const ssize_t n = ::copy_file_range(table, &in, fd, nullptr, left, 0);
@@ -571,10 +556,7 @@ bool cutPlainTable(const std::string& source, int64_t rows, const std::function<
                    std::vector<int64_t>& starts, std::vector<CutAnswer>& answers) {
   const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const auto closer = platform::onScopeExit([fd] { ::close(fd); });
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size <= 0) return false;
   const size_t size = static_cast<size_t>(st.st_size);

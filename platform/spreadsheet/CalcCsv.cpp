@@ -53,18 +53,6 @@ std::string csvFileText(const std::string& path) {
 
 namespace {
 
-// A text that is a number but none a cell holds: the texts the workbench
-// writes for the values beyond the reals, and a decimal beyond a double's
-// range (which Calc would take as the largest double, or zero).
-bool numberNoCellHolds(const std::string& field) {
-  if (field == "inf" || field == "-inf" || field == "nan" || field == "-nan") return true;
-  double value = 0;
-  const char* begin = field.data() + (!field.empty() && field[0] == '+' ? 1 : 0);
-  const char* end = field.data() + field.size();
-  const auto [stop, ec] = std::from_chars(begin, end, value);
-  return ec == std::errc::result_out_of_range && stop == end;
-}
-
 // Calc's number formats whose text is no plain number: the value in the
 // cell's text is shown another way.
 constexpr sal_Int16 kShownAnotherWay = css::util::NumberFormat::DATE | css::util::NumberFormat::TIME |
@@ -96,43 +84,6 @@ std::vector<bool> plainNumberCells(const Reference<css::sheet::XSpreadsheetDocum
 }
 
 }  // namespace
-
-std::vector<platform::CsvRecord> csvRecords(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  platform::CsvReader reader(text, ',', platform::CsvRules::lenient());
-  std::vector<platform::CsvRecord> records;
-  for (;;) {
-    platform::CsvRecord& record = records.emplace_back();
-    if (records.size() > 1) {
-      record.fields.reserve(records[records.size() - 2].fields.size());
-      record.raw.reserve(record.fields.capacity());
-    }
-    if (!reader.next(record)) break;
-  }
-  records.pop_back();
-  return records;
-}
-
-bool csvNumber(const std::string& field, double& value) {
-  if (field.empty() || field[0] == '+') return false;
-  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) return false;
-  // The value's shortest text, then its fixed-point form, in a buffer kept
-  // from field to field.
-  thread_local std::string shortest;
-  shortest.clear();
-  platform::appendRealText(shortest, value);
-  if (shortest == field) return true;
-  shortest.clear();
-  platform::appendFixedRealText(shortest, value);
-  return shortest == field;
-}
-
-std::string cellName(int row, int col) {
-  std::string letters;
-  for (int c = col; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-  return letters + std::to_string(row);
-}
 
 void refuseFieldNoCellHolds(const std::string& path, const std::string& field, int row, int col) {
   if (numberNoCellHolds(field))

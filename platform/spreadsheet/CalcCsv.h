@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/CsvText.h"
+#include "platform/spreadsheet/CsvCells.h"
 #include "platform/spreadsheet/Uno.h"
 
 namespace spreadsheet {
@@ -23,22 +24,6 @@ namespace spreadsheet {
 // its one sheet, named after the file, are all it makes); the cells come
 // from putCsvFields afterwards.
 std::string csvImportOptions(std::string_view text);
-
-// The records of the text as Calc reads and writes it
-// (platform::CsvRules::lenient: fields end at a comma outside quotes,
-// records at a line end, LF or CR LF, outside quotes; each field's value and
-// its raw text, views into `text`); a UTF-8 byte-order mark at the start is
-// no part of the first field.
-std::vector<platform::CsvRecord> csvRecords(std::string_view text);
-
-// The number a field puts into a cell: the field is that number's own text
-// (its shortest exact text, or its fixed-point form as whole numbers are
-// written), so that the cell gives the same text back.  Other fields are
-// texts ("007", "1.50", "+3" stay as they stand).
-bool csvNumber(const std::string& field, double& value);
-
-// The cell's name ("A1", "AB12"); row and column 1-based.
-std::string cellName(int row, int col);
 
 // What a field puts into its cell (row and column 1-based): its number
 // (csvNumber), else its text (an empty text leaves the cell empty).  A field

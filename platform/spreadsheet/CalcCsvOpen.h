@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/spreadsheet/CalcCsv.h"
+#include "platform/spreadsheet/CsvCells.h"
 #include "platform/spreadsheet/Uno.h"
 
 namespace spreadsheet {
@@ -42,19 +43,14 @@ class CsvOpening {
             const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet) const;
 
   // Calc reads the file (else it opens none of it).
-  bool byCalc() const { return byCalc_; }
+  bool byCalc() const { return cells_.byCalc; }
 
  private:
-  enum Kind : uint8_t { Empty, Number, Text, Written };
-  void classify();
   void rewrite(const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, const std::vector<bool>& write) const;
 
   std::string path_;
   std::string_view text_;
-  std::vector<platform::CsvRecord> records_;
-  size_t width_ = 0;
-  bool byCalc_ = false;
-  std::vector<Kind> kinds_;  // row by row, width_ to a row
+  CsvCells cells_;
 };
 
 }  // namespace spreadsheet

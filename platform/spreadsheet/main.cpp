@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/NamedThread.h"
 #include "platform/automation/RunningObjects.h"
 #include "platform/automation/Server.h"
 #include "platform/spreadsheet/AddInMacros.h"
@@ -34,7 +35,7 @@ void endOnSignals() {
   sigemptyset(&set);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([] {
+  platform::NamedThread("signal ends", [] {
     int sig = 0;
     while (sigwait(&set, &sig) != 0) {
     }

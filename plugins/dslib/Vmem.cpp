@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/FileWrite.h"
 #include "platform/ProgramFolders.h"
 #include "plugins/dslib/Fatal.h"
 
@@ -61,21 +62,11 @@ thread_local int g_lastWriteError = 0;
 int last_write_error() { return g_lastWriteError; }
 
 int64_t write_to_file64(const void* data, int64_t length, int fd) {
-  const char* p = static_cast<const char*>(data);
-  int64_t done = 0;
-  while (done < length) {
-    int64_t chunk = length - done < kChunk ? length - done : kChunk;
-    ssize_t n = ::write(fd, p + done, static_cast<size_t>(chunk));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      g_lastWriteError = errno;
-      return 0;
-    }
-    if (n == 0) {
-      g_lastWriteError = ENOSPC;
-      return 0;
-    }
-    done += n;
+  if (length <= 0) return length;
+  if (const int error =
+          platform::writeAll(fd, std::string_view(static_cast<const char*>(data), static_cast<size_t>(length)))) {
+    g_lastWriteError = error;
+    return 0;
   }
   return length;
 }

@@ -3,6 +3,7 @@
 // rows that sum to 1, acyclic links, unique names and nodes with tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <bit>
 #include <cstdint>
@@ -10,6 +11,10 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bnengine/core/BayesianNet.h"
 #include "bnengine/core/NetworkCheck.h"
@@ -341,11 +346,28 @@ TEST(NetworkCheckTest, LargeTablesAndJapaneseNamesReadBackEqual) {
   EXPECT_EQ(differ, 0u);
 }
 
-TEST(NetworkCheckTest, NestedEntitiesCannotBlowASmallFileUp) {
+// How far reading the file raises a child process's peak memory, in MiB
+// (at most 255; -1 when the child did not end normally): what the reader
+// costs, whatever the process held before.
+int readersPeakGrowthMiB(const std::string& file) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    (void)readerError(file);
+    ::getrusage(RUSAGE_SELF, &after);
+    ::_exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 255)));
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(NetworkCheckTest, AFileThatDeclaresEntitiesIsRefusedBeforeAnyIsExpanded) {
   // Levels of ten references each: ten levels are 2 * 10^10 characters if
-  // expanded.  libxml2's guard refuses such a file whether the entities are
-  // met in an element's text or in an attribute value (which libxml2
-  // expands itself); one level of references expands.
+  // expanded.  Whatever its XML declaration (a broken one makes libxml2 read
+  // on without its callbacks) and wherever the references stand, the file
+  // is refused with its name and the reason, at the cost of reading it.
   const auto dtd = [](int levels) {
     std::string d = "<!DOCTYPE BIF [\n<!ENTITY e0 \"ha\">\n";
     for (int i = 1; i <= levels; ++i) {
@@ -355,16 +377,32 @@ TEST(NetworkCheckTest, NestedEntitiesCannotBlowASmallFileUp) {
     }
     return d + "]>\n";
   };
-  const auto file = [&](int levels, const std::string& version, const std::string& name) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + dtd(levels) + "<BIF VERSION=\"" + version +
-           "\"><NETWORK><NAME>" + name + "</NAME></NETWORK></BIF>\n";
+  const std::string good = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string broken = "<?xml version=\"1.0\"?x?>\n";
+  const std::string declared = "laughs.xml declares the entity \"e0\"; a network file is read without entities.";
+  struct Case {
+    std::string declaration;
+    int levels;
+    std::string version, name;
+    std::string error;
   };
-  for (const auto& [version, name] : {std::pair<std::string, std::string>{"0.3", "&e10;"}, {"&e10;&e10;", "n"}}) {
-    ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file(10, version, name)));
-    EXPECT_EQ(readerError("laughs.xml"), "entities expand too far in laughs.xml.") << version << " " << name;
+  const Case cases[] = {
+      {good, 1, "0.3", "&e1;", declared},
+      {good, 10, "0.3", "&e10;", declared},
+      {good, 10, "&e10;&e10;", "n", declared},
+      {good, 11, "0.3", "&e11;", declared},
+      {broken, 10, "0.3", "&e10;", "cannot XML parse laughs.xml."},
+      // In an attribute value libxml2 expands the references itself, within its guard.
+      {broken, 10, "&e10;&e10;", "n", "entities expand too far in laughs.xml."},
+      {broken, 11, "&e11;", "&e11;", "entities expand too far in laughs.xml."},
+  };
+  for (const Case& c : cases) {
+    const std::string file = c.declaration + dtd(c.levels) + "<BIF VERSION=\"" + c.version + "\"><NETWORK><NAME>" +
+                             c.name + "</NAME></NETWORK></BIF>\n";
+    ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file));
+    SCOPED_TRACE(c.declaration + std::to_string(c.levels) + " " + c.version + " " + c.name);
+    EXPECT_EQ(readerError("laughs.xml"), c.error);
+    const int grown = readersPeakGrowthMiB("laughs.xml");
+    EXPECT_TRUE(grown >= 0 && grown < 50) << grown << " MiB";
   }
-  ASSERT_TRUE(platform::writeFileBytes("laughs.xml", file(1, "0.3", "&e1;")));
-  auto net = load("laughs.xml");
-  ASSERT_NE(net, nullptr);
-  EXPECT_EQ(net->name(), "hahahahahahahahahaha");
 }
