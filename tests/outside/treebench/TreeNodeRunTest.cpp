@@ -405,6 +405,9 @@ TEST_F(TreeNodeRunTest, TheSettingsOutlastTheParentsRunWhileTheyFitTheColumns) {
   int16_t flag = 0;
   ASSERT_TRUE(execution::nodeRun::run(*t, flag));
   const std::string settings = readFile(t->myNodeParPathName());
+  // The parent's run makes its children forget their results, by the
+  // nodes' own forgetting.
+  nodeServices().forgetResult = nullptr;
   p->funForgetChildrenResult(false);
   EXPECT_EQ(t->getMyResult(1), nullptr);
   EXPECT_EQ(readFile(t->myNodeParPathName()), settings);
