@@ -17,6 +17,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
+#include "model/SavedTables.h"
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
@@ -354,6 +355,14 @@ bool dataTableView(qelNode& node, bool& onFront) {
   if (!node.isData() && !node.HasResult()) {
     platform::msgBox("結果がありません。");
     return false;
+  }
+  // A saved table that is gone or empty is named by the project's file.
+  if (flow && node.getMyResult(1)) {
+    const auto lost = savedtables::lostTables(node, flow->getPrjPath(), nullptr);
+    if (!lost.empty()) {
+      prtMessage("「" + node.captionN() + "」の結果を開けません：" + savedtables::lostText(lost) + "。");
+      return false;
+    }
   }
 
   Sheets sheets;

@@ -18,6 +18,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
+#include "model/infoGetMod.h"
 #include "model/qelNode.h"
 #include "framework/callExe.h"
 #include "platform/Encoding.h"
@@ -63,6 +64,54 @@ void showTreeProgress() {
     if (const float x = callExe::lastStatusItem(*text); x > 0 && x <= 100) show(x);
 }
 
+
+// The columns the tree's parameter file names: its target, then its
+// explanatory columns.
+std::vector<std::string> settingsColumns(const std::string& par) {
+  std::vector<std::string> columns;
+  const auto lines = platform::readTextLines(par);
+  if (!lines) return columns;
+  for (const std::string& line : *lines) {
+    const size_t eq = line.find('=');
+    const std::string name = line.substr(0, eq), value = eq == std::string::npos ? "" : line.substr(eq + 1);
+    if (name == "目的変数" && !value.empty()) columns.push_back(value);
+    if (name != "説明変数") continue;
+    for (size_t from = 0; from <= value.size();) {
+      const size_t comma = std::min(value.find(',', from), value.size());
+      if (comma > from) columns.push_back(value.substr(from, comma - from));
+      from = comma + 1;
+    }
+  }
+  return columns;
+}
+
+// The tree's stored settings are judged as every node's stored parameters
+// are: they fit while each column they name (the parameter file's target
+// and explanatory columns, the info file's input list with its types) is
+// among the input's columns, whatever their order and whatever else the
+// input holds.  Settings that no longer fit are dropped and told in one
+// line; the tree's window then opens with its defaults.
+void dropSettingsThatNoLongerFit(qelNode& node, const std::string& input, const std::string& info,
+                                 NodeFlowWindow* flow) {
+  const std::string par = node.myNodeParPathName();
+  if (!platform::fileExists(par) && !platform::fileExists(info)) return;
+  std::string path = input;
+  int32_t handle = 0, rows = 0, count = 0;
+  std::vector<int16_t> types;
+  std::vector<std::string> names;
+  // An input that cannot be read is told by the run itself.
+  if (!infoGetMod::getTableInfo(nullptr, path, handle, types, rows, count, names, flow)) return;
+  std::string why;
+  if (platform::fileExists(info)) infoGetMod::checkInfoFileColumns(info, count, names, types, 0, &why);
+  for (const std::string& column : settingsColumns(par)) {
+    if (!why.empty()) break;
+    if (std::find(names.begin(), names.end(), column) == names.end()) why = infoGetMod::missingColumnReason(column);
+  }
+  if (why.empty()) return;
+  removeQuietly(par);
+  removeQuietly(info);
+  nodeservice::prtMessage(infoGetMod::droppedSettingsLine(node.captionN(), why));
+}
 
 }  // namespace
 
@@ -156,6 +205,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
           p->myNodeQdtPathName(p->myIoMatchInfo->getMyOutputName(io.getParentOutputNumber(1))), p->getPrjFlow());
   }
   input = modTransDataFormat::resolveDataFilePath(input, flow);
+  dropSettingsThatNoLongerFit(node, input, info, flow);
 
   // 7. the workbench works without the node-run server of the workbench
   connection::disconnectDllRunNode();

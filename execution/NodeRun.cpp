@@ -222,7 +222,13 @@ bool run(qelNode& node, int16_t& setParFlg) {
       return false;
     }
     if (!checkInputMatching(node)) return false;
-    if (node.getParentArray().empty() && !canRunWithoutParents(node)) return false;
+    // A node that needs a parent and has none (one whose inputs follow its
+    // parents, as the prediction's, passed the matching) is told so; a data
+    // node is not run this way and has no parent to miss.
+    if (node.getParentArray().empty() && !canRunWithoutParents(node)) {
+      if (!node.isData()) prtMessage("「" + node.captionN() + "」親アイコンからの入力がありません。");
+      return false;
+    }
     if (!parentNodesRun(node, setParFlg)) {
       node.funForgetResult(false, false);
       return false;

@@ -273,14 +273,21 @@ std::string resolveDataFilePath(const std::string& path, NodeFlowWindow* flow) {
       return answer;
     }
     if (size > 0) return answer;
-    answer = prj + "/" + name;
+    // Only an empty file of the work folder (or of a folder inside it, or
+    // of the parent's work folder that holds it) stands for a project file;
+    // an empty file elsewhere, the project's own among them, is itself.
     const std::string parent = platform::localPath(fs::absolute(fs::path(local)).parent_path().string());
     const std::string work = flow->getWorkPath();
-    if (parent.size() > work.size()) {
+    const auto inside = [](const std::string& path, const std::string& folder) {
+      return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+    };
+    if (parent == work) {
+      answer = prj + "/" + name;
+    } else if (inside(parent, work)) {
       answer = prj + "/" + parent.substr(work.size() + 1) + "/" + name;
-    } else if (parent.size() < work.size()) {
+    } else if (inside(work, parent)) {
       qelNode* module = flow->getModuleNode();
-      if (module && module->getPrjFlow()) answer = module->getPrjFlow()->getPrjPath() + "/" + name;
+      answer = (module && module->getPrjFlow() ? module->getPrjFlow()->getPrjPath() : prj) + "/" + name;
     }
   } catch (...) {
     platform::logCaught("finding the data file " + path);

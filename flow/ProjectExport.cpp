@@ -234,10 +234,9 @@ bool importProject(PrjFlow& f, const std::string& archivePath) {
   };
   const std::string name = sFunctions::importProject(fs::absolute(archivePath).string());
   hooks = saved;
-  if (name.empty()) {
-    nodeservice::prtMessage("プロジェクトのインポートに失敗しました。");
-    return false;
-  }
+  // A refused archive was told in its box, by name and with the reason (an
+  // overwrite the user declined needs no word).
+  if (name.empty()) return false;
   nodeservice::prtMessage("プロジェクトをインポートしました。");
   emptyFolder(f.getWorkPath());
   const std::string tree = "プロジェクト\\" + name;
@@ -254,10 +253,8 @@ bool importProject(PrjFlow& f, const std::string& archivePath) {
 }
 
 bool batchPrjImport(PrjFlow& f, const std::string& archivePath) {
-  if (!importProject(f, archivePath)) {
-    nodeservice::prtMessage("プロジェクトのインポートに失敗しました。");
-    return false;
-  }
+  // A failure was told by the import itself, once.
+  if (!importProject(f, archivePath)) return false;
   f.clearWindow();
   return true;
 }

@@ -338,7 +338,7 @@ std::string importProject(const std::string& archivePath) {
     return "";
   }
   if (!u) {
-    platform::msgBox("エクスポートされたプロジェクトではありません。\n" + u.error);
+    platform::msgBox("「" + archivePath + "」はエクスポートされたプロジェクトではありません。\n" + u.error);
     return "";
   }
   const bool zelto = hooks.isZeltoEdition && hooks.isZeltoEdition();

@@ -12,6 +12,7 @@
 #include "model/ProjectFilesCheck.h"
 #include "model/ProjectFolder.h"
 #include "model/ProjectServices.h"
+#include "model/SavedTables.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
@@ -221,6 +222,7 @@ bool ProjectFlow::mnuPrjFlowLoad(const std::string& captionName, const std::stri
     loadProjectIcon();
     bindNodesToFlow();
     if (!loadNestedModules(moduleNode)) return false;
+    tellLostTables();
   } catch (const std::exception& e) {
     platform::msgBox(std::string("mnuPrjFlowLoad Error=") + e.what(), platform::vbOKOnly);
     return false;
@@ -307,6 +309,40 @@ void ProjectFlow::loadAllProjectIcon() {
   }
 }
 
+// ---------------------------------------------------------------- lost tables
+
+std::vector<std::pair<qelNode*, std::string>> ProjectFlow::nodesWithLostTables() {
+  std::vector<std::pair<qelNode*, std::string>> found;
+  if (!m_project) return found;
+  const qelProject* project = m_project.get();
+  const auto storedName = [project](const std::string& name) { return project->nameBeforeRenumbering(name); };
+  for (int k = 1; k <= m_project->nNode(); ++k) {
+    qelNode* nd = m_project->getNode(k);
+    if (!nd->isValid() || !nd->getMyResult(1)) continue;
+    const auto lost = savedtables::lostTables(*nd, m_prjPath, storedName);
+    if (!lost.empty()) found.emplace_back(nd, savedtables::lostText(lost));
+  }
+  return found;
+}
+
+void ProjectFlow::tellLostTables() {
+  for (const auto& [nd, lost] : nodesWithLostTables())
+    nodeservice::prtMessage("「" + nd->captionN() + "」の結果を開けません：" + lost + "。");
+}
+
+void ProjectFlow::dropResultsWithLostTables() {
+  for (const auto& [nd, lost] : nodesWithLostTables()) {
+    // Without its result the node's placeholders stand for nothing to keep.
+    for (const std::string& file : nd->myWorkFiles()) {
+      std::error_code ec;
+      if (projectfolder::isDataFileName(fileNameOf(file)) && fs::file_size(file, ec) == 0 && !ec) fs::remove(file, ec);
+    }
+    for (int i = 1; i <= nd->myIoMatchInfo->m_nOutput; ++i) nd->setMyResult(i, nullptr);
+    HasResult(nd->key(), false, nd->memoN());
+    nodeservice::prtMessage("「" + nd->captionN() + "」を結果なしで保存します：" + lost + "。");
+  }
+}
+
 // ---------------------------------------------------------------- save
 
 bool ProjectFlow::mnuPrjFlowSaveCommon(bool showMessage) {
@@ -369,6 +405,7 @@ bool ProjectFlow::mnuPrjFlowSaveCore() {
     saved.push_back(sub);
   }
   storeIconPositions();
+  dropResultsWithLostTables();
 
   std::string failure;
   if (!m_project->saveProj(true, *this, &failure)) {
@@ -419,6 +456,13 @@ bool ProjectFlow::mnuPrjFlowSaveCore() {
 }
 
 bool ProjectFlow::mnuPrjFlowSaveAs() {
+  // Without the user's folder no name the dialog offers can be saved to:
+  // the folder is named once, and the dialog is not shown again and again.
+  if (!platform::folderExists(initGS::systemUserRoot)) {
+    platform::msgBox("ユーザーフォルダ「" + initGS::systemUserRoot + "」がありません。プロジェクトを保存できません。",
+                     platform::vbOKOnly);
+    return false;
+  }
   std::string name;
   for (;;) {
     std::string folder, entered;
@@ -613,7 +657,10 @@ void ProjectFlow::doAutoSaveProject() {
 
 void ProjectFlow::saveLastProject() {
   if (!isTopLevel()) return;
-  if (!Module1::writeOneLineFile(initGS::systemUserRoot + "/LastPrj.txt", m_projectName))
+  // A project that was never saved has no folder to open again: the next
+  // start opens none, as after a close with no project, and has nothing to tell.
+  const std::string last = platform::folderExists(m_prjPath) ? m_projectName : std::string();
+  if (!Module1::writeOneLineFile(initGS::systemUserRoot + "/LastPrj.txt", last))
     nodeservice::prtMessage("現在のプロジェクトをセーブできません。");
 }
 

@@ -151,6 +151,12 @@ class ProjectFlow : public NodeFlowWindow {
 
  private:
   bool loadNestedModules(qelNode* moduleNode);
+  // The nodes whose results' tables the project folder lost or holds empty,
+  // each with its files; told in one line a node when the project opens.
+  std::vector<std::pair<qelNode*, std::string>> nodesWithLostTables();
+  void tellLostTables();
+  // Before a save: such a node keeps no result, and its placeholders go.
+  void dropResultsWithLostTables();
   void tearDownAsSubProject();
   void takeParentResults(qelNode& node);
   void releaseSubProjects();

@@ -9,6 +9,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/NodeServices.h"
 #include "model/ProjectFolder.h"
+#include "model/SavedTables.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/FileWrite.h"
@@ -62,7 +63,18 @@ bool takeNodeData(qelNode& node, bool own) {
     int error = 0;
     if (size == 0) {
       const std::string saved = modTransDataFormat::resolveDataFilePath(path, flow);
-      if (saved == path || !fs::is_regular_file(saved, ec)) continue;
+      if (saved == path) continue;
+      // The saved table of a parent's result that is gone or empty is no
+      // input: it is named by the project's file.  (A node's own tables, and
+      // those of a parent without a result, are written again by a run.)
+      std::error_code savedError;
+      const bool gone = !fs::is_regular_file(saved, savedError);
+      if (!own && node.getMyResult(1) && (gone || fs::file_size(saved, savedError) == 0)) {
+        nodeservice::prtMessage("「" + node.captionN() + "」の結果を開けません：" +
+                                savedtables::lostText({{saved, !gone}}) + "。");
+        return false;
+      }
+      if (gone) continue;
       error = own ? placeCopy(saved, path) : placeLink(saved, path);
     } else if (own && fs::hard_link_count(path, ec) > 1 && !ec) {
       error = placeCopy(path, path);

@@ -81,7 +81,7 @@ bool readColumnListFile(const std::string& path, std::vector<int16_t>& colTypes,
 }
 
 bool checkInfoFileColumns(const std::string& infofile, int32_t nCols, const std::vector<std::string>& colNames,
-                          const std::vector<int16_t>& colTypes, int32_t idx) {
+                          const std::vector<int16_t>& colTypes, int32_t idx, std::string* why) {
   clsInfoReader& reader = sharedInfoReader();
   if (!reader.read_info_file(infofile)) return false;
   int32_t n = 0;
@@ -94,6 +94,7 @@ bool checkInfoFileColumns(const std::string& infofile, int32_t nCols, const std:
     for (int32_t j = 0; j < current && found < 0; ++j)
       if (colNames[j] == listNames[i]) found = j;
     if (found < 0 || colTypes[found] != listTypes[i]) {
+      if (why) *why = found < 0 ? missingColumnReason(listNames[i]) : changedTypeReason(listNames[i]);
       deleteFile(infofile);
       return false;
     }
@@ -102,8 +103,8 @@ bool checkInfoFileColumns(const std::string& infofile, int32_t nCols, const std:
 }
 
 bool checkTableInfoFile(const std::string& path, int32_t nCols, const std::vector<std::string>& colNames,
-                        const std::vector<int16_t>& colTypes) {
-  if (isInfoFile(path)) return checkInfoFileColumns(path, nCols, colNames, colTypes, 0);
+                        const std::vector<int16_t>& colTypes, std::string* why) {
+  if (isInfoFile(path)) return checkInfoFileColumns(path, nCols, colNames, colTypes, 0, why);
   std::vector<int16_t> types;
   std::vector<std::string> names;
   int32_t n = 0;
@@ -111,8 +112,26 @@ bool checkTableInfoFile(const std::string& path, int32_t nCols, const std::vecto
   bool fits = n == nCols && static_cast<int32_t>(colNames.size()) >= n && static_cast<int32_t>(colTypes.size()) >= n;
   for (int32_t i = 0; fits && i < n; ++i) fits = names[i] == colNames[i] && types[i] == colTypes[i];
   if (fits) return true;
+  if (why) *why = "入力データの列が変わったため";
   deleteFile(path);
   return false;
+}
+
+std::string missingColumnReason(const std::string& column) { return "入力データに列「" + column + "」がないため"; }
+
+std::string changedTypeReason(const std::string& column) { return "入力データの列「" + column + "」の型が変わったため"; }
+
+std::string iconNameOf(const std::string& path) {
+  const auto lines = platform::readTextLines(path);
+  if (!lines) return "";
+  // The header comes before any entry: its first lines are enough.
+  for (size_t i = 0; i < lines->size() && i < 8; ++i)
+    if ((*lines)[i].rfind("icon_name=", 0) == 0) return (*lines)[i].substr(10);
+  return "";
+}
+
+std::string droppedSettingsLine(const std::string& caption, const std::string& why) {
+  return (caption.empty() ? std::string() : "「" + caption + "」：") + why + "、保存されていた設定を削除しました。";
 }
 
 }  // namespace infoGetMod

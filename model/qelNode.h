@@ -272,6 +272,8 @@ class qelNode {
   // A data path can be kept in the node line only without a comma; false
   // after telling the user.
   static bool checkStorablePath(const std::string& path);
+  // The node's files in the work folder ("qelNode<key>." names), full paths.
+  std::vector<std::string> myWorkFiles() const;
 
  private:
   void NodeIO_dumpToFile(std::ostream& out);
@@ -280,8 +282,6 @@ class qelNode {
   void readFromFileWithKey(std::istream& in);
   void saveExcelBook();
   void repointOwnTextFile();
-  // The node's files in the work folder ("qelNode<key>." names), full paths.
-  std::vector<std::string> myWorkFiles() const;
   void forgetOwnResult(bool alsoPar, bool upToParent);
   void refreshResultMark();
   void deleteParameterFiles();

@@ -38,9 +38,13 @@ bool isParameterFile(const std::string& name) {
 }
 
 // Files that forgetting the results keeps, beside the outputs' info files.
+// The ".par" file holds the settings of the nodes whose program keeps its
+// own (the decision tree's): they outlast a run of the parent like every
+// other node's info file, and are judged against the new columns at the run.
 bool isCompanionFile(const qelNode& node, const std::string& name) {
   bool keep = hasIfoWithMore(name) || (node.capType == nodekind::SGraphSheet && endsWithNoCase(name, ".sgr"));
-  for (const char* tail : {".pre", ".atr", ".ifo", ".actInfo", ".for.reporting", ".for.reporting.display", ".for.sss"})
+  for (const char* tail : {".pre", ".atr", ".ifo", ".actInfo", ".par", ".for.reporting", ".for.reporting.display",
+                           ".for.sss"})
     keep = keep || endsWithNoCase(name, tail);
   return keep;
 }

@@ -15,6 +15,7 @@
 #include "system/Module1Util.h"
 #include "system/Module2.h"
 #include "system/RunResult.h"
+#include "system/ShellHooks.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 #include "platform/RealText.h"
@@ -44,7 +45,12 @@ bool loadInputSheet(DialogState& state) {
 bool savedFileFits(const std::string& infoPath, const TableInfo& table) {
   std::error_code ec;
   if (infoPath.empty() || !std::filesystem::exists(infoPath, ec)) return false;
-  return infoGetMod::checkTableInfoFile(infoPath, table.nCols, table.names, table.types);
+  // The caption is read before a file that does not fit goes.
+  const std::string caption = infoGetMod::iconNameOf(infoPath);
+  std::string why;
+  if (infoGetMod::checkTableInfoFile(infoPath, table.nCols, table.names, table.types, &why)) return true;
+  if (!why.empty()) shellHooks::prtMessage(infoGetMod::droppedSettingsLine(caption, why));
+  return false;
 }
 
 void restoreSavedFile(const std::string& path, const std::function<void(const clsInfoReader&)>& fromInfo,

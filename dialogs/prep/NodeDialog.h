@@ -50,7 +50,7 @@ bool readTableInfo(NodeIOData* data, TableInfo& table);
 // when that gives no handle.
 bool loadInputSheet(DialogState& state);
 // True when the parameter file exists and fits the input's columns; a file
-// that does not fit is deleted.
+// that does not fit is deleted, and the message window says so in one line.
 bool savedFileFits(const std::string& infoPath, const TableInfo& table);
 // Restores from a saved parameter file: a "##" file is read into the shared
 // info-file reader and handed to fromInfo, any other file to fromPositional.

@@ -104,7 +104,9 @@ std::string ZeltoModelRun::compileName(const std::string& modelName) {
 }
 
 std::string ZeltoModelRun::compileBatch(const std::string& folder, const std::string& name) {
-  return "echo off\ncd " + ZeltoCommon::shellQuoted(folder) + "\n\nmkzelto.bat " + name + ".sbm\n";
+  // The shell's form of the batch's "echo off" (commands not shown): under
+  // /bin/sh "echo off" would print a stray "off" into the run's lines.
+  return "set +x\ncd " + ZeltoCommon::shellQuoted(folder) + "\n\nmkzelto.bat " + name + ".sbm\n";
 }
 
 bool ZeltoModelRun::formRun(const std::vector<std::string>& parentResult, const std::string& outputFolderPath,

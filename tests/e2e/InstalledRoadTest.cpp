@@ -184,6 +184,35 @@ class InstalledRoadTest : public ::testing::Test {
     // The program ends after its run: nothing more is asked of it.
     automation::call(bench, "Click", {window + "/cmdOK", -1, -1, "left", 1});
   }
+  // The tree program's parameter window as it opens on the node's stored
+  // settings: the target it shows, then 実行 with nothing changed.
+  std::string runTreeAsShown(Workbench& w) {
+    const installed::Scratch& s = installed::scratch();
+    automation::ObjectPtr bench;
+    const bool found = installed::waitFor(
+        [&] {
+          for (long p : installed::programProcesses(s.home, "treeBench"))
+            if ((bench = installed::driverOf(p))) return true;
+          return false;
+        },
+        60);
+    EXPECT_TRUE(found) << w.messages();
+    if (!found) return "";
+    const std::string window = "Decision Tree";
+    EXPECT_TRUE(installed::waitFor(
+        [&] { return automation::call(bench, "Exists", {window + "/lstInputs"}).toBool(); }, 60));
+    const std::string target = automation::call(bench, "Text", {window + "/cmbTarget"}).toString();
+    automation::call(bench, "Click", {window + "/cmdOK", -1, -1, "left", 1});
+    return target;
+  }
+  // The text of the node's parameter file in the open project's work folder.
+  std::string parameterFile(int key) {
+    const std::string name = "qelNode" + std::to_string(key) + ".par";
+    for (const fs::path& file : installed::filesUnder(installed::scratch().userRoot))
+      if (file.filename() == name && file.parent_path().filename().string().rfind("Work_", 0) == 0)
+        return testsupport::readFile(file.string());
+    return "";
+  }
   // The prediction node's dialog: the mode's option, then OK; the run ends
   // with its line in the message window.
   void runPrediction(Workbench& w, int predict, const std::string& mode) {
@@ -717,6 +746,97 @@ TEST_F(InstalledRoadTest, ADropAnywhereOnTheVisibleCanvasPlacesTheNodeThere) {
   EXPECT_TRUE(installed::waitFor([&] { return !w.running(); }, 60)) << installed::stateOf(w);
   EXPECT_EQ(w.exit(), 0) << w.output();
   xvfb.TearDown();
+}
+
+// A session that ends without saving its project leaves nothing for the
+// next start to tell: it begins a new project without a word about the one
+// that was never saved.
+TEST_F(InstalledRoadTest, TheStartAfterASessionThatNeverSavedTellsNothing) {
+  ASSERT_TRUE(installed::makeNewUser());
+  {
+    Workbench w;
+    w.leaveBoxesUnanswered();
+    ASSERT_TRUE(w.start()) << w.output();
+    ASSERT_GT(place(w, "データ操作\\サンプリング", 60, 40), 0) << w.messages();
+    ASSERT_EQ(w.exitWithoutSave(), 0) << w.output();
+  }
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start) + " after the unsaved session");
+    Workbench w;
+    ASSERT_TRUE(w.start()) << w.output();
+    ASSERT_TRUE(w.settle());
+    EXPECT_EQ(w.text("frmMain"), "Kobix Studio - [プロジェクト\\Project1.pr0]");
+    EXPECT_EQ(w.messages().find("前回のプロジェクトを開けません"), std::string::npos) << w.messages();
+    EXPECT_EQ(w.exit(), 0) << w.output();
+  }
+}
+
+// The decision tree keeps its settings (target 診断, the ten measurements)
+// when its parent runs again: after the division's dialog is confirmed once
+// more, and after a restart when the division runs again.  Its window opens
+// on them, and 実行 grows the tree from the same parameter file.
+TEST_F(InstalledRoadTest, TheTreeKeepsItsSettingsWhenItsParentRunsAgain) {
+  ASSERT_NO_FATAL_FAILURE(copyDataIn());
+  int data = 0, divide = 0, tree = 0;
+  std::string settings;
+  {
+    Workbench w;
+    ASSERT_TRUE(w.start()) << w.output();
+    std::set<long> viewers;
+    ASSERT_NO_FATAL_FAILURE(importData(w, kDataFile, data, viewers));
+    divide = place(w, "データ操作\\ファイル分割", 60, 200);
+    ASSERT_GT(divide, 0) << w.messages();
+    link(w, data, divide);
+    ASSERT_TRUE(openDialog(w, divide, "ファイル分割")) << w.messages();
+    w.type("ファイル分割/Text1", "7");
+    w.type("ファイル分割/Text2", "3");
+    int oks = okLines(w);
+    w.click("ファイル分割/Command1");
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(waitOk(w, oks)) << w.messages();
+
+    tree = place(w, "データ探索\\分類分析\\Decision Tree", 60, 360);
+    ASSERT_GT(tree, 0) << w.messages();
+    link(w, divide, tree);
+    oks = okLines(w);
+    w.click(icon(tree), 2);
+    ASSERT_NO_FATAL_FAILURE(chooseInput(w, ".学習用Data"));
+    ASSERT_NO_FATAL_FAILURE(growTree(w));
+    ASSERT_TRUE(waitOk(w, oks, 300)) << w.messages();
+    settings = parameterFile(tree);
+    ASSERT_NE(settings.find("目的変数=診断"), std::string::npos) << settings;
+
+    // The division confirmed again runs again: its children lose their
+    // results, not their settings.
+    ASSERT_TRUE(openDialog(w, divide, "ファイル分割")) << w.messages();
+    oks = okLines(w);
+    w.click("ファイル分割/Command1");
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(waitOk(w, oks)) << w.messages();
+    EXPECT_EQ(parameterFile(tree), settings);
+    oks = okLines(w);
+    w.click(icon(tree), 2);
+    EXPECT_EQ(runTreeAsShown(w), "診断");
+    ASSERT_TRUE(waitOk(w, oks, 300)) << w.messages();
+    EXPECT_EQ(parameterFile(tree), settings);
+    ASSERT_TRUE(installed::saveProject(w, installed::SaveWindow::Shows));
+    ASSERT_EQ(w.exit(), 0) << w.output();
+  }
+  // After a restart the division runs again (再実行), then the tree.
+  Workbench again;
+  ASSERT_TRUE(again.start()) << again.output();
+  int oks = okLines(again);
+  installed::iconCommand(again, divide, "mnuPrjIconFunc", "mnuPrjIconFuncReRun");
+  ASSERT_TRUE(waitOk(again, oks)) << again.messages();
+  ASSERT_TRUE(again.settle());
+  EXPECT_EQ(parameterFile(tree), settings);
+  oks = okLines(again);
+  again.click(icon(tree), 2);
+  EXPECT_EQ(runTreeAsShown(again), "診断");
+  ASSERT_TRUE(waitOk(again, oks, 300)) << again.messages();
+  EXPECT_EQ(parameterFile(tree), settings);
+  EXPECT_EQ(again.messages().find("保存されていた設定を削除しました"), std::string::npos) << again.messages();
+  EXPECT_EQ(again.exit(), 0) << again.output();
 }
 
 // 名前を付けて保存 of an unsaved project while another project is open

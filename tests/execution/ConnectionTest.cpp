@@ -198,6 +198,10 @@ TEST_F(ConnectionTest, EmptyPlaceholdersResolveToTheProjectFolder) {
   EXPECT_EQ(connection::resolveDataFilePath(work + "/sub/x.qdt", &flow), project + "/sub/x.qdt");
   EXPECT_EQ(connection::resolveDataFilePath(work + "/full.qdt", &flow), work + "/full.qdt");
   EXPECT_EQ(connection::resolveDataFilePath(work + "/missing.qdt", &flow), work + "/missing.qdt");
+  // A saved table cut to nothing in the project folder stands for no other
+  // file: it is named as it is, never as a path joined twice.
+  writeFile(project + "/cut.qdt", "");
+  EXPECT_EQ(connection::resolveDataFilePath(project + "/cut.qdt", &flow), project + "/cut.qdt");
   // The model's conversions resolve through the same routine.
   EXPECT_EQ(modTransDataFormat::resolveDataFilePath(work + "/x.qdt", &flow), project + "/x.qdt");
 }

@@ -302,8 +302,8 @@ TEST_F(DataViewsTest, ViewerThatDoesNotLoadIsDisconnected) {
 
 // A data node's table whose file is gone (the project's folder removed under
 // the workbench) is refused naming the file, before any viewer opens: a
-// result that still names its file, and one whose file name was dropped
-// with it.
+// result that still names its file is named by the project's file it was
+// saved as, one whose file name was dropped with it by the work folder's.
 TEST_F(DataViewsTest, AResultWhoseFileIsGoneIsNamed) {
   for (const bool keepsName : {true, false}) {
     SCOPED_TRACE(keepsName ? "named" : "unnamed");
@@ -315,7 +315,10 @@ TEST_F(DataViewsTest, AResultWhoseFileIsGoneIsNamed) {
     messages.clear();
     bool onFront = false;
     EXPECT_FALSE(dataView::dataTableView(*n, onFront));
-    EXPECT_EQ(messages, std::vector<std::string>{"売上.csv：データビューを開けません。ファイル「" + qdt + "」がありません。"});
+    const std::string saved = flow.getPrjPath() + "/" + fs::path(qdt).filename().string();
+    EXPECT_EQ(messages, std::vector<std::string>{keepsName ? "「売上.csv」の結果を開けません：「" + saved + "」がありません。"
+                                                           : "売上.csv：データビューを開けません。ファイル「" + qdt +
+                                                                 "」がありません。"});
     EXPECT_TRUE(log.loads.empty());
     EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
   }

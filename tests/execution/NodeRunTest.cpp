@@ -145,6 +145,11 @@ TEST_F(NodeRunTest, KindsThatRunNothingOrRefuse) {
   EXPECT_FALSE(nodeRun::run(*make(10, "alone"), flag)); // its input is not bound
   EXPECT_EQ(messages, (std::vector<std::string>{"入出力マッチング(alone)が失敗しました",
                                                 "「alone」親アイコンからの入力がありません。"}));
+  // The prediction's inputs follow its parents: with none its matching
+  // passes, and the missing parent is what it is told.
+  messages.clear();
+  EXPECT_FALSE(nodeRun::run(*make(31, "predict"), flag));
+  EXPECT_EQ(messages, std::vector<std::string>{"「predict」親アイコンからの入力がありません。"});
   EXPECT_TRUE(runs.empty());
 
   // A kind whose routine is not built here runs nothing, says so and answers false.

@@ -146,6 +146,45 @@ TEST_F(WholeRunTest, ARunAfterAReopenWritesIntoTheWorkFolderOnlyAndTheSavedProje
   }
 }
 
+// The saved table of a parent's result that is gone or cut to nothing is
+// named by the project's file, once, at the child's first run, and the child
+// runs nothing; a parent's table the project holds is taken as before.
+TEST_F(WholeRunTest, AParentsSavedTableGoneOrEmptyIsNamedByTheProjectsFile) {
+  reopenFromProject();
+  struct Case {
+    const char* what;
+    const char* saved;  // nullptr: gone
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"whole", "the parent's table", {}},
+      {"empty", "", {"のサイズが０です。"}},
+      {"gone", nullptr, {"がありません。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qelNode* parent = make(10, "t600");
+    qelNode* child = make(10, "抽出");
+    ASSERT_TRUE(link(child, parent));
+    const std::string table = parent->myNodeQdtPathName1();
+    const std::string stored = project + "/" + std::filesystem::path(table).filename().string();
+    savedData(table, c.saved ? c.saved : "");
+    if (!c.saved) std::filesystem::remove(stored);
+    auto r = std::make_shared<NodeIOData>();
+    r->setQdtPathName(table);
+    parent->setMyResult(1, r);
+    messages.clear();
+    bool ran = false;
+    EXPECT_EQ(execution::runWholeOrNone(*child, [&] { return ran = true; }), c.told.empty());
+    EXPECT_EQ(ran, c.told.empty());
+    if (c.told.empty()) {
+      EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+    } else {
+      EXPECT_EQ(messages, std::vector<std::string>{"「t600」の結果を開けません：「" + stored + "」" + c.told[0]});
+    }
+  }
+}
+
 // A child's run takes its parent's saved table as a link (no room taken);
 // the parent's own run then writes into a copy of its own, never into the
 // saved file through the link.

@@ -222,6 +222,26 @@ TEST_F(ProjectExportTest, AnExportedProjectImportsIntoAnotherUserRoot) {
   EXPECT_FALSE(prjexport::importProject(*g, root + "/missing.prj"));
 }
 
+// An archive that is no project (garbage, or empty) is refused in one box
+// that names it, on the menu's road as on the batch road: no second word.
+TEST_F(ProjectExportTest, AnArchiveThatIsNoProjectIsRefusedByNameOnce) {
+  for (const auto& [what, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"garbage", "this is not an archive\n"}, {"empty", ""}}) {
+    SCOPED_TRACE(what);
+    const std::string archive = root + "/" + what + ".prj";
+    writeFile(archive, bytes);
+    for (bool batch : {false, true}) {
+      messages.clear();
+      platform::ScriptedMsgBox box;
+      EXPECT_FALSE(batch ? prjexport::batchPrjImport(*f, archive) : prjexport::importProject(*f, archive));
+      ASSERT_EQ(box.shown().size(), 1u) << ::testing::PrintToString(box.texts());
+      EXPECT_EQ(box.texts()[0].rfind("「" + archive + "」はエクスポートされたプロジェクトではありません。\n", 0), 0u)
+          << box.texts()[0];
+      EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+    }
+  }
+}
+
 TEST_F(ProjectExportTest, IconListsNameModulesByKeyPaths) {
   // Top level: 1 -> 2 (outputs and inputs named), 3 data, 4 a module whose
   // sub-project holds 1 and 2.

@@ -116,7 +116,9 @@ TEST_F(ArchiveSizeTest, AnArchiveLargerThanTheDiskIsRefusedBeforeWriting) {
   EXPECT_EQ(sFunctions::importProject(archive), "");
   ASSERT_EQ(box.shown().size(), 1u);
   const std::string text = box.shown()[0].text;
-  EXPECT_EQ(text.rfind("エクスポートされたプロジェクトではありません。\n展開すると合計 1048576.0 GB になり、", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("「" + archive + "」はエクスポートされたプロジェクトではありません。\n展開すると合計 1048576.0 GB になり、", 0),
+            0u)
+      << text;
   EXPECT_NE(text.find("の空き容量"), std::string::npos) << text;
   EXPECT_FALSE(fs::exists(root + "/プロジェクト/Project1.pr0"));
   EXPECT_TRUE(fs::is_empty(initGS::systemTemp) || !fs::exists(initGS::systemTemp));

@@ -46,15 +46,18 @@ TEST_F(ForgetTest, KeepsInfoAndCompanionFilesAndLeavesOtherNodesAlone) {
   qelNode* n = nodeWithResult(10);
   n->pathName = "/somewhere/data.csv";
   touch({"qelNode1.out.qdt", "qelNode1.out.txt", "qelNode1.out.ifo", "qelNode1.pre", "qelNode1.atr",
-         "qelNode1.out.ifo.elm1", "qelNode1.for.reporting", "qelNode1.sgr", "qelNode10.out.qdt", "qelNode10.out.ifo",
-         "qelNode10.pre"});
+         "qelNode1.out.ifo.elm1", "qelNode1.for.reporting", "qelNode1.sgr", "qelNode1.par", "qelNode1.out.mod",
+         "qelNode10.out.qdt", "qelNode10.out.ifo", "qelNode10.pre"});
   fs::create_directories(path("qelNodeFolder1"));
   fs::create_directories(path("qelNode1.zelto"));
   writeFile(path("qelNode1.zelto/model.sbm"), "m");
 
   n->funForgetResult(false, false);
+  // The settings a node's program keeps in its ".par" (the decision tree's)
+  // stay as its info file does; its model goes with the other results.
   EXPECT_EQ(files(), (std::vector<std::string>{"qelNode1.atr", "qelNode1.for.reporting", "qelNode1.out.ifo",
-                                               "qelNode1.out.ifo.elm1", "qelNode1.pre", "qelNode1.zelto",
+                                               "qelNode1.out.ifo.elm1", "qelNode1.par", "qelNode1.pre",
+                                               "qelNode1.zelto",
                                                "qelNode10.out.ifo", "qelNode10.out.qdt", "qelNode10.pre"}));
   EXPECT_EQ(readFile(path("qelNode1.out.ifo")), "content of qelNode1.out.ifo");
   EXPECT_EQ(readFile(path("qelNode10.out.qdt")), "content of qelNode10.out.qdt");
@@ -67,8 +70,8 @@ TEST_F(ForgetTest, KeepsInfoAndCompanionFilesAndLeavesOtherNodesAlone) {
 
 TEST_F(ForgetTest, WithParametersOnlyDefinitionsRemain) {
   qelNode* n = nodeWithResult(34);  // a script node keeps its ".edf"
-  touch({"qelNode1.out.qdt", "qelNode1.out.ifo", "qelNode1.pre", "qelNode1.actInfo", "qelNode1.edf",
-         "qelNode1.mio", "qelNode10.out.ifo"});
+  touch({"qelNode1.out.qdt", "qelNode1.out.ifo", "qelNode1.pre", "qelNode1.actInfo", "qelNode1.par",
+         "qelNode1.edf", "qelNode1.mio", "qelNode10.out.ifo"});
   n->funForgetResult(true, false);
   EXPECT_EQ(files(), (std::vector<std::string>{"qelNode1.edf", "qelNode1.mio", "qelNode10.out.ifo"}));
 }

@@ -148,7 +148,10 @@ TEST_F(ProjectArchiveTest, HostileArchivesPlaceNothing) {
     std::string message;
   };
   // One box: the member and the reason, no archiver command line.
-  const auto refused = [](const std::string& reason) { return "エクスポートされたプロジェクトではありません。\n" + reason; };
+  const std::string archive = fs::current_path().string() + "/hostile.prj";
+  const auto refused = [&](const std::string& reason) {
+    return "「" + archive + "」はエクスポートされたプロジェクトではありません。\n" + reason;
+  };
   const auto linkMessage = [](const std::string& member) {
     return "プロジェクトファイルにリンク(" + member + ")が含まれているため、インポートできません。";
   };
@@ -188,7 +191,6 @@ TEST_F(ProjectArchiveTest, HostileArchivesPlaceNothing) {
     SCOPED_TRACE(c.what);
     std::vector<Entry> entries = validProject();
     entries.insert(entries.end(), c.extra.begin(), c.extra.end());
-    const std::string archive = fs::current_path().string() + "/hostile.prj";
     makeArchive(archive, entries);
     platform::ScriptedMsgBox box;
     box.answer(platform::vbYes);  // would allow the overwrite

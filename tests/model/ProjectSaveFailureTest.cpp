@@ -16,6 +16,7 @@
 
 #include "ProjectTestSupport.h"
 #include "model/CapType.h"
+#include "model/NodeIOData.h"
 
 namespace fs = std::filesystem;
 
@@ -162,4 +163,83 @@ TEST_F(ProjectSaveFailureTest, AProjectWhoseFolderWentAwayIsSavedFromWhatIsLeftA
   flow->tearDown();
   auto reopened = openFlow("プロジェクト\\Project1.pr0");
   EXPECT_EQ(reopened->getNumOfQelNode(), 2);
+}
+
+namespace {
+
+// A saved project of two nodes whose results are tables ("qelNode<key>.out.qdt").
+void saveTwoResults(ProjectFixture& f) {
+  auto flow = f.newFlow();
+  for (const char* caption : {"data", "t600"}) {
+    qelNode* n = f.add(*flow, nodekind::Filtering, caption);
+    n->myIoMatchInfo->setIOInfoOutput({"out"});
+    const std::string table = n->myNodeQdtPathName1();
+    f.writeFile(table, std::string("table of ") + caption);
+    auto r = std::make_shared<NodeIOData>();
+    r->setQdtPathName(table);
+    n->setMyResult(1, r);
+  }
+  ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+  flow->tearDown();
+}
+
+}  // namespace
+
+// The open project's folder removed, then saved: a node whose table went with
+// it is saved without its result, told with the project's file, and the next
+// opening has nothing to tell.
+TEST_F(ProjectSaveFailureTest, ASaveKeepsNoResultWhoseTableWentAway) {
+  ASSERT_NO_FATAL_FAILURE(saveTwoResults(*this));
+  auto flow = openFlow("プロジェクト\\Project1.pr0");
+  const std::string folder = flow->getPrjPath();
+  // The first node ran again in this session: its table is the work folder's.
+  writeFile(flow->getQelNode(1)->myNodeQdtPathName1(), "table of data, again");
+  fs::remove_all(folder);
+  projectServices().askProjectPath = [](const std::string&, const std::string&, const std::string&,
+                                        std::string& where, std::string& name) {
+    where = "プロジェクト";
+    name = "Project1";
+    return true;
+  };
+  messages.clear();
+  EXPECT_TRUE(flow->mnuPrjFlowSaveCommon(true));
+  EXPECT_EQ(messages, (std::vector<std::string>{"「t600」を結果なしで保存します：「" + folder +
+                                                    "/qelNode2.out.qdt」がありません。",
+                                                "プロジェクト(Project1.pr0)が「プロジェクト」に保存されました。"}));
+  EXPECT_NE(flow->getQelNode(1)->getMyResult(1), nullptr);
+  EXPECT_EQ(flow->getQelNode(2)->getMyResult(1), nullptr);
+  flow->tearDown();
+  messages.clear();
+  auto reopened = openFlow("プロジェクト\\Project1.pr0");
+  EXPECT_NE(reopened->getQelNode(1)->getMyResult(1), nullptr);
+  EXPECT_EQ(reopened->getQelNode(2)->getMyResult(1), nullptr);
+  EXPECT_EQ(readFile(folder + "/qelNode1.out.qdt"), "table of data, again");
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+}
+
+// A saved table that is gone or cut to nothing is named at the opening by
+// the project's own file, one line a node.
+TEST_F(ProjectSaveFailureTest, TheOpeningNamesASavedTableGoneOrEmpty) {
+  ASSERT_NO_FATAL_FAILURE(saveTwoResults(*this));
+  const std::string folder = projectFolder("プロジェクト\\Project1.pr0");
+  struct Case {
+    const char* what;
+    std::function<void()> harm;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"whole", [] {}, {}},
+      {"cut to nothing", [&] { writeFile(folder + "/qelNode2.out.qdt", ""); },
+       {"「t600」の結果を開けません：「" + folder + "/qelNode2.out.qdt」のサイズが０です。"}},
+      {"gone", [&] { fs::remove(folder + "/qelNode2.out.qdt"); },
+       {"「t600」の結果を開けません：「" + folder + "/qelNode2.out.qdt」がありません。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.harm();
+    messages.clear();
+    auto flow = openFlow("プロジェクト\\Project1.pr0");
+    EXPECT_EQ(messages, c.told);
+    flow->tearDown();
+  }
 }

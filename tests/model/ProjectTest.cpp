@@ -268,6 +268,26 @@ TEST_F(ProjectLifecycleTest, LastProjectComesBackAtTheNextStart) {
   EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+// A session that never saved its project leaves no last project: the next
+// start begins a new one and tells of nothing it could not open.
+TEST_F(ProjectLifecycleTest, AnUnsavedProjectIsNoLastProjectForTheNextStart) {
+  {
+    auto flow = newFlow();
+    add(*flow, nodekind::Filtering, "F");
+    flow->saveLastProject();
+    flow->tearDown();
+  }
+  EXPECT_EQ(readFile(root + "/LastPrj.txt"), "\r\n");
+  messages.clear();
+  auto next = std::make_unique<ProjectFlow>();
+  next->setWorkPath(root + "/Work_next");
+  next->loadLastProject();
+  EXPECT_EQ(next->getProjectName(), "プロジェクト\\Project1.pr0");
+  EXPECT_EQ(next->getNumOfQelNode(), 0);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  next->tearDown();
+}
+
 TEST_F(ProjectLifecycleTest, CloseAsksAndSavesOrKeepsTheWindow) {
   auto flow = newFlow();
   add(*flow, nodekind::Filtering, "F");
@@ -497,6 +517,27 @@ TEST_F(ProjectLifecycleTest, SaveAsChecksTheNameAndCopiesTheProject) {
   EXPECT_EQ(readFile(flow->getPrjPath() + "/qelNode1.out.qdt"), "data");
   EXPECT_EQ(readFile(projectFolder("プロジェクト\\Project1.pr0") + "/qelNode1.out.qdt"), "data");
   EXPECT_EQ(messages.back(), "プロジェクト(B.pr0)が「プロジェクト」に保存されました。");
+}
+
+// With the user's folder removed the save names it in one box and does not
+// ask for a place again.
+TEST_F(ProjectLifecycleTest, SaveAsWithTheUserFolderGoneNamesItOnce) {
+  auto flow = newFlow();
+  add(*flow, nodekind::Filtering, "F");
+  int asked = 0;
+  projectServices().askProjectPath = [&](const std::string&, const std::string&, const std::string&,
+                                         std::string& folder, std::string& name) {
+    folder = "プロジェクト";
+    name = "B";
+    return ++asked < 5;
+  };
+  fs::remove_all(root);
+  platform::ScriptedMsgBox box;
+  EXPECT_FALSE(flow->mnuPrjFlowSaveCommon(true));
+  EXPECT_EQ(box.texts(), std::vector<std::string>{"ユーザーフォルダ「" + root +
+                                                  "」がありません。プロジェクトを保存できません。"});
+  EXPECT_EQ(asked, 0);
+  flow->tearDown();
 }
 
 TEST_F(ProjectLifecycleTest, AutoSaveAndTheInternalBatchProject) {

@@ -41,16 +41,19 @@ FakeNodeRunServer::FakeNodeRunServer() {
   });
   method("ds_getDataSheetInfos", [this](Args& a) {
     const int32_t handle = a[1].toLong();
+    std::vector<std::string> names = columns;
+    std::vector<int16_t> types = columnTypes;
     if (handle == 0) {
       infoPaths.push_back(a[0].toString());
       if (!fs::exists(a[0].toString())) return Variant(false);
+      if (fileColumns && !fileColumns(a[0].toString(), names, types)) return Variant(false);
     } else if (!sheets.count(handle)) {
       return Variant(false);
     }
-    a.ref(2) = Variant(automation::makeArray(std::vector<int16_t>{1, 2}));
+    a.ref(2) = Variant(automation::makeArray(types));
     a.ref(3) = Variant(rows);
-    a.ref(4) = Variant(int32_t{2});
-    a.ref(5) = Variant(automation::makeArray(std::vector<std::string>{"a", "b"}));
+    a.ref(4) = Variant(static_cast<int32_t>(names.size()));
+    a.ref(5) = Variant(automation::makeArray(names));
     return Variant(true);
   });
   // A sheet's text read as comma-separated lines: the first line the titles,

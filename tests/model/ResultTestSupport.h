@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,8 +21,13 @@ class FakeNodeRunServer : public automation::Dispatch {
   std::vector<int32_t> freed;
   int32_t nextHandle = 1;
   bool disconnected = false;
-  // Rows reported by ds_getDataSheetInfos (the column list is fixed: a, b).
+  // Rows and columns reported by ds_getDataSheetInfos.
   int32_t rows = 3;
+  std::vector<std::string> columns{"a", "b"};
+  std::vector<int16_t> columnTypes{1, 2};
+  // When set, the columns of a file asked by its path (false: unreadable).
+  std::function<bool(const std::string& path, std::vector<std::string>& names, std::vector<int16_t>& types)>
+      fileColumns;
   std::vector<std::string> infoPaths;  // paths asked by ds_getDataSheetInfos
 };
 

@@ -28,30 +28,41 @@ TEST_F(NodeDialogTest, CancelRecordIsTheCaptionAndTwo) {
 }
 
 // Saved files of both layouts against the current columns.
+// Saved files of both layouts against the current columns; a file that no
+// longer fits is dropped with one line naming the node and the column.
 TEST_F(NodeDialogTest, SavedFileIsKeptOnlyWhenItsColumnsFit) {
   const auto table = salesTable();
   struct Case {
     const char* what;
     std::string text;
     bool kept;
+    std::vector<std::string> told;
   };
   const std::string head = "##Sampling\r\nfunction=x\r\nkey=1\r\nicon_name=a\r\nmemo=\r\n";
   const Case cases[] = {
-      {"## all present", head + "input=name,1,sales,3\r\n", true},
-      {"## missing column", head + "input=name,1,gone,3\r\n", false},
-      {"## other type", head + "input=name,2\r\n", false},
-      {"## no input entry", head + "サンプル数=5\r\n", true},
-      {"positional equal", "5\r\nid,2\r\nname,1\r\nsales,3\r\nregion,1\r\nscore,3\r\n0\r\n", true},
-      {"positional subset", "2\r\nid,2\r\nname,1\r\n0\r\n", false},
-      {"positional reordered", "5\r\nname,1\r\nid,2\r\nsales,3\r\nregion,1\r\nscore,3\r\n", false},
+      {"## all present", head + "input=name,1,sales,3\r\n", true, {}},
+      {"## missing column", head + "input=name,1,gone,3\r\n", false,
+       {"「a」：入力データに列「gone」がないため、保存されていた設定を削除しました。"}},
+      {"## other type", head + "input=name,2\r\n", false,
+       {"「a」：入力データの列「name」の型が変わったため、保存されていた設定を削除しました。"}},
+      {"## no input entry", head + "サンプル数=5\r\n", true, {}},
+      {"positional equal", "5\r\nid,2\r\nname,1\r\nsales,3\r\nregion,1\r\nscore,3\r\n0\r\n", true, {}},
+      {"positional subset", "2\r\nid,2\r\nname,1\r\n0\r\n", false,
+       {"入力データの列が変わったため、保存されていた設定を削除しました。"}},
+      {"positional reordered", "5\r\nname,1\r\nid,2\r\nsales,3\r\nregion,1\r\nscore,3\r\n", false,
+       {"入力データの列が変わったため、保存されていた設定を削除しました。"}},
   };
   for (const auto& c : cases) {
     const std::string path = root + "/saved.ifo";
     writeFile(path, c.text);
+    messages.clear();
     EXPECT_EQ(nodedlg::savedFileFits(path, table), c.kept) << c.what;
     EXPECT_EQ(exists(path), c.kept) << c.what;
+    EXPECT_EQ(messages, c.told) << c.what;
   }
+  messages.clear();
   EXPECT_FALSE(nodedlg::savedFileFits(root + "/never.ifo", table));
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(NodeDialogTest, SpinStepsIntegersAndDigitStrings) {

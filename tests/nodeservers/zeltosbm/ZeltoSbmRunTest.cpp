@@ -68,7 +68,8 @@ TEST(ZeltoModelRun, NewerModelCompilesThroughTheExactBatch) {
   const fs::path folder = fs::path(argv[1]).parent_path();
   EXPECT_EQ(folder.parent_path(), fs::path(env.work()));
   EXPECT_EQ(fs::path(argv[1]).filename(), "m_a__compileBat.bat");
-  EXPECT_EQ(compile.batch, "echo off\ncd \"" + folder.string() + "\"\n\nmkzelto.bat m_a_.sbm\n");
+  // Its first line shows no commands and prints nothing itself.
+  EXPECT_EQ(compile.batch, "set +x\ncd \"" + folder.string() + "\"\n\nmkzelto.bat m_a_.sbm\n");
   ASSERT_EQ(compile.environment.size(), 1u);
   EXPECT_TRUE(compile.environment[0].starts_with("PATH=" + env.bin + ":"));
   EXPECT_FALSE(compile.show);

@@ -29,6 +29,9 @@
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/InputSheet.h"
+#include "plugins/dslib/SheetFileFormat.h"
+#include "plugins/dslib/Vmem.h"
+#include "system/Module1Outside.h"
 #include "system/ShellHooks.h"
 #include "system/SystemPaths.h"
 #include "tests/support/ProcessLives.h"
@@ -57,6 +60,21 @@ class TreeNodeRunTest : public RunFixture {
     automation::setRegistrationFolder(std::string(KBX_BUILD_ROOT) + "/Automation");
     p = make(10, "P");
     std::unique_ptr<dslib::DataSheet> iris(learntest::iris().sheet());
+    // The node-run server tells a sheet file's columns as the file has them.
+    irisColumns = iris->column_names();
+    automation::registerClass(Module1::dllRunNodeProgId(), [] {
+      auto server = std::make_shared<FakeNodeRunServer>();
+      server->fileColumns = [](const std::string& path, std::vector<std::string>& names,
+                               std::vector<int16_t>& types) {
+        dslib::VMEM file(path);
+        dslib::SheetFileHeader header;
+        if (!file.open("r+b") || !dslib::read_sheet_header(file, header)) return false;
+        names = header.names;
+        types.assign(header.types.begin(), header.types.end());
+        return true;
+      };
+      return server;
+    });
     ASSERT_TRUE(iris->write_to_binary_file(p->myNodeQdtPathName1()));
     auto r = std::make_shared<NodeIOData>();
     r->setQdtPathName(p->myNodeQdtPathName1());
@@ -96,6 +114,7 @@ class TreeNodeRunTest : public RunFixture {
   }
   qelNode *p = nullptr, *t = nullptr;
   std::string B;
+  std::vector<std::string> irisColumns;
   std::shared_ptr<treebench::TreeDesk> desk;
   std::unique_ptr<QTimer> poll;
 };
@@ -375,6 +394,65 @@ TEST_F(TreeNodeRunTest, ARefusalTellsItsReasonAndTheWindowKeepsTheChoice) {
   EXPECT_FALSE(execution::nodeRun::run(*t, flag));
   EXPECT_EQ(shownTarget, "species");
   EXPECT_EQ(ticked, 0);
+}
+
+// The tree's settings outlast a run of its parent (its children forget
+// their results), and its window opens on them; settings that name a column
+// the input no longer holds, or holds with another type, are dropped with
+// one line, and the window opens on its defaults.
+TEST_F(TreeNodeRunTest, TheSettingsOutlastTheParentsRunWhileTheyFitTheColumns) {
+  writeFile(t->getMyInfoFullPath(), "function=TreeDesk\r\n");
+  int16_t flag = 0;
+  ASSERT_TRUE(execution::nodeRun::run(*t, flag));
+  const std::string settings = readFile(t->myNodeParPathName());
+  // The parent's run makes its children forget their results, by the
+  // nodes' own forgetting.
+  nodeServices().forgetResult = nullptr;
+  p->funForgetChildrenResult(false);
+  EXPECT_EQ(t->getMyResult(1), nullptr);
+  EXPECT_EQ(readFile(t->myNodeParPathName()), settings);
+
+  struct Case {
+    const char* what;
+    std::string par, info;
+    std::string shownTarget;
+    int ticked;
+    std::vector<std::string> told;
+  };
+  const std::string irisPar = "目的変数=species\r\n説明変数=sepal_length,sepal_width,petal_length,petal_width\r\n";
+  const std::vector<Case> cases = {
+      {"the same columns", settings, readFile(t->getMyInfoFullPath()), "species", 4, {}},
+      {"an input gone", "目的変数=species\r\n説明変数=sepal_length,gone\r\n", "", irisColumns.front(), 0,
+       {"「T」：入力データに列「gone」がないため、保存されていた設定を削除しました。"}},
+      {"the target gone", "目的変数=kind\r\n説明変数=sepal_length\r\n", "", irisColumns.front(), 0,
+       {"「T」：入力データに列「kind」がないため、保存されていた設定を削除しました。"}},
+      {"an input of another type", irisPar, "function=TreeDesk\r\nkey=\r\nicon_name=\r\nmemo=\r\ninput=sepal_length,1\r\n",
+       irisColumns.front(), 0, {"「T」：入力データの列「sepal_length」の型が変わったため、保存されていた設定を削除しました。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(t->myNodeParPathName(), c.par);
+    if (!c.info.empty()) writeFile(t->getMyInfoFullPath(), c.info);
+    std::string shownTarget;
+    int ticked = -1;
+    inProcess([&](treebench::TreeDesk& d) {
+      shownTarget = d.window()->findChild<QComboBox*>("cmbTarget")->currentText().toStdString();
+      auto* inputs = d.window()->findChild<QListWidget*>("lstInputs");
+      ticked = 0;
+      for (int i = 0; i < inputs->count(); ++i) ticked += inputs->item(i)->checkState() == Qt::Checked;
+      click(d, "cmdCancel");
+    });
+    messages.clear();
+    flag = 1;
+    EXPECT_FALSE(execution::nodeRun::run(*t, flag));
+    EXPECT_EQ(shownTarget, c.shownTarget);
+    EXPECT_EQ(ticked, c.ticked);
+    std::vector<std::string> dropped;
+    for (const std::string& m : messages)
+      if (m.find("設定") != std::string::npos) dropped.push_back(m);
+    EXPECT_EQ(dropped, c.told) << ::testing::PrintToString(messages);
+    EXPECT_EQ(fs::exists(t->myNodeParPathName()), c.told.empty());
+  }
 }
 
 }  // namespace
