@@ -7,6 +7,7 @@
 #include "platform/FileNames.h"
 #include "platform/odbc/DbCredentials.h"
 #include "execution/RunServices.h"
+#include "framework/RunFailure.h"
 #include "model/CapType.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
@@ -279,6 +280,13 @@ std::string setDataResultToBinary(qelNode& node, bool setParOnly) {
       return "";
     }
     if (shellHooks::printedCount() != printedBefore) {
+      Module2::setRunEndTold(true);
+      return "";
+    }
+    if (runFailure::lastRunLostServer()) {
+      // The node-run server ended under the import (a signal, a crash): the
+      // import's own line tells it, and what follows says nothing more.
+      prtMessage(node.name + "：実行サーバーが途中で終了したため、データを取り込めませんでした。");
       Module2::setRunEndTold(true);
       return "";
     }

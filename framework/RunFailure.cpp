@@ -8,6 +8,7 @@ namespace {
 // Library runs start and end on the main thread, one at a time.
 bool g_requested = false;
 Kept g_kept;
+bool g_serverLost = false;
 
 }  // namespace
 
@@ -15,6 +16,7 @@ void keepNext() { g_requested = true; }
 
 bool takeRequest() {
   g_kept = {};
+  g_serverLost = false;
   return std::exchange(g_requested, false);
 }
 
@@ -24,5 +26,9 @@ Kept takeKept() {
   g_requested = false;  // a run that never started leaves no request behind
   return std::exchange(g_kept, {});
 }
+
+void noteServerLost() { g_serverLost = true; }
+
+bool lastRunLostServer() { return g_serverLost; }
 
 }  // namespace runFailure

@@ -26,4 +26,10 @@ void setKept(Kept kept);
 // run took is dropped.
 Kept takeKept();
 
+// The progress window, when the node-run server ended under a library run;
+// the flag holds until the next library run starts (takeRequest).
+void noteServerLost();
+// Whether the node-run server ended under the last library run.
+bool lastRunLostServer();
+
 }  // namespace runFailure

@@ -127,6 +127,15 @@ std::optional<int> runResultCode(const std::string& resultFile) {
   return lines ? readCode(*lines) : std::nullopt;
 }
 
+int runResultRefusal(const std::string& resultFile) {
+  const auto lines = platform::readTextLines(resultFile);
+  if (!lines || lines->size() < 2 || readCode(*lines) != 109) return 0;
+  const std::string& second = (*lines)[1];
+  int error = 0;
+  auto [end, ec] = std::from_chars(second.data(), second.data() + second.size(), error);
+  return ec == std::errc() && end == second.data() + second.size() && error > 0 ? error : 0;
+}
+
 bool checkRunResultFile(const std::string& resultFile, const std::string& caption, bool quiet) {
   if (!platform::fileExists(resultFile)) {
     shellHooks::prtMessage(caption + kColon + Module2::getRunResultMessage(1));

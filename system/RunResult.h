@@ -36,6 +36,9 @@ std::string runResultFilePath();
 // The code a run-result file gives; nullopt when it is missing or does not
 // read.
 std::optional<int> runResultCode(const std::string& resultFile);
+// The errno of a write the disk refused that a run's result file gives with
+// code 109 as its second line; 0 when it gives none.
+int runResultRefusal(const std::string& resultFile);
 
 // True exactly when the file exists and its code is 0.  Not quiet: prints
 // "<caption>：<message>" and the message lines (a success's notes, a

@@ -529,6 +529,7 @@ void PrgrssForm::pollOnce() {
 
 void PrgrssForm::serverLost(const std::string& description) {
   platform::logFailure("the node-run server ended under the run of " + windowTitle().toStdString() + ": " + description);
+  runFailure::noteServerLost();
   // The next run connects a new server.
   modDLL::disconnect();
   finishRun();

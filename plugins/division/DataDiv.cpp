@@ -150,6 +150,12 @@ std::string DataDiv::write_failure() const {
   return "";
 }
 
+int DataDiv::write_refusal() const {
+  for (const DataSheet* sheet : {input_.get(), out_[0].get(), out_[1].get()})
+    if (sheet && sheet->last_error_code() == dslib::kResultOutputWrite) return sheet->last_write_failure().error;
+  return 0;
+}
+
 bool DataDiv::plain_division(dslib::StringRemap* remaps) {
   // Part 1 gets R x A/(A+B) rows, rounded half up.
   int64_t rows1 = static_cast<int64_t>(std::floor(rows_ * share_a() + 0.5));

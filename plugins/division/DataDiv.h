@@ -33,6 +33,8 @@ class DataDiv {
   // After a failed divide: why a sheet's write was refused, empty when none
   // was.
   std::string write_failure() const;
+  // The errno of that write; 0 when none is known.
+  int write_refusal() const;
   // Output sheet 0 or 1, finished, for the caller.
   dslib::DataSheet* take_output(int part);
 

@@ -26,8 +26,15 @@ extern "C" __attribute__((visibility("default"))) void divide(
   }
   if (status) status->set_progress(1);
   if (!div->divide()) {
-    // A part the disk refused is a failed write, said with its file and reason.
+    // A part the disk refused is a failed write: its reason goes with the
+    // result, for the caller to tell with the node it ran for; the file is
+    // the run's own row store.
     const std::string refused = div->write_failure();
+    const int error = div->write_refusal();
+    if (status && !refused.empty() && error != 0) {
+      status->set_refused(error, refused.c_str());
+      return;
+    }
     if (status && !refused.empty()) status->put_message(refused.c_str());
     if (status) status->set_result(refused.empty() ? dslib::kResultParameterRead : dslib::kResultOutputWrite);
     return;

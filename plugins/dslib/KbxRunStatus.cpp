@@ -78,6 +78,15 @@ void KbxRunStatus::set_result(int32_t code) {
   result = code;
 }
 
+void KbxRunStatus::set_refused(int32_t error, const char* text) {
+  std::string lines = std::string(name ? name : "") + "," + std::to_string(dslib::kResultOutputWrite) + "\n" +
+                      std::to_string(error) + "\n" + (text ? text : "") + "\n";
+  writeFile(resultFile, lines.c_str());
+  progress = 101;
+  write_status();
+  result = dslib::kResultOutputWrite;
+}
+
 void KbxRunStatus::stop_test() {
   // No stop file named: the run cannot be stopped (and is not stopped).
   if (!stopFile) return;

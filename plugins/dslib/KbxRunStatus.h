@@ -24,6 +24,10 @@ class KbxRunStatus {
   // Writes "<name>,<code>\n" to the result file and "101.000000\n" to the
   // status file; a success code writes nothing while `nested` is set.
   void set_result(int32_t code);
+  // A write the disk refused: set_result(kResultOutputWrite) with the errno
+  // as the result file's second line and the text (the refused file and the
+  // reason) as its third.
+  void set_refused(int32_t error, const char* text);
   // Stop test first: a missing stop file writes result 9990 and ends the
   // process with exit status 1.  Then writes the status file.
   void set_progress(double percent);

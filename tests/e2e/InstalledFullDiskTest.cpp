@@ -126,7 +126,9 @@ TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAn
 
 // A division run once, then again through its dialog with 4 KB left on the
 // disk: the run fails, and the disk's refusal is told in one line, in the
-// message window or a box, not once for each file the run's tables met.
+// message window or a box, not once for each file the run's tables met; the
+// line names the node and the reason, not a file of the workbench's own temp
+// folder (its data store's paging files).
 TEST(InstalledFullDisk, ADivisionRunAgainOnAFullDiskTellsTheRefusalOnce) {
   ASSERT_TRUE(installed::makeUserRoot());
   const installed::Scratch& s = installed::scratch();
@@ -165,6 +167,12 @@ TEST(InstalledFullDisk, ADivisionRunAgainOnAFullDiskTellsTheRefusalOnce) {
   for (size_t b = boxesBefore; b < boxes.size(); ++b) told += boxes[b] + "\n";
   EXPECT_EQ(told.find("：OK"), std::string::npos) << told;
   EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
+  const size_t reason = told.find("(ディスクに空きがありません)");
+  ASSERT_NE(reason, std::string::npos) << told;
+  const size_t line = told.rfind('\n', reason);
+  EXPECT_EQ(told.find("ファイル分割：", line == std::string::npos ? 0 : line + 1), line == std::string::npos ? 0 : line + 1)
+      << "the line names not the node:\n" << told;
+  EXPECT_EQ(told.find((s.userRoot / "temp").string()), std::string::npos) << told;
   fs::remove(filler);
   EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
 }

@@ -562,8 +562,8 @@ TEST_F(InstalledRoadTest, ATargetNamedLikeThePredictionColumnIsNeverShownAsAMode
 // A node run onto a disk that refuses its result: every process of the
 // session under a file-size limit of 256 KB, which the parts of the large
 // table's division pass.  The division run from its dialog and from the
-// icon's menu fails each time in the message window, naming the file and the
-// reason, and leaves no part of a result as the node's; with the limit lifted
+// icon's menu fails each time in one line of the message window, naming the
+// node and the reason, and leaves no part of a result as the node's; with the limit lifted
 // the same node runs to OK with every row in its parts.  A save under a
 // limit of 64 bytes then keeps the version saved before and says why; lifted,
 // it saves.
@@ -592,12 +592,12 @@ TEST_F(InstalledRoadTest, ARunAndASaveTheDiskRefusesFailWithTheReasonAndTheWorkb
         << said() << "\n" << w.output();
     ASSERT_TRUE(w.waitGone("ファイル分割"));
     const std::string lines = said();
-    EXPECT_NE(lines.find("ファイル分割：出力ファイルの書き込みに失敗しました。"), std::string::npos) << lines;
-    // The refused file: a part's row store in the user's data stores.
-    const std::string store = "DataSheet::ファイル(" + (s.userRoot / "temp" / "ds").string() + "/DtStTmp.";
-    const size_t named = lines.find(store);
-    EXPECT_NE(named, std::string::npos) << lines;
-    EXPECT_NE(lines.find(")への書き込みに失敗しました(ファイルが大きすぎます).", named), std::string::npos) << lines;
+    // One line names the node and the reason; the refused file, a part's
+    // row store in the workbench's own data stores, is not the user's.
+    EXPECT_EQ(installed::countOf(lines, "ファイル分割：出力ファイルの書き込みに失敗しました(ファイルが大きすぎます)。"), 1u)
+        << lines;
+    EXPECT_EQ(installed::countOf(lines, "ファイルが大きすぎます"), 1u) << lines;
+    EXPECT_EQ(lines.find((s.userRoot / "temp").string()), std::string::npos) << lines;
     EXPECT_EQ(lines.find("：OK"), std::string::npos) << lines;
     EXPECT_EQ(lines.find("の実行が終了しました。"), std::string::npos) << lines;
     EXPECT_EQ(tablesWritten(divide, since), std::set<std::string>{}) << lines;

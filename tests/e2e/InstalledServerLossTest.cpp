@@ -104,4 +104,46 @@ TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName)
       << ::testing::PrintToString(installed::leftovers());
 }
 
+// The server killed while it imports a data node's file through the import
+// window: the import fails in one line that names the node, in the
+// workbench's words; no line of a failed import that says no more, no box,
+// no text of the automation layer.
+TEST(InstalledServerLoss, AServerEndedDuringAnImportIsToldOnceWithTheNodesName) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const installed::Scratch& s = installed::scratch();
+  {
+    std::ofstream out(s.userRoot / "データ" / "取込.csv", std::ios::binary);
+    out << "番号,長さ,重さ\n";
+    for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << '\n';
+  }
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, "データ\\取込.csv", 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
+  w.click(installed::icon(data), 2);
+  ASSERT_TRUE(w.waitShown("Data Import*")) << installed::stateOf(w);
+  w.click("Data Import*/Command2");
+  const long host = processOf("kbxDllHost");
+  ASSERT_GT(host, 0) << "no import ran\n" << installed::stateOf(w);
+  ::kill(static_cast<pid_t>(host), SIGSTOP);
+  const long server = parentOf(host);
+  ASSERT_GT(server, 1) << installed::stateOf(w);
+  ::kill(static_cast<pid_t>(server), SIGKILL);
+  ::kill(static_cast<pid_t>(host), SIGCONT);
+  ASSERT_TRUE(w.waitGone("PrgrssForm")) << installed::stateOf(w);
+  ASSERT_TRUE(w.waitGone("Data Import*")) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  const std::string told = w.messages().substr(from);
+  EXPECT_EQ(w.boxes().size(), boxesBefore) << ::testing::PrintToString(w.boxes());
+  EXPECT_EQ(installed::countOf(told, "取込"), 1u) << told;
+  EXPECT_NE(told.find("実行サーバーが途中で終了したため"), std::string::npos) << told;
+  for (const char* wrong : {"データ導入が失敗しました", "PrgrssForm", "server", "unavailable"})
+    EXPECT_EQ(told.find(wrong), std::string::npos) << told;
+  EXPECT_TRUE(w.running()) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
+  EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
+      << ::testing::PrintToString(installed::leftovers());
+}
+
 }  // namespace

@@ -111,3 +111,24 @@ TEST_F(RunResultTest, CancelRecordsAreReportedAsCancel) {
   Module2::writeCancelAnsResult("ソート", dir + "/missing/param");
   initGS::systemTemp = savedTemp;
 }
+
+// The errno of a refused write is read from the second line of a 109 result
+// only, as a whole positive decimal.
+TEST_F(RunResultTest, RefusalOfAResultIsItsSecondLineUnderCode109) {
+  const struct {
+    const char* bytes;
+    int refusal;
+  } cases[] = {
+      {"divide,109\n28\nDataSheet::ファイル(x)への書き込みに失敗しました.\n", 28},
+      {"divide,109\r\n27\r\n", 27},
+      {"divide,109\n", 0},
+      {"divide,109\nx\n", 0},
+      {"divide,109\n28x\n", 0},
+      {"divide,109\n-28\n", 0},
+      {"divide,101\n28\n", 0},
+      {"divide,0\n28\n", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(initGS::runResultRefusal(file(c.bytes)), c.refusal) << c.bytes;
+  EXPECT_EQ(initGS::runResultRefusal(dir + "/none.txt"), 0);
+}

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
@@ -197,8 +198,8 @@ TEST(Divide, Failures) {
 }
 
 // The parts' row stores pass the file-size limit of the run: the division
-// fails as a refused write (109), its message naming the store file and the
-// reason, and hands back no part.
+// fails as a refused write (109) that prints nothing, its result giving the
+// errno and then the store file and the reason, and hands back no part.
 TEST(Divide, APartTheDiskRefusesFailsAsARefusedWriteWithTheFileAndTheReason) {
   DataSheet* input = rows(20000);
   const auto previous = ::signal(SIGXFSZ, SIG_IGN);
@@ -211,9 +212,11 @@ TEST(Divide, APartTheDiskRefusesFailsAsARefusedWriteWithTheFileAndTheReason) {
   const std::string said = testing::internal::GetCapturedStdout();
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, previous);
-  EXPECT_EQ(out->result, "divide,109");
   EXPECT_EQ(out->out[0], nullptr);
   EXPECT_EQ(out->out[1], nullptr);
-  EXPECT_EQ(said.rfind("DataSheet::ファイル(" + dslibtest::rootDir() + "/temp/ds/DtStTmp.", 0), 0u) << said;
-  EXPECT_NE(said.find(")への書き込みに失敗しました(ファイルが大きすぎます)."), std::string::npos) << said;
+  EXPECT_EQ(said, "");
+  const std::string head = "divide,109\n" + std::to_string(EFBIG) + "\nDataSheet::ファイル(" + dslibtest::rootDir() +
+                           "/temp/ds/DtStTmp.";
+  EXPECT_EQ(out->result.rfind(head, 0), 0u) << out->result;
+  EXPECT_NE(out->result.find(")への書き込みに失敗しました(ファイルが大きすぎます)."), std::string::npos) << out->result;
 }
