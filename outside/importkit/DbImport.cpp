@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "outside/importkit/CleanSheet.h"
+#include "outside/importkit/PgCells.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/CRand.h"
 #include "platform/ImportNotes.h"
@@ -134,9 +135,10 @@ struct RowCells {
 // One cell of the row.  Numbers are read as the database writes them, so
 // that a value a number column would not give back is seen.
 // Floating-point columns are read as doubles, whose text a driver may round.
-// `textColumn`: a column taken as text from the start.
-void addCell(RowCells& st, int column, bool floating, bool textColumn, bool driverRounds, CleanColumn& c,
-             platform::ImportNotes& notes, size_t k, size_t row, std::string& scratch) {
+// `textColumn`: a column taken as text from the start; `serverTimes`: a
+// PostgreSQL date or timestamp read as the server's text.
+void addCell(RowCells& st, int column, bool floating, bool textColumn, bool serverTimes, bool driverRounds,
+             CleanColumn& c, platform::ImportNotes& notes, size_t k, size_t row, std::string& scratch) {
   st.at(column);
   if (floating && c.numeric() && st.realCell()) {
     if (auto v = st.real(column)) {
@@ -169,6 +171,13 @@ void addCell(RowCells& st, int column, bool floating, bool textColumn, bool driv
     c.addText("");  // NULL: missing
     return;
   }
+  // A PostgreSQL date or timestamp: as the driver gives it where a sheet
+  // holds it as a date (a prefix of the server's text), else the server's
+  // text, told.
+  if (serverTimes) {
+    if (const std::optional<std::string_view> date = sheetDateText(scratch)) scratch.resize(date->size());
+    else notes.note(k, platform::ImportNotes::NotADateAsText, row, scratch);
+  }
   const std::string* v = &scratch;
   const bool needsText = platform::numberNeedsText(*v);
   if (needsText && (c.numeric() || notes.count(k, platform::ImportNotes::KeptAsText) > 0)) {
@@ -188,6 +197,33 @@ void addCell(RowCells& st, int column, bool floating, bool textColumn, bool driv
   // A comma, a line break or a NUL byte: the text goes in changed, and told.
   notes.noteText(k, row, *v);
   c.addText(v->find_first_of(std::string_view(",\r\n\0", 4)) != std::string::npos ? storableText(*v) : *v);
+}
+
+// The chosen columns for a SELECT, those marked read as text.
+std::string selectList(odbc::Connection& db, const std::vector<ColumnEntry>& columns,
+                       const std::vector<uint8_t>& asText) {
+  std::string list;
+  for (size_t k = 0; k < columns.size(); ++k)
+    list += (k ? ", " : "") + db.quoteIdentifier(columns[k].key) + (asText[k] ? "::text" : "");
+  return list;
+}
+
+// Which of the chosen columns of a PostgreSQL table the driver describes as
+// dates or timestamps: they are read as the server's text, since the driver
+// changes those a data sheet cannot hold as dates (before year 1, after
+// 9999, infinite) without a word.  All false on other sources.
+std::vector<uint8_t> serverTimeColumns(odbc::Connection& db, const std::vector<ColumnEntry>& columns,
+                                       const std::string& table) {
+  std::vector<uint8_t> times(columns.size(), 0);
+  if (!db.postgresDriver()) return times;
+  odbc::Statement described(db);
+  if (!described.execute("SELECT " + selectList(db, columns, times) + " FROM " + table + " WHERE false"))
+    return times;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const int16_t ado = odbc::adoTypeOf(described.describe(static_cast<int>(k) + 1).sqlType);
+    times[k] = ado == 133 || ado == 135 ? 1 : 0;  // adDBDate, adDBTimeStamp
+  }
+  return times;
 }
 
 }  // namespace
@@ -248,10 +284,9 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
       ~Rollback() { db.rollback(); }
     } rollback{db};
 
-    std::string list;
-    for (const ColumnEntry& e : s.columns) list += (list.empty() ? "" : ", ") + db.quoteIdentifier(e.key);
     const std::string table = db.quoteTableName(s.table);
-    std::string sql = "SELECT " + list + " FROM " + table;
+    const std::vector<uint8_t> serverTimes = serverTimeColumns(db, s.columns, table);
+    std::string sql = "SELECT " + selectList(db, s.columns, serverTimes) + " FROM " + table;
     if (sel.pick == Pick::Where) sql += " WHERE " + s.where;
 
     std::vector<uint8_t> chosen;
@@ -308,8 +343,8 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
         if (taken == INT_MAX) throw odbc::Error("行数が多すぎます", {});
         ++taken;
         for (size_t k = 0; k < columns.size(); ++k)
-          addCell(cells, static_cast<int>(k) + 1, floating[k], textColumn[k], driverRounds, columns[k], notes, k,
-                  static_cast<size_t>(row), scratch);
+          addCell(cells, static_cast<int>(k) + 1, floating[k], textColumn[k], serverTimes[k], driverRounds,
+                  columns[k], notes, k, static_cast<size_t>(row), scratch);
       }
       if (status && row % 10000 == 0) status->add_progress(1);
       if ((sel.pick == Pick::FromTop || sel.pick == Pick::Where || sel.pick == Pick::Interval) &&

@@ -12,7 +12,10 @@
 // makes its column text, one beyond 32 bits makes an integer column real; a
 // decimal is the double nearest to it.  Each change (NULL completed, comma, line break, name, text column)
 // is told through the run status, once per column.  A SQLite source's rows
-// are read from its file, so that its REALs arrive exactly.
+// are read from its file, so that its REALs arrive exactly.  A PostgreSQL
+// table's dates and timestamps are read as the server's text: as the driver
+// gives them where a data sheet holds them as dates, else (before year 1,
+// after 9999, infinite) as the server writes them, told.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -10,6 +10,7 @@
 #include "LongReals.h"
 #include "OdbcExec.h"
 #include "OdbcTestSources.h"
+#include "PgDates.h"
 #include "PluginHarness.h"
 #include "ScratchFiles.h"
 #include "dslib/TestRoot.h"
@@ -806,6 +807,50 @@ TEST(DatabaseImport, ANulByteOfASqliteTextIsDroppedAndTold) {
   EXPECT_EQ(plugintest::cells(*out.sheet), (Rows{{"1", "abc"}, {"2", "x"}}));
   const std::string line = "テーブル「nul」の1行目：値の中のNUL文字（コード0）を取り除いて取り込みました。（列「t」、1個、例：「a␀bc」）";
   EXPECT_NE(imported.told.find(line), std::string::npos) << imported.told;
+}
+
+// A PostgreSQL date or timestamp arrives as the driver gives it where a
+// data sheet holds it as a date, else as the server's text, told per column
+// (PgDates.h); a NULL stays missing.
+TEST(DatabaseImport, PostgresDatesASheetCannotHoldArriveAsTheServersTextAndAreTold) {
+  REQUIRE_PG();
+  for (const testsupport::PgDateCase& c : testsupport::kPgDateCases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.value);
+    execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+             {"DROP TABLE IF EXISTS dates", std::string("CREATE TABLE dates (k INTEGER, d ") + c.type + ")",
+              std::string("INSERT INTO dates VALUES (1, '") + c.value + "'), (2, '" + c.value + "'), (3, NULL)"});
+    const ToldImport imported = importEntries(
+        "dates",
+        {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=2", "対象列名1=k,整数,なし,,ユーザ指定,0",
+         "対象列名2=d,文字列,なし,,ユーザ指定,NA", "table_name=dates", "max_memory=100", "input=k,2,d,1"},
+        pg());
+    ASSERT_EQ(imported.out.code, 0) << imported.out.diagnostic;
+    ASSERT_NE(imported.out.sheet, nullptr);
+    EXPECT_EQ(plugintest::cells(*imported.out.sheet), (Rows{{"1", c.cell}, {"2", c.cell}, {"3", "NA"}}));
+    const std::string told = std::string("テーブル「dates」の1行目ほか1か所：日付として持てない値（紀元前、10000年以降、無限大）") +
+                             "をデータベースの表記のまま取り込みました。（列「d」、2個、例：「" + c.cell + "」）";
+    EXPECT_EQ(imported.told.find(told) != std::string::npos, c.told) << imported.told;
+    EXPECT_EQ(imported.told.find("日付として持てない値") != std::string::npos, c.told) << imported.told;
+  }
+}
+
+// The user's WHERE compares the table's own dates, though they are read as
+// text: "infinity" is later than any year, "-infinity" earlier.
+TEST(DatabaseImport, PostgresRowsChosenByTheirDatesArriveAsTheServersText) {
+  REQUIRE_PG();
+  execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+           {"DROP TABLE IF EXISTS chosen", "CREATE TABLE chosen (k INTEGER, d DATE)",
+            "INSERT INTO chosen VALUES (1, '-infinity'), (2, '1999-12-31'), (3, '10000-01-01'), (4, 'infinity')"});
+  int32_t code = 0;
+  const Rows rows = dbRows(
+      plugintest::writeInfoFile(
+          "chosen.ifo", "DatabaseImport",
+          {"行選択方法=SQL", "件数=10", "SQL=", "$$$start", "d > DATE '2000-01-01'", "$$$end", "USE_REMARKS=NO",
+           "対象列数=2", "対象列名1=k,整数,なし,,ユーザ指定,0", "対象列名2=d,文字列,なし,,ユーザ指定,NA",
+           "table_name=chosen", "max_memory=100", "input=k,2,d,1"}),
+      pg(), true, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(rows, (Rows{{"3", "10000-01-01"}, {"4", "infinity"}}));
 }
 
 TEST(DatabaseImport, PostgresRefusesASecondStatementAndKeepsTheTable) {

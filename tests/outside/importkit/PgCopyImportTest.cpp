@@ -11,6 +11,7 @@
 
 #include "OdbcExec.h"
 #include "OdbcTestSources.h"
+#include "PgDates.h"
 #include "ScratchFiles.h"
 #include "dslib/TestRoot.h"
 #include "outside/importkit/SqlImport.h"
@@ -233,31 +234,7 @@ TEST(PgCopyImport, OtherQueriesGoThroughTheDriverAndFailuresAreTold) {
 TEST(PgCopyImport, DatesASheetCannotHoldArriveAsTheServersTextAndAreTold) {
   REQUIRE_PG();
   dslibtest::rootDir();
-  const struct Case {
-    const char* type;
-    const char* value;
-    const char* cell;  // the sheet's cell
-    bool told;
-  } cases[] = {
-      {"DATE", "2024-01-05", "2024-01-05", false},
-      {"DATE", "0001-01-01", "0001-01-01", false},
-      {"DATE", "9999-12-31", "9999-12-31", false},
-      {"DATE", "0001-01-01 BC", "0001-01-01 BC", true},
-      {"DATE", "0044-03-15 BC", "0044-03-15 BC", true},
-      {"DATE", "10000-01-01", "10000-01-01", true},
-      {"DATE", "5874897-12-31", "5874897-12-31", true},
-      {"DATE", "infinity", "infinity", true},
-      {"DATE", "-infinity", "-infinity", true},
-      {"TIMESTAMP", "2024-01-05 10:11:12.5", "2024-01-05 10:11:12.5", false},
-      {"TIMESTAMP", "0001-01-01 00:00:00", "0001-01-01 00:00:00", false},
-      {"TIMESTAMP", "infinity", "infinity", true},
-      {"TIMESTAMP", "-infinity", "-infinity", true},
-      {"TIMESTAMP", "0044-03-15 10:00:00 BC", "0044-03-15 10:00:00 BC", true},
-      {"TIMESTAMP", "10000-01-01 00:00:00", "10000-01-01 00:00:00", true},
-      {"TIMESTAMPTZ", "2024-01-05 10:11:12.25+00", "2024-01-05 10:11:12.25", false},
-      {"TIMESTAMPTZ", "infinity", "infinity", true},
-  };
-  for (const Case& c : cases) {
+  for (const testsupport::PgDateCase& c : testsupport::kPgDateCases) {
     const std::string query =
         std::string("SELECT k, CAST('") + c.value + "' AS " + c.type + ") AS d FROM edges WHERE k < 3 ORDER BY k";
     SCOPED_TRACE(query);
