@@ -140,12 +140,13 @@ TEST(ImportMemory, TheSameCeilingAtOneAndFourMillionRows) {
 // Every rule a real column completes in the sheet gives the cells the rules
 // give when applied to all the cells gathered in memory, to the bit: sums
 // over the same cells in the same order.  The cells: fractions whose sums
-// round, an empty and an unreadable cell, -0 and 0, repeats of the largest
-// and smallest, and values far out.
+// round, dense enough that a limit off by a little moves a cell across it,
+// an empty and an unreadable cell, -0 and 0, repeats of the largest and
+// smallest, and values far out.
 TEST(ImportMemory, RulesCompletedInTheSheetMatchTheGatheredOnesToTheBit) {
   std::vector<std::string> cells;
-  for (int r = 0; r < 300; ++r) cells.push_back(std::to_string(r % 37) + "." + std::to_string(r * 7919 % 1000));
-  for (const char* odd : {"", "abc", "-0", "0", "1e6", "-3e5", "36.999", "1e6", "", "2.5"}) cells.push_back(odd);
+  for (int r = 0; r < 5000; ++r) cells.push_back(std::to_string(r % 37) + "." + std::to_string(r * 7919 % 1000));
+  for (const char* odd : {"", "abc", "-0", "0", "400", "-350", "36.999", "400", "", "2.5"}) cells.push_back(odd);
   // A second column keeps a line of an empty cell from being a blank line.
   std::string text = "x,k\n";
   for (const std::string& c : cells) text += c + ",1\n";
@@ -153,7 +154,8 @@ TEST(ImportMemory, RulesCompletedInTheSheetMatchTheGatheredOnesToTheBit) {
   const std::vector<std::string> rules{
       "標準偏差,2,平均値,0", "標準偏差,0.5,最大値,0", "平均偏差,1,最小値,0", "平均偏差,1.5,ユーザ指定,-7.25",
       "ユーザ指定,2.5,平均値,0", "ユーザ指定,2.5,最大値,0", "なし,,平均値,0", "なし,,最小値,0",
-      "標準偏差,0,最大値,0"};
+      "標準偏差,0,最大値,0", "標準偏差,0.2,平均値,0", "標準偏差,0.23,最小値,0", "標準偏差,0.31,平均値,0",
+      "平均偏差,0.3,平均値,0", "平均偏差,0.37,最大値,0", "平均偏差,0.41,平均値,0"};
   for (const std::string& rule : rules) {
     SCOPED_TRACE(rule);
     ImportSettings s;
@@ -165,11 +167,16 @@ TEST(ImportMemory, RulesCompletedInTheSheetMatchTheGatheredOnesToTheBit) {
     std::vector<CleanColumn> columns{gathered};
     applyRules(columns);
     ASSERT_EQ(sheet->row_count(), static_cast<int>(cells.size()));
+    // The first row that differs, and how many do.
+    std::string first;
+    int differing = 0;
     for (int r = 0; r < sheet->row_count(); ++r) {
       double x = 0;
+      const double want = columns[0].numbers[static_cast<size_t>(r)];
       ASSERT_TRUE(sheet->get_real_cell(r, 0, &x));
-      EXPECT_EQ(std::memcmp(&x, &columns[0].numbers[static_cast<size_t>(r)], sizeof x), 0)
-          << "row " << r << ": " << x << " where " << columns[0].numbers[static_cast<size_t>(r)];
+      if (std::memcmp(&x, &want, sizeof x) == 0) continue;
+      if (differing++ == 0) first = "row " + std::to_string(r) + ": " + std::to_string(x) + " where " + std::to_string(want);
     }
+    EXPECT_EQ(differing, 0) << first;
   }
 }
