@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 
 #include "outside/importkit/CleanSheet.h"
+#include "outside/importkit/SheetCompletion.h"
 #include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/CsvText.h"
@@ -100,9 +102,30 @@ int32_t layColumns(const ImportSettings& s, const std::vector<std::string>& head
   return 0;
 }
 
-// One cell under a rule that needs no statistic: a missing cell takes the
-// user value.
+// Rules whose columns are written row by row into the sheet: those that
+// need no statistic, and real columns completed in the sheet afterwards.
+bool streamable(const std::vector<CleanColumn>& columns) {
+  for (const CleanColumn& c : columns)
+    if (!needsNoStatistic(c.rule) && !completesInSheet(c.rule)) return false;
+  return true;
+}
+
+// The completion, in the sheet, of the streamed columns whose rules need
+// statistics.
+std::function<bool(dslib::DataSheet&)> completion(const std::vector<CleanColumn>& columns) {
+  return [&columns](dslib::DataSheet& sheet) {
+    for (size_t k = 0; k < columns.size(); ++k)
+      if (!needsNoStatistic(columns[k].rule) && !completeInSheet(sheet, static_cast<int>(k), columns[k].rule))
+        return false;
+    return true;
+  };
+}
+
+// One streamed cell: under a rule that needs no statistic a missing cell
+// takes the user value; under one completed in the sheet it is NaN until
+// then.
 void putCell(SheetRows& rows, size_t k, const ColumnRule& rule, const std::string& cell) {
+  if (!needsNoStatistic(rule)) return rows.real(k, sheetCell(cell));
   if (rule.type == dslib::kStringColumn) return rows.text(k, cell.empty() ? rule.userValue : storableText(cell));
   double v = 0;
   if (!parseNumber(cell, v) || !fitsType(rule.type, v)) v = userNumber(rule);
@@ -110,8 +133,8 @@ void putCell(SheetRows& rows, size_t k, const ColumnRule& rule, const std::strin
   else rows.real(k, v);
 }
 
-// The quoted file record by record.  Rules that need no statistic write
-// each row into the sheet at once; others gather the columns first.
+// The quoted file record by record.  Streamable rules write each row into
+// the sheet at once; others gather the columns first.
 int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<dslib::DataSheet>& sheet,
                      ReadProgress& progress, std::string& why) {
   platform::CsvReader csv(s.source, s.delimiter, true);
@@ -122,9 +145,7 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
   std::vector<CleanColumn> columns;
   if (int32_t code = layColumns(s, record.fields, source, columns)) return code;
   if (columns.empty()) return 102;
-  bool streamed = true;
-  for (const CleanColumn& c : columns) streamed = streamed && needsNoStatistic(c.rule);
-  if (!streamed) {
+  if (!streamable(columns)) {
     while (csv.next(record)) {
       if (!csv.ok()) return 104;
       progress.add(recordBytes(record));
@@ -146,7 +167,7 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
       putCell(rows, k, columns[k].rule, source[k] < record.fields.size() ? record.fields[source[k]] : none);
     if (!rows.endRow()) return why = rows.error(), 109;
   }
-  sheet = rows.finish();
+  sheet = rows.finish(completion(columns));
   if (!sheet) why = rows.error();
   return sheet ? 0 : 109;
 }
@@ -175,11 +196,9 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
     if (s.firstRowNames) notes.noteName(k, header[c], names.back(), names.back() != platform::importBaseName(header[c], c));
   }
   int64_t rows = 0;
-  // Rules that need no statistic write each row into the sheet at once.
-  bool streamed = true;
-  for (const CleanColumn& c : columns) streamed = streamed && needsNoStatistic(c.rule);
+  // Streamable rules write each row into the sheet at once.
   std::unique_ptr<SheetRows> direct;
-  if (streamed) {
+  if (streamable(columns)) {
     std::vector<int32_t> types;
     for (const CleanColumn& c : columns) types.push_back(c.rule.type);
     direct = std::make_unique<SheetRows>(names, types, budget);
@@ -229,7 +248,7 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
   while (csv.next(record))
     if (!csv.ok() || !take(record)) return refused();
   if (direct) {
-    sheet = direct->finish();
+    sheet = direct->finish(completion(columns));
     if (!sheet) why = direct->error();
   } else if (int32_t code = buildSheet(columns, budget, sheet)) {
     if (sheet) why = sheet->last_error();

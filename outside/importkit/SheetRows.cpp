@@ -121,10 +121,11 @@ bool SheetRows::endRow() {
   return true;
 }
 
-std::unique_ptr<dslib::DataSheet> SheetRows::finish() {
+std::unique_ptr<dslib::DataSheet> SheetRows::finish(const std::function<bool(dslib::DataSheet&)>& settle) {
   ok_ = ok_ && sheet_->set_row_count(rows_);
   // Rows that all fit the memory budget are not written to the row store.
   if (ok_) sheet_->keep_rows_in_memory();
+  if (ok_ && settle) ok_ = settle(*sheet_);
   sheet_->end_strings();
   ok_ = sheet_->finish() && ok_;
   if (!ok_) {

@@ -3,6 +3,7 @@
 // budget of rows in memory and the rest in its row store, so an import of
 // any length holds one row at a time besides the sheet.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,8 +29,10 @@ class SheetRows {
   // Appends the current row; false when the sheet cannot take it.
   bool endRow();
   int rows() const { return rows_; }
-  // The sheet with every row; null when a row could not be written.
-  std::unique_ptr<dslib::DataSheet> finish();
+  // The sheet with every row; null when a row could not be written or
+  // `settle` (given the sheet with every row, before its row store is
+  // closed) failed.
+  std::unique_ptr<dslib::DataSheet> finish(const std::function<bool(dslib::DataSheet&)>& settle = {});
   // Why a row or the sheet could not be written (the sheet's own words:
   // the file and the reason), empty when that is not known.
   std::string error() const;
