@@ -194,6 +194,9 @@ std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& name
       case DriverRounded:
         s += "データソースのドライバーが実数を有効数字15桁に丸めて渡すため、元の値と異なる場合があります";
         break;
+      case DriverDates:
+        s += "データソースのドライバーが日付を渡すため、紀元前、10000年以降、無限大の値は元の値と異なる場合があります";
+        break;
       default: break;
     }
     s += "。（列「" + name + "」、" + std::to_string(n.count) + "個";

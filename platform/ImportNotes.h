@@ -76,7 +76,10 @@ class ImportNotes {
   // hold as a date (before year 1, after year 9999, infinite), taken as the
   // database's own text.
   // WholeAsNearestReal: a whole number of a real column (the user chose its
-  // type) that no double is, taken as the nearest one.
+  // type) that no double is, taken as the nearest one.  DriverDates: a
+  // PostgreSQL date or timestamp as the driver hands it, where the server's
+  // text could not be had (it cannot be told from the value whether it was
+  // changed).
   enum Kind {
     KeptAsText,
     Comma,
@@ -92,7 +95,8 @@ class ImportNotes {
     UndecodableUtf8,
     NameRepeated,
     NotADateAsText,
-    WholeAsNearestReal
+    WholeAsNearestReal,
+    DriverDates
   };
 
   // source: "ファイル「<path>」", "テーブル「<name>」", ...

@@ -236,6 +236,7 @@ void QueryRows::noteText(size_t c, std::string_view v, const char* cell, const c
     col.needsText = true;
     notes_.note(c, platform::ImportNotes::KeptAsText, rows_, v);
   }
+  if (col.driverTimes) notes_.note(c, platform::ImportNotes::DriverDates, rows_, v);
   // A PostgreSQL date or timestamp: as the driver gives it where a sheet
   // holds it as a date, else the server's text, told.
   if (col.serverTimes) {

@@ -42,6 +42,7 @@ struct ColumnState {
   bool fraction = false;      // a real in an integer column (SQLite keeps any value in any column)
   bool needsText = false;     // a value a number column would not give back
   bool serverTimes = false;   // PostgreSQL dates or timestamps in the server's text (PgCells.h)
+  bool driverTimes = false;   // PostgreSQL dates or timestamps as the driver changes them (told)
   int32_t type() const;
 };
 

@@ -121,9 +121,9 @@ void tryCopy(QuerySource& source, odbc::Connection& describer, const std::string
 // the server (which describes a query without running it): its date and
 // timestamp columns are read as the server's text, the query wrapped
 // (serverTextQuery), as the copy reads dates; started, and false when it
-// gives no result set.  A query the wrapper does not take runs as it is,
-// logged, and its dates come as the driver changes them; a query the
-// server does not describe alone runs as it is.
+// gives no result set.  A query the wrapper does not take, or the server
+// does not describe alone, runs as it is, logged, and its dates come as the
+// driver changes them (told by describeColumns).
 bool startWithServerTimes(QuerySource& source, odbc::Connection& rows, const std::string& query) {
   std::vector<bool> times;
   std::vector<std::string> names;
@@ -222,6 +222,11 @@ void describeColumns(QuerySource& source, std::vector<std::string>& names, std::
       name = c <= static_cast<int>(source.names.size()) ? source.names[c - 1] : rc.name;
       state.fetch = fetchOf(odbc::adoTypeOf(rc.sqlType));
       state.serverTimes = c <= static_cast<int>(source.serverTimes.size()) && source.serverTimes[c - 1];
+      // Where the server's text could not be had (a query not described or
+      // wrapped, a connection that prepares on the client), PostgreSQL's
+      // dates come as the driver changes them: told.
+      const int16_t ado = odbc::adoTypeOf(rc.sqlType);
+      state.driverTimes = !state.serverTimes && !source.copy && source.db.postgresDriver() && (ado == 133 || ado == 135);
     }
     names.push_back(storableText(name));
     notes.noteName(c - 1, name, names.back());

@@ -252,6 +252,28 @@ TEST(PgCopyImport, DatesASheetCannotHoldArriveAsTheServersTextAndAreTold) {
   }
 }
 
+// Where the server's text cannot be had (a query that cannot be read as a
+// subquery, as one that writes and returns its rows), a date or timestamp
+// comes as the driver hands it, and the import says that such values may
+// differ.
+TEST(PgCopyImport, DatesTheDriverHandsOverUnwrappedAreTold) {
+  REQUIRE_PG();
+  dslibtest::rootDir();
+  testsupport::execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+                        {"CREATE TABLE stamps (k INTEGER, d DATE, t TIMESTAMP)"});
+  const std::string query =
+      "INSERT INTO stamps VALUES (1, DATE '0044-03-15 BC', TIMESTAMP 'infinity') RETURNING k, d, t";
+  for (PgRoad road : {PgRoad::Copy, PgRoad::Driver}) {
+    Imported got = import(query, road);
+    ASSERT_EQ(got.outcome.code, 0) << got.outcome.diagnostic;
+    ASSERT_EQ(got.lines.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_NE(got.lines[i].find(i == 0 ? "（列「d」、1個、" : "（列「t」、1個、"), std::string::npos) << got.lines[i];
+      EXPECT_NE(got.lines[i].find("データソースのドライバーが日付を渡すため"), std::string::npos) << got.lines[i];
+    }
+  }
+}
+
 // A password reaches the server as it was typed, on both roads: one the
 // driver would decode ("+", "%41"), one in braces or holding one, one with
 // blanks and ";"; one beyond ASCII keeps the copy's road.
