@@ -155,6 +155,10 @@ TEST_F(Chooser, TableModeListsTheSourceTablesAndHandsTheChosenOneToTheImportDial
   // Only the import dialog's own cancel is recorded, not the chooser's.
   EXPECT_EQ(cancelResult().find("データテーブル選択"), std::string::npos);
   fs::remove(initGS::systemTemp + "/runDllResult.txt");
+  // The settings kept for "staff" do not fit the columns of "sales": dropped,
+  // and told in one line.
+  EXPECT_EQ(messages, (std::vector<std::string>{"入力データの列が変わったため、保存されていた設定を削除しました。"}));
+  messages.clear();
 
   // An empty box is refused with a message and the dialog stays.
   SelPrjName again;
