@@ -221,7 +221,7 @@ std::vector<uint8_t> serverTimeColumns(odbc::Connection& db, const std::vector<C
     return times;
   for (size_t k = 0; k < columns.size(); ++k) {
     const int16_t ado = odbc::adoTypeOf(described.describe(static_cast<int>(k) + 1).sqlType);
-    times[k] = ado == 133 || ado == 135 ? 1 : 0;  // adDBDate, adDBTimeStamp
+    times[k] = dateOrTimestamp(ado) ? 1 : 0;
   }
   return times;
 }

@@ -35,6 +35,10 @@ std::optional<PgCell> pgCellOf(uint32_t oid, platform::odbc::RowBlocks::Kind kin
 // "infinity" to "0000-00-00" or "9999-12-31 23:59:59").
 std::optional<std::string_view> sheetDateText(std::string_view serverText);
 
+// A column the driver describes as a date or a timestamp (its ADO type
+// adDBDate or adDBTimeStamp): one whose values sheetDateText reads.
+inline bool dateOrTimestamp(int16_t ado) { return ado == 133 || ado == 135; }
+
 // Appends one field's cell (length < 0: NULL); false when the bytes are not
 // the type's binary form.
 bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t length);

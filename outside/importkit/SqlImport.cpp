@@ -133,7 +133,7 @@ bool startWithServerTimes(QuerySource& source, odbc::Connection& rows, const std
     for (int c = 1, n = source.st->columnCount(); c <= n; ++c) {
       const odbc::ResultColumn rc = source.st->describe(c);
       const int16_t ado = odbc::adoTypeOf(rc.sqlType);
-      times.push_back(ado == 133 || ado == 135);  // adDBDate, adDBTimeStamp
+      times.push_back(dateOrTimestamp(ado));
       names.push_back(rc.name);
     }
   } catch (const odbc::Error&) {
@@ -226,7 +226,7 @@ void describeColumns(QuerySource& source, std::vector<std::string>& names, std::
       // wrapped, a connection that prepares on the client), PostgreSQL's
       // dates come as the driver changes them: told.
       const int16_t ado = odbc::adoTypeOf(rc.sqlType);
-      state.driverTimes = !state.serverTimes && !source.copy && source.db.postgresDriver() && (ado == 133 || ado == 135);
+      state.driverTimes = !state.serverTimes && !source.copy && source.db.postgresDriver() && dateOrTimestamp(ado);
     }
     names.push_back(storableText(name));
     notes.noteName(c - 1, name, names.back());
