@@ -53,9 +53,12 @@ function(kbx_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ALONE" ${ARGN})
   set(workdir ${CMAKE_BINARY_DIR}/testwork/${name})
   # The entry into the scratch folder is compiled once for every test program:
-  # it finds the program's folder by the program's name.
+  # it finds the program's folder by the program's name.  Beside it, the
+  # failure of the running test for helpers shared with the benchmarks.
   if(NOT TARGET kbx_test_scratch)
-    add_library(kbx_test_scratch OBJECT ${CMAKE_SOURCE_DIR}/tests/support/EnterScratchFolder.cpp)
+    add_library(kbx_test_scratch OBJECT ${CMAKE_SOURCE_DIR}/tests/support/EnterScratchFolder.cpp
+                ${CMAKE_SOURCE_DIR}/tests/support/TestFailure.cpp)
+    target_link_libraries(kbx_test_scratch PRIVATE GTest::gtest)
     target_compile_definitions(kbx_test_scratch PRIVATE KBX_TEST_WORK_ROOT="${CMAKE_BINARY_DIR}/testwork")
     set_target_properties(kbx_test_scratch PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
   endif()

@@ -161,9 +161,16 @@ Workbench::~Workbench() {
   }
   if (pid_ == 0) return;
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string said = output();
   std::ofstream(programsOutput(), std::ios::app | std::ios::binary)
       << "==== " << (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("?")) << "\n"
-      << output();
+      << said;
+  // A routine whose process crashed (the loader's line for it) fails the
+  // test, whatever the workbench made of the failed run.
+  for (size_t at = said.find("kbxDllHost: "); at != std::string::npos; at = said.find("kbxDllHost: ", at + 1)) {
+    const std::string line = said.substr(at, said.find('\n', at) - at);
+    if (line.find(") ended by signal ") != std::string::npos) ADD_FAILURE() << "a routine's process crashed: " << line;
+  }
 }
 
 bool Workbench::start() {

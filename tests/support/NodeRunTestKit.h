@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,10 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
+
+// Fails the running test; defined in every test program, absent from the
+// benchmark programs that share this kit.
+extern "C" void kbxTestFailure(const char* what) __attribute__((weak));
 
 namespace kbxtest {
 
@@ -94,8 +99,15 @@ class NodeRunTestKit {
     setEnv("KBX_HOST_CRASH_LOG", hostCrashLog());
   }
 
+  // A routine whose process crashed under the kit fails the test, unless
+  // the test took the crash as the one it meant (takeHostCrashes).
   ~NodeRunTestKit() {
     if (server_) automation::tryCall(server_, "disconnect");
+    const std::string crashes = hostCrashes();
+    if (crashes.empty()) return;
+    const std::string what = "a routine's process crashed:\n" + crashes;
+    if (kbxTestFailure) kbxTestFailure(what.c_str());
+    else std::fputs(what.c_str(), stderr);
   }
 
   const automation::ObjectPtr& server() const { return server_; }
@@ -112,6 +124,12 @@ class NodeRunTestKit {
   std::string hostCrashes() const {
     std::ifstream f(hostCrashLog(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  // The crashes so far, which the test meant: they no longer fail it.
+  std::string takeHostCrashes() {
+    std::string crashes = hostCrashes();
+    std::filesystem::remove(hostCrashLog());
+    return crashes;
   }
 
   void setEnv(const std::string& name, const std::string& value) {

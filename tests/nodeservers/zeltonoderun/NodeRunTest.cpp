@@ -228,7 +228,7 @@ TEST(NodeRun, FailuresEndWithACodeAndTheFinishedStatus) {
     EXPECT_EQ(run.lngArgs[0], in);  // nothing came back
   }
   // Only the routine that crashed is logged as a crash, with its library.
-  EXPECT_EQ(kit.hostCrashes(), "kbxDllHost: crash (" + probeLibrary() + ") ended by signal 11\n");
+  EXPECT_EQ(kit.takeHostCrashes(), "kbxDllHost: crash (" + probeLibrary() + ") ended by signal 11\n");
   // The server and its sheets outlived the failures.
   EXPECT_EQ(kit.runExport(probeLibrary(), "passThrough", in).result, 0);
 }
