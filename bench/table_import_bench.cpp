@@ -36,7 +36,9 @@
 // ceiling and races no time.  The column listing of the table-import dialog
 // on a 5M-row table on SQLite and on a private PostgreSQL server is a limit
 // (no peer lists columns that way).  The data is made once in the scratch
-// folder.
+// folder.  `table_import_bench postgresql` runs the PostgreSQL lines
+// alone: the rows are made and kept in SQLite as for every line, but no
+// SQLite or CSV line runs.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,6 +207,11 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "csv") return csvImport(argv[2], argv[3], std::atoi(argv[4]));
   if (argc == 5 && std::string(argv[1]) == "list") return listColumns(argv[2], argv[3], argv[4]);
   if (argc == 2 && std::string(argv[1]) == "idle") return 0;
+  const bool onlyPostgres = argc == 2 && std::string(argv[1]) == "postgresql";
+  if (argc > 1 && !onlyPostgres) {
+    std::fprintf(stderr, "usage: table_import_bench [postgresql]\n");
+    return 2;
+  }
 
   const std::string dir = benchrun::scratchRoot("kbx-table-import-bench");
   const std::vector<int> sizes{1000000, 10000000};
@@ -267,6 +274,15 @@ int main(int argc, char** argv) {
                       db = dir + "/rows" + std::to_string(n) + ".sqlite";
     const std::string root = dir + "/root" + name;
     std::filesystem::create_directories(root + "/temp/ds");
+    if (onlyPostgres) {
+      // The 10M-row table alone, whose first 5M rows the PostgreSQL lines
+      // are checked against.
+      if (n == sizes.back() && !runChild({"sqlite3", db, "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
+                                          ".import --csv --skip 1 " + csv + " t"}).ok)
+        status = 1, std::printf("sqlite3 did not make the %s-row table\n", name.c_str());
+      std::filesystem::remove_all(root);
+      continue;
+    }
     // Best of two of each side, in turns; sqlite3 imports into a new file each
     // time, the last one kept as the table the SQL import reads.  The limits
     // (64 MB) run once, after the races.
@@ -344,10 +360,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root + "/temp/ds");
   const std::string big = dir + "/rows10000000.sqlite";
   if (runChild({"sqlite3", big, "CREATE TABLE t5 AS SELECT * FROM t LIMIT 5000000"}).ok) {
-    const Run list = runChild({self, "list", root, "DSN=rows10000000", "t5"}, root + "/list.out");
-    std::printf("BENCH column-listing-5M-sqlite %.3f s %.1f MB peak (limit: %s; %s)\n", list.sec, list.peakMb,
-                kListingReason, list.ok ? firstLine(root + "/list.out").c_str() : "failed");
-    status |= list.ok ? 0 : 1;
+    if (!onlyPostgres) {
+      const Run list = runChild({self, "list", root, "DSN=rows10000000", "t5"}, root + "/list.out");
+      std::printf("BENCH column-listing-5M-sqlite %.3f s %.1f MB peak (limit: %s; %s)\n", list.sec, list.peakMb,
+                  kListingReason, list.ok ? firstLine(root + "/list.out").c_str() : "failed");
+      status |= list.ok ? 0 : 1;
+    }
   } else {
     std::printf("column-listing-5M-sqlite cannot run: sqlite3 did not make the 5M-row table\n");
     status = 1;

@@ -1,5 +1,6 @@
 #include "outside/importkit/CopyReader.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/odbc/Odbc.h"
@@ -21,9 +22,12 @@ void CopyReader::run(platform::odbc::PgCopy& copy, size_t columns) {
     if (!copy.next(fields)) return false;
     if (fields.size() != columns)
       throw platform::odbc::Error("COPY", {{"HY000", 0, "a row of another number of columns"}});
-    for (const platform::odbc::CopyField& f : fields) {
-      buffer.bytes.append(reinterpret_cast<const char*>(&f.length), 4);
-      if (f.length > 0) buffer.bytes.append(f.data, static_cast<size_t>(f.length));
+    // The fields lie one after another in the message, each after its
+    // length: they are kept as they came, in one copy.
+    if (!fields.empty()) {
+      const char* from = fields.front().data - 4;
+      const char* to = fields.back().data + std::max<int32_t>(fields.back().length, 0);
+      buffer.bytes.append(from, static_cast<size_t>(to - from));
     }
     ++buffer.rows;
     return true;

@@ -2,7 +2,8 @@
 // The rows of a started COPY read from the server on a thread of their own,
 // so that libpq reads the next rows while the cells of the last ones are
 // made.  The rows are handed on in buffers of about kBufferBytes: per field
-// its 4-byte length (-1 for NULL) and its bytes.
+// its 4-byte length (-1 for NULL), big-endian as the server sends it, and
+// its bytes.
 #include <cstddef>
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "outside/importkit/FetchThread.h"
 
+#include <endian.h>
+
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -74,8 +76,9 @@ FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>
               if (left == 0) continue;
             }
             for (const PgCell cell : cells) {
-              int32_t length = 0;
-              std::memcpy(&length, rows.data() + at, 4);
+              uint32_t big = 0;
+              std::memcpy(&big, rows.data() + at, 4);
+              const auto length = static_cast<int32_t>(be32toh(big));
               at += 4;
               if (!appendPgCell(batch.bytes, cell, rows.data() + at, length))
                 throw copy.refusal("値がその型のバイナリ形式ではありません");

@@ -51,32 +51,42 @@ Fetch fetchOf(int16_t ado) {
   }
 }
 
-// libpq's connection over the settings the driver completed, made on a
-// thread of its own while the driver describes the query; nullptr where the
-// settings ask for the driver's road or libpq does not connect.
-std::future<std::unique_ptr<odbc::PgCopy>> connectCopy(const std::string& completed) {
-  return std::async(std::launch::async, [settings = odbc::libpqSettings(completed)]() -> std::unique_ptr<odbc::PgCopy> {
-    return settings ? odbc::PgCopy::connect(*settings) : nullptr;
+// libpq's connection over the settings the driver completed, and the
+// server's types of the query's result columns (the query parsed, not run),
+// both had on a thread of their own while the driver prepares and describes
+// the query; no connection where the settings ask for the driver's road,
+// libpq does not connect or the server does not describe the query alone.
+struct CopyConnection {
+  std::unique_ptr<odbc::PgCopy> copy;
+  std::vector<uint32_t> types;
+};
+
+std::future<CopyConnection> connectCopy(const std::string& completed, const std::string& query) {
+  return std::async(std::launch::async, [settings = odbc::libpqSettings(completed), query]() -> CopyConnection {
+    CopyConnection out;
+    if (settings) out.copy = odbc::PgCopy::connect(*settings);
+    if (!out.copy) return out;
+    std::optional<std::vector<uint32_t>> types = out.copy->resultTypes(query);
+    if (types) out.types = std::move(*types);
+    else out.copy.reset();
+    return out;
   });
 }
 
 // The COPY of a query on a PostgreSQL source, started on the connection
-// when each column the driver describes (statement, prepared) has a cell of
-// that form (PgCells.h); nullptr otherwise, and the driver reads the rows.
-std::unique_ptr<odbc::PgCopy> startCopy(std::unique_ptr<odbc::PgCopy> copy, const std::string& query,
-                                        odbc::Statement& st, std::vector<PgCell>& cells) {
-  const int n = st.columnCount();
-  if (n == 0 || !copy) return nullptr;
-  const std::optional<std::vector<uint32_t>> types = copy->resultTypes(query);
-  if (!types || types->size() != static_cast<size_t>(n)) return nullptr;
+// when each column the driver describes (its kinds, statement prepared) has
+// a cell of that form (PgCells.h); nullptr otherwise, and the driver reads
+// the rows.
+std::unique_ptr<odbc::PgCopy> startCopy(CopyConnection connection, const std::string& query,
+                                        const std::vector<odbc::RowBlocks::Kind>& kinds, std::vector<PgCell>& cells) {
+  if (kinds.empty() || !connection.copy || connection.types.size() != kinds.size()) return nullptr;
   cells.clear();
-  for (int c = 1; c <= n; ++c) {
-    const std::optional<PgCell> cell =
-        pgCellOf((*types)[c - 1], kindOf(fetchOf(odbc::adoTypeOf(st.describe(c).sqlType))));
+  for (size_t c = 0; c < kinds.size(); ++c) {
+    const std::optional<PgCell> cell = pgCellOf(connection.types[c], kinds[c]);
     if (!cell) return nullptr;
     cells.push_back(*cell);
   }
-  return copy->start(query, *types) ? std::move(copy) : nullptr;
+  return connection.copy->start(query, connection.types) ? std::move(connection.copy) : nullptr;
 }
 
 // Where a query's rows come from: a SQLite data source's file read itself,
@@ -102,14 +112,20 @@ struct QuerySource {
 
 // The COPY of the query over the settings the driver completed, the driver
 // describing the query (its columns' names and kinds) on `describer` while
-// libpq connects: the source's statement, prepared, and its copy where the
-// copy starts; neither otherwise.  The query runs once, in the COPY.
+// libpq connects and has the server describe it: the source's statement,
+// prepared, and its copy where the copy starts; neither otherwise.  The
+// query runs once, in the COPY.
 void tryCopy(QuerySource& source, odbc::Connection& describer, const std::string& completed,
              const std::string& query) {
-  std::future<std::unique_ptr<odbc::PgCopy>> connecting = connectCopy(completed);
+  std::future<CopyConnection> connecting = connectCopy(completed, query);
+  // The driver prepares and describes the query meanwhile (a failure waits
+  // for the connection's thread as the future goes).
+  std::vector<odbc::RowBlocks::Kind> kinds;
   source.st.emplace(describer);
   source.st->prepare(query);
-  source.copy = startCopy(connecting.get(), query, *source.st, source.copyCells);
+  for (int c = 1, n = source.st->columnCount(); c <= n; ++c)
+    kinds.push_back(kindOf(fetchOf(odbc::adoTypeOf(source.st->describe(c).sqlType))));
+  source.copy = startCopy(connecting.get(), query, kinds, source.copyCells);
   if (!source.copy) {
     source.st.reset();
     return;

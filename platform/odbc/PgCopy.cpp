@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cctype>
+#include <cstring>
 #include <map>
 
 #include "platform/FailureLog.h"
@@ -85,7 +86,85 @@ std::string inParentheses(const std::string& query) {
   return "(" + q + "\n)";
 }
 
-std::string copyStatement(const std::string& query) { return "COPY " + inParentheses(query) + " TO STDOUT (FORMAT binary)"; }
+// The length of an identifier at `at` (plain, or in double quotes with ""
+// inside), 0 when there is none.
+size_t identifierLength(const std::string& text, size_t at) {
+  if (at >= text.size()) return 0;
+  if (text[at] == '"') {
+    for (size_t i = at + 1; i < text.size(); ++i) {
+      if (text[i] != '"') continue;
+      if (i + 1 < text.size() && text[i + 1] == '"') ++i;
+      else return i - at + 1;
+    }
+    return 0;
+  }
+  const auto letter = [](unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; };
+  if (!letter(static_cast<unsigned char>(text[at]))) return 0;
+  size_t i = at + 1;
+  while (i < text.size() && (letter(static_cast<unsigned char>(text[i])) || std::isdigit(static_cast<unsigned char>(text[i])) ||
+                             text[i] == '$'))
+    ++i;
+  return i - at;
+}
+
+// The server's name of the plain table the query reads whole (see
+// PgCopy::resultTypes), or "".
+std::string copiedTable(pg_conn* connection, const std::string& query) {
+  const std::string name = wholeTableName(query);
+  if (name.empty()) return "";
+  const char* sql =
+      "SELECT c.oid::pg_catalog.regclass::pg_catalog.text FROM pg_catalog.pg_class c "
+      "WHERE c.oid = pg_catalog.to_regclass($1) AND c.relkind = 'r' AND NOT c.relhassubclass "
+      "AND NOT c.relrowsecurity AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a "
+      "WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated <> '')";
+  const char* values[] = {name.c_str()};
+  PGresult* found = PQexecParams(connection, sql, 1, nullptr, values, nullptr, nullptr, 0);
+  std::string table;
+  if (PQresultStatus(found) != PGRES_TUPLES_OK)
+    platform::logFailure("the server did not say whether the query reads a plain table whole: " +
+                         serverError("", found, connection).recordLines());
+  else if (PQntuples(found) == 1)
+    table = PQgetvalue(found, 0, 0);
+  PQclear(found);
+  return table;
+}
+
+}  // namespace
+
+std::string wholeTableName(const std::string& query) {
+  size_t at = 0;
+  const auto blanks = [&] {
+    const size_t from = at;
+    while (at < query.size() && std::isspace(static_cast<unsigned char>(query[at]))) ++at;
+    return at > from;
+  };
+  const auto keyword = [&](const char* word) {
+    const size_t n = std::strlen(word);
+    if (lower(query.substr(at, n)) != word) return false;
+    at += n;
+    return true;
+  };
+  blanks();
+  if (!keyword("select") || !blanks() || !keyword("*") || !blanks() || !keyword("from") || !blanks()) return "";
+  const size_t from = at;
+  size_t n = identifierLength(query, at);
+  if (n == 0) return "";
+  at += n;
+  if (at < query.size() && query[at] == '.') {
+    n = identifierLength(query, at + 1);
+    if (n == 0) return "";
+    at += 1 + n;
+  }
+  const std::string name = query.substr(from, at - from);
+  while (at < query.size() && (std::isspace(static_cast<unsigned char>(query[at])) || query[at] == ';')) ++at;
+  return at == query.size() ? name : "";
+}
+
+namespace {
+
+std::string copyStatement(const std::string& query, const std::string& table) {
+  return "COPY " + (table.empty() ? inParentheses(query) : table) + " TO STDOUT (FORMAT binary)";
+}
 
 }  // namespace
 
@@ -177,11 +256,12 @@ std::optional<std::vector<uint32_t>> PgCopy::resultTypes(const std::string& quer
     platform::logFailure("the server did not describe the query: " + serverError("", described, connection_).recordLines());
   }
   PQclear(described);
+  if (types) table_ = copiedTable(connection_, query);
   return types;
 }
 
 bool PgCopy::start(const std::string& query, const std::vector<uint32_t>& types) {
-  PGresult* result = PQexec(connection_, copyStatement(query).c_str());
+  PGresult* result = PQexec(connection_, copyStatement(query, table_).c_str());
   const bool started = PQresultStatus(result) == PGRES_COPY_OUT;
   if (!started) platform::logFailure("the server did not copy the query's rows: " + serverError("", result, connection_).recordLines());
   PQclear(result);

@@ -40,6 +40,12 @@ bool preparesOnServer(const std::string& completed);
 // the columns take the wrapper's names, the query's own are the caller's.
 std::string serverTextQuery(const std::string& query, const std::vector<bool>& asText);
 
+// The table a query reads whole, "SELECT * FROM name" (the name plain or in
+// double quotes, with its schema or not; blanks and closing semicolons
+// allowed, keywords in any case), as the query wrote the name; "" for any
+// other query.
+std::string wholeTableName(const std::string& query);
+
 class PgCopy {
  public:
   // Connects with the settings (texts in UTF-8); nullptr, with a log line
@@ -52,6 +58,10 @@ class PgCopy {
 
   // The server's type (oid) of each result column, the query parsed and not
   // run; nullopt, logged, when the server does not take the query alone.
+  // A query that reads a plain table whole (wholeTableName: no child
+  // tables, no row security, no generated columns) is then copied as the
+  // table, which the server sends without running a query: the same rows
+  // in the same order at less of its time.
   std::optional<std::vector<uint32_t>> resultTypes(const std::string& query);
   // Starts the COPY of the query's rows, of the result's server types
   // (resultTypes); false, logged, when the server does not take it.
@@ -73,6 +83,7 @@ class PgCopy {
   size_t size_ = 0;
   std::optional<CopyStream> stream_;
   bool ended_ = false;
+  std::string table_;  // the table copied whole, as the server names it, or ""
 };
 
 }  // namespace platform::odbc

@@ -322,3 +322,59 @@ TEST(PgCopyImport, LibpqSettingsOfTheDriversConnectionString) {
                           "DSN=x;ReadOnly=1;", "DSN=x;LFConversion=1;", "DSN=x;TrueIsMinus1=1;"})
     EXPECT_FALSE(platform::odbc::libpqSettings(own)) << own;
 }
+
+// The queries that read a table whole, which the server may send as the
+// table, and the ones that do more.
+TEST(PgCopyImport, QueriesThatReadATableWhole) {
+  const struct {
+    const char* query;
+    const char* table;
+  } cases[] = {
+      {"SELECT * FROM t5", "t5"},
+      {"  select *\n from  Edges ;; \n", "Edges"},
+      {"SELECT * FROM public.\"Mixed \"\"Name\"\"\"", "public.\"Mixed \"\"Name\"\"\""},
+      {"SELECT * FROM \"s\".t_1$x;", "\"s\".t_1$x"},
+      {"SELECT * FROM t5 ORDER BY id", ""},
+      {"SELECT * FROM t5 WHERE id < 3", ""},
+      {"SELECT * FROM t5, t6", ""},
+      {"SELECT id FROM t5", ""},
+      {"SELECT * FROM ONLY t5", ""},
+      {"SELECT * FROM t5 -- all", ""},
+      {"SELECT * FROM \"open", ""},
+      {"SELECT * FROM a.b.c", ""},
+      {"SELECT * FROM generate_series(1, 3)", ""},
+      {"SELECT *FROM t5", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::odbc::wholeTableName(c.query), c.table) << c.query;
+}
+
+// A table read whole gives what the driver gives, whether the server may
+// send it as the table (a plain table, its name quoted or with its schema)
+// or must run the query (a table with a child table, one with a generated
+// column, a view).
+TEST(PgCopyImport, ATableReadWholeEqualsTheDrivers) {
+  REQUIRE_PG();
+  dslibtest::rootDir();
+  testsupport::execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+                        {"DROP TABLE IF EXISTS \"Whole \"\"One\"\"\", parent_t, child_t, gen_t CASCADE",
+                         "CREATE TABLE \"Whole \"\"One\"\"\" AS SELECT * FROM edges",
+                         "CREATE TABLE parent_t (k INTEGER, r DOUBLE PRECISION)",
+                         "INSERT INTO parent_t SELECT k, r FROM edges WHERE k < 100",
+                         "CREATE TABLE child_t () INHERITS (parent_t)",
+                         "INSERT INTO child_t VALUES (100001, 0.5)",
+                         "CREATE TABLE gen_t (k INTEGER, twice INTEGER GENERATED ALWAYS AS (k * 2) STORED)",
+                         "INSERT INTO gen_t (k) SELECT k FROM edges WHERE k < 100",
+                         "CREATE OR REPLACE VIEW edges_v AS SELECT k, r FROM edges WHERE k < 100"});
+  for (const char* query : {"SELECT * FROM \"Whole \"\"One\"\"\"", "SELECT * FROM public.edges;", "SELECT * FROM parent_t",
+                            "SELECT * FROM gen_t", "SELECT * FROM edges_v"}) {
+    SCOPED_TRACE(query);
+    Imported copy = import(query, PgRoad::Copy), driver = import(query, PgRoad::Driver);
+    ASSERT_EQ(copy.outcome.code, 0) << copy.outcome.diagnostic;
+    ASSERT_EQ(driver.outcome.code, 0) << driver.outcome.diagnostic;
+    EXPECT_TRUE(copy.outcome.copied);
+    ASSERT_TRUE(copy.outcome.sheet && driver.outcome.sheet);
+    EXPECT_GT(copy.outcome.sheet->row_count(), 0);
+    EXPECT_EQ(firstDifference(*copy.outcome.sheet, *driver.outcome.sheet), "");
+    EXPECT_EQ(copy.lines, driver.lines);
+  }
+}
