@@ -12,6 +12,11 @@
 
 namespace sheettools {
 
+// The note's numbers are of fixed width, four to a page's record; the note
+// is "<base>.index".
+inline constexpr size_t kNoteNumberWidth = 20, kNoteRecordBytes = 4 * (kNoteNumberWidth + 1);
+inline constexpr std::string_view kNoteEnd = ".index";
+
 // What identifies a table's state: its size and change time.
 struct TableStamp {
   int64_t size = -1, seconds = 0, nanoseconds = 0;
@@ -51,5 +56,12 @@ bool writeSmallFile(const char* path, std::string_view bytes);
 
 // The answer line "sheetCut,<status>,<next>,<lines>" written to the file.
 bool writeAnswer(const char* path, const CutAnswer& answer);
+
+// A later run of the window's order answered from the note: the parameter
+// file (UTF-8, its numbers plain as the window writes them) read into a
+// stack buffer and the answer written.  NotNoted when the note does not
+// answer it (nothing written: the page is to be cut).
+enum class NoteRun { Answered, AnswerUnwritten, NotNoted };
+NoteRun answerFromNote(const char* parFile, const char* ansFile);
 
 }  // namespace sheettools
