@@ -183,9 +183,9 @@ TEST_F(PagingTest, AFailedHelperProgramIsToldInTheMessageWindow) {
   // sheetCut without the cutter it hands a first page to: no answer, and its
   // exit code is told.
   told.clear();
-  fs::create_directories("lone");
-  fs::copy_file(std::string(KBX_BUILD_ROOT) + "/Cmd/sheetCut", "lone/sheetCut");
-  initGS::systemCmd = fs::absolute("lone").string();
+  const std::string lone = testsupport::freshFolder("lone");
+  fs::copy_file(std::string(KBX_BUILD_ROOT) + "/Cmd/sheetCut", lone + "/sheetCut");
+  initGS::systemCmd = fs::absolute(lone).string();
   EXPECT_TRUE(page("t.csv", 3).rows.empty());
   EXPECT_EQ(told, std::vector<std::string>{"プログラム「sheetCut」がエラーで終了しました（終了コード 127）。"});
   told.clear();
