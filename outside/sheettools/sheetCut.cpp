@@ -42,9 +42,14 @@ int sheetCutMain(int argc, char** argv, char** envp) {
       break;
   }
   constexpr std::string_view kWhole = "sheetCutWhole";
+  // The program's own path; without /proc, the path it was started by.
   char path[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
-  const std::string_view self(path, n > 0 ? static_cast<size_t>(n) : 0);
+  std::string_view self(path, n > 0 ? static_cast<size_t>(n) : 0);
+  if (self.empty() && argv[0] && std::strlen(argv[0]) < sizeof path) {
+    self = std::string_view(argv[0]);
+    std::memcpy(path, self.data(), self.size());
+  }
   const size_t slash = self.rfind('/');
   if (slash == std::string_view::npos || slash + 1 + kWhole.size() >= sizeof path) {
     tell("its own folder is not known: ", self, n < 0 ? errno : ENOENT);
