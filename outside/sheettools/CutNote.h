@@ -2,7 +2,9 @@
 // The note sheetCut keeps of a table cut whole ("<base>.index" beside its
 // pages), so that the later runs of the window's order answer from it; and
 // the small files of a run.  A run that answers from the note does little
-// else, so that road reads through stack buffers alone.
+// else, so that road reads through stack buffers alone: it is the whole of
+// sheetCut, built without the C++ library (NoteAnswer.cpp), while writeNote
+// (CutNote.cpp) is sheetCutWhole's.
 #include <cstdint>
 #include <string>
 #include <string_view>
