@@ -11,8 +11,10 @@
 // of the same file printed beside it.  The cutting, the job split does, is
 // timed as the user waits for it: sheetCut's runs as the window makes them,
 // each from its start to its end, added up (datasheet-cutting), against
-// split started without a shell; behind split fails the run.  No figure is
-// a difference of two times.
+// split started without a shell; less than 10 % ahead of split fails the
+// run.  The first run (which cuts every page) and the others (which answer
+// from its note) are printed beside the whole, each part timed run by run.
+// No figure is a difference of two times.
 // A page switch (datasheet-page-switch) is a limit: the grid written back
 // into its page file and the next page read and shown in the window's grid,
 // a step inside the running window that no other program makes; `cat` of
@@ -54,6 +56,8 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kCols = 10;
 constexpr int kTurns = 5;  // openings and split runs, in turns
+// The cutting must be ahead of split by this share.
+constexpr double kMargin = 0.10;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -130,27 +134,37 @@ int main(int argc, char** argv) {
   // The cutting as the user waits for it: each of the window's sheetCut
   // runs from its start to its end, added up.  The openings and split run
   // in turns.
-  double runs = 0;
+  // The first run of an opening cuts every page; the others answer from its
+  // note: each run is timed on its own, and the two parts are printed
+  // beside the whole.
+  double runs = 0, firstRun = 0;
+  int runCount = 0;
   sheetpages::programRunner() = [&](const std::vector<std::string>& argv) {
     const auto before = Clock::now();
     const auto end = platform::process::runToEnd(argv);
-    runs += seconds(before);
+    const double took = seconds(before);
+    runs += took;
+    if (runCount++ == 0) firstRun = took;
     return end.started && end.code ? *end.code : -1;
   };
   DataSheet* window = nullptr;
-  std::vector<double> openings, cuttings, splits;
+  std::vector<double> openings, cuttings, splits, firsts, laters;
   auto t = Clock::now();
   const std::vector<std::string> splitProgram = {"split", "-l", "8999", table, (work / "split" / "x").string()};
   for (int turn = 0; turn < kTurns; ++turn) {
     delete window;
     window = new DataSheet;
-    runs = 0;
+    runs = firstRun = 0;
+    runCount = 0;
     t = Clock::now();
     window->loadObject(1, {table}, {"big"}, {true});
     openings.push_back(seconds(t));
     cuttings.push_back(runs);
-    std::printf("opening %d: the %d runs of sheetCut %.3f s, the whole opening %.3f s\n", turn + 1,
-                window->pageCount(), runs, openings.back());
+    firsts.push_back(firstRun);
+    laters.push_back(runs - firstRun);
+    std::printf("opening %d: the %d runs of sheetCut %.3f s (the first, cutting every page, %.3f s; the %d others, "
+                "answering from its note, %.3f s), the whole opening %.3f s\n",
+                turn + 1, runCount, runs, firstRun, runCount - 1, runs - firstRun, openings.back());
     splits.push_back(timeProgram(splitProgram));
   }
   sheetpages::programRunner() = nullptr;
@@ -225,16 +239,18 @@ int main(int argc, char** argv) {
   if (!same) return std::printf("the window's pages differ from the table: %s\n", why.c_str()), 1;
   std::printf("every page and the grids shown hold the table's rows\n");
   std::printf("BENCH datasheet-cutting %.3f s vs split %.3f s (the cutting as the user waits for it: sheetCut's %d "
-              "runs as the window makes them, starts included, against split started without a shell; best of %d "
-              "each, in turns, medians %.3f s and %.3f s; ours finds and writes its pages on the cores, at most "
-              "eight, split on one thread)\n",
-              cutting, split, wantPages, kTurns, benchrun::median(cuttings), benchrun::median(splits));
+              "runs as the window makes them, starts included, against `split -l 8999` on one thread, started "
+              "without a shell, its start in its timer; best of %d each, in turns, medians %.3f s and %.3f s; of "
+              "ours' runs, medians: the first, finding and writing every page on the cores, at most eight, %.3f s, "
+              "the %d others, each started to answer from its note, %.3f s; ahead by at least 10 %%)\n",
+              cutting, split, wantPages, kTurns, benchrun::median(cuttings), benchrun::median(splits),
+              benchrun::median(firsts), wantPages - 1, benchrun::median(laters));
   std::printf("BENCH datasheet-paging %.3f s vs split %.3f s (limit: the window's prescribed opening, %d sheetCut "
               "runs and their files, page 1 shown; median %.3f s)\n",
               paging, split, wantPages, benchrun::median(openings));
   std::printf("BENCH datasheet-page-switch %.3f s vs cat-split-piece %.3f s (limit: the grid written back, %.3f s "
               "of it, and the next page read and shown in the running window; cat only copies split's piece)\n",
               perSwitch, catPiece, writeBack);
-  if (cutting > split) return std::printf("behind: the cutting is slower than split\n"), 1;
+  if (cutting > (1 - kMargin) * split) return std::printf("behind: the cutting is not 10 %% ahead of split\n"), 1;
   return 0;
 }

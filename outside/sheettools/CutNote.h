@@ -2,7 +2,9 @@
 // The note sheetCut keeps of a table cut whole ("<base>.index" beside its
 // pages), so that the later runs of the window's order answer from it; and
 // the small files of a run.  A run that answers from the note does little
-// else, so that road reads through stack buffers alone.
+// else, so that road reads through stack buffers alone: it is the whole of
+// sheetCut, built without the C++ library (NoteAnswer.cpp), while writeNote
+// (CutNote.cpp) is sheetCutWhole's.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +13,11 @@
 #include "outside/sheettools/SheetTools.h"
 
 namespace sheettools {
+
+// The note's numbers are of fixed width, four to a page's record; the note
+// is "<base>.index".
+inline constexpr size_t kNoteNumberWidth = 20, kNoteRecordBytes = 4 * (kNoteNumberWidth + 1);
+inline constexpr std::string_view kNoteEnd = ".index";
 
 // What identifies a table's state: its size and change time.
 struct TableStamp {
@@ -51,5 +58,12 @@ bool writeSmallFile(const char* path, std::string_view bytes);
 
 // The answer line "sheetCut,<status>,<next>,<lines>" written to the file.
 bool writeAnswer(const char* path, const CutAnswer& answer);
+
+// A later run of the window's order answered from the note: the parameter
+// file (UTF-8, its numbers plain as the window writes them) read into a
+// stack buffer and the answer written.  NotNoted when the note does not
+// answer it (nothing written: the page is to be cut).
+enum class NoteRun { Answered, AnswerUnwritten, NotNoted };
+NoteRun answerFromNote(const char* parFile, const char* ansFile);
 
 }  // namespace sheettools

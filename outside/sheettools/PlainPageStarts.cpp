@@ -3,6 +3,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KBX_WIDE_MASKS 1
+#endif
 
 #include <unistd.h>
 
@@ -50,6 +54,25 @@ inline Masks masksAt(const char* p) {
   return m;
 }
 
+#if defined(KBX_WIDE_MASKS)
+// The same 64 bytes 32 at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) inline Masks masksAtWide(const char* p) {
+  Masks m;
+  const __m256i lfs = _mm256_set1_epi8('\n'), crs = _mm256_set1_epi8('\r'), quotes = _mm256_set1_epi8('"'),
+                commas = _mm256_set1_epi8(',');
+  for (int k = 0; k < 2; ++k) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+    const int shift = 32 * k;
+    m.lf |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, lfs)))) << shift;
+    m.cr |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, crs)))) << shift;
+    m.quote |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, quotes)))) << shift;
+    m.comma |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, commas)))) << shift;
+    m.high |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(block))) << shift;
+  }
+  return m;
+}
+#endif
+
 // The bits set in x.
 inline int64_t ones(uint64_t x) {
 #if defined(__POPCNT__)
@@ -78,7 +101,8 @@ struct BlockCount {
 // lines against `commas`.  The bytes before `from` (at most two are looked
 // at) tell whether the first line ends are empty lines; before the bytes'
 // start counts as a line end.
-BlockCount countBlock(std::string_view bytes, size_t from, int64_t commas) {
+template <Masks (*masksOf)(const char*)>
+BlockCount countBlockWith(std::string_view bytes, size_t from, int64_t commas) {
   const char* p = bytes.data();
   const size_t to = bytes.size();
   auto byteIs = [&](size_t back, char c) { return from >= back ? p[from - back] == c : c == '\n'; };
@@ -92,7 +116,7 @@ BlockCount countBlock(std::string_view bytes, size_t from, int64_t commas) {
   };
   size_t i = from;
   for (; i + 64 <= to; i += 64) {
-    const Masks m = masksAt(p + i);
+    const Masks m = masksOf(p + i);
     const uint64_t lfBefore = (m.lf << 1) | lf1, crBefore = (m.cr << 1) | cr1, lfTwoBefore = (m.lf << 2) | (lf1 << 1) | lf2;
     if (m.quote || (m.lf & (lfBefore | (crBefore & lfTwoBefore)))) return count.plain = false, count;
     if (m.high) count.notAscii = true;
@@ -121,6 +145,22 @@ BlockCount countBlock(std::string_view bytes, size_t from, int64_t commas) {
   if (count.lineEnds == 0) count.commasBefore = line;
   else count.commasAfter = line;
   return count;
+}
+
+#if defined(KBX_WIDE_MASKS)
+// Everything it calls is compiled into it, so that the wide masks are
+// inlined where AVX2 may be used.
+__attribute__((target("avx2"), flatten)) BlockCount countBlockWide(std::string_view bytes, size_t from,
+                                                                  int64_t commas) {
+  return countBlockWith<masksAtWide>(bytes, from, commas);
+}
+#endif
+
+BlockCount countBlock(std::string_view bytes, size_t from, int64_t commas) {
+#if defined(KBX_WIDE_MASKS)
+  if (__builtin_cpu_supports("avx2")) return countBlockWide(bytes, from, commas);
+#endif
+  return countBlockWith<masksAt>(bytes, from, commas);
 }
 
 // The offset in `bytes` of their n-th LF (n >= 1), which they hold.

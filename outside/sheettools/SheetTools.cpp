@@ -649,43 +649,23 @@ int answerFor(std::string_view bytes, const char* ansFile) {
   return answer.status == 0 ? 0 : 1;
 }
 
-// A number as the window writes it: digits, a minus sign before them for
-// one below 0.
-bool plainNumber(std::string_view text, int64_t& value) {
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
 }  // namespace
 
 int runSheetCut(const char* parFile, const char* ansFile) {
-  CutAnswer answer;
-  // A later run of the window's order answers from the note: its parameters
-  // are taken from a stack buffer when they are UTF-8 and their numbers
-  // plain, as the window writes them (otherwise they are read as text).
-  char bytes[3 * PATH_MAX];
-  size_t size = 0;
-  if (!readSmallFile(parFile, bytes, sizeof bytes, size)) {
-    // Longer than the buffer, or not to be read.
-    if (const auto whole = platform::readFileBytes(parFile)) return answerFor(*whole, ansFile);
-    writeAnswer(ansFile, answer);
+  switch (answerFromNote(parFile, ansFile)) {
+    case NoteRun::Answered:
+      return 0;
+    case NoteRun::AnswerUnwritten:
+      return 1;
+    case NoteRun::NotNoted:
+      break;
+  }
+  const auto bytes = platform::readFileBytes(parFile);
+  if (!bytes) {
+    writeAnswer(ansFile, CutAnswer{});
     return 1;
   }
-  std::string_view text(bytes, size);
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::string_view par[4];
-  size_t lines = 0;
-  for (size_t at = 0; lines < 4 && at < text.size(); ++lines) {
-    const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
-    par[lines] = text.substr(at, end - at);
-    at = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
-  }
-  int64_t rows = 0, resume = 0;
-  if (lines == 4 && platform::isValidUtf8(text) && plainNumber(par[1], rows) && plainNumber(par[2], resume) &&
-      noteAnswer(par[0], std::max<int64_t>(rows, 1), resume, par[3], answer))
-    return writeAnswer(ansFile, answer) ? 0 : 1;
-  return answerFor(std::string_view(bytes, size), ansFile);
+  return answerFor(*bytes, ansFile);
 }
 
 int runSheetCut(const std::string& parFile, const std::string& ansFile) {

@@ -180,6 +180,14 @@ TEST_F(PagingTest, AFailedHelperProgramIsToldInTheMessageWindow) {
   writeFile("t.csv", makeTable(10, 3));
   EXPECT_TRUE(page("t.csv", 3).rows.empty());
   EXPECT_EQ(told, std::vector<std::string>{"プログラム「sheetCut」を起動できませんでした。"});
+  // sheetCut without the cutter it hands a first page to: no answer, and its
+  // exit code is told.
+  told.clear();
+  const std::string lone = testsupport::freshFolder("lone");
+  fs::copy_file(std::string(KBX_BUILD_ROOT) + "/Cmd/sheetCut", lone + "/sheetCut");
+  initGS::systemCmd = fs::absolute(lone).string();
+  EXPECT_TRUE(page("t.csv", 3).rows.empty());
+  EXPECT_EQ(told, std::vector<std::string>{"プログラム「sheetCut」がエラーで終了しました（終了コード 127）。"});
   told.clear();
   EXPECT_EQ(sheetpages::runProgram({"/bin/sh", "-c", "exit 3"}), 3);
   EXPECT_EQ(told, std::vector<std::string>{"プログラム「sh」がエラーで終了しました（終了コード 3）。"});
