@@ -1,5 +1,6 @@
 #include "outside/importkit/CleanSheet.h"
 
+#include "outside/importkit/RuleSheet.h"
 #include "outside/importkit/SheetText.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -57,8 +58,8 @@ int32_t buildSheet(std::vector<CleanColumn>& columns, int64_t budgetBytes, std::
 }
 
 int32_t cleanSheet(const ImportSettings& s, dslib::DataSheet& input, int64_t budgetBytes,
-                   std::unique_ptr<dslib::DataSheet>& sheet) {
-  std::vector<CleanColumn> columns;
+                   std::unique_ptr<dslib::DataSheet>& sheet, std::string* why) {
+  std::vector<ColumnRule> rules;
   std::vector<int> source;
   for (const ColumnEntry& e : s.columns) {
     int found = -1;
@@ -74,29 +75,13 @@ int32_t cleanSheet(const ImportSettings& s, dslib::DataSheet& input, int64_t bud
     rule.type = input.column_type(found);
     if (!ruleIsUsable(rule)) return 102;
     source.push_back(found);
-    columns.emplace_back(std::move(rule));
+    rules.push_back(std::move(rule));
   }
-  if (columns.empty()) return 102;
-  const int rows = input.row_count();
-  for (size_t k = 0; k < columns.size(); ++k) {
-    CleanColumn& c = columns[k];
-    const int col = source[k];
-    c.marked.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-      if (c.rule.type == dslib::kStringColumn) {
-        c.addText(input.string_cell(r, col));
-      } else if (c.rule.type == dslib::kIntegerColumn) {
-        int32_t v = 0;
-        if (!input.get_int_cell(r, col, &v)) return 103;
-        c.addNumber(v);
-      } else {
-        double v = 0;
-        if (!input.get_real_cell(r, col, &v)) return 103;
-        c.addNumber(v);
-      }
-    }
-  }
-  return buildSheet(columns, budgetBytes, sheet);
+  if (rules.empty()) return 102;
+  std::string failure;
+  const int32_t code = applyRulesInSheet(input, source, rules, budgetBytes, sheet, failure);
+  if (why) *why = std::move(failure);
+  return code;
 }
 
 }  // namespace importkit

@@ -8,14 +8,10 @@
 #include "platform/TextConvert.h"
 
 namespace importkit {
-namespace {
-
-double integral(int32_t type, double v) {
+double typedNumber(int32_t type, double v) {
   if (type != 2) return v;
   return std::clamp(std::nearbyint(v), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
 }
-
-}  // namespace
 
 bool needsNoStatistic(const ColumnRule& rule) {
   return rule.detection == Detection::None && rule.completion == Completion::User;
@@ -24,7 +20,7 @@ bool needsNoStatistic(const ColumnRule& rule) {
 double userNumber(const ColumnRule& rule) {
   double fill = 0;
   if (!parseNumber(rule.userValue, fill)) fill = 0;
-  return integral(rule.type, fill);
+  return typedNumber(rule.type, fill);
 }
 
 bool parseNumber(const std::string& text, double& out) {
@@ -216,7 +212,7 @@ void complete(CleanColumn& c, std::vector<uint8_t>& drop) {
       }
     }
   }
-  fill = integral(c.rule.type, fill);
+  fill = typedNumber(c.rule.type, fill);
   for (size_t i = 0; i < n; ++i)
     if (c.marked[i]) c.numbers[i] = fill;
 }

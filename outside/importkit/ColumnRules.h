@@ -53,6 +53,9 @@ inline bool fitsType(int32_t type, double v) {
 // user value for a missing cell (a dropped row would leave its texts in the
 // sheet's lists).
 bool needsNoStatistic(const ColumnRule& rule);
+// A statistic as a column of the type holds it: an integer column's rounded
+// to the nearest whole number within 32 bits.
+double typedNumber(int32_t type, double v);
 // The user value of a numeric rule as its column holds it (0 when unreadable).
 double userNumber(const ColumnRule& rule);
 

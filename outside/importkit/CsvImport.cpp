@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "outside/importkit/CleanSheet.h"
+#include "outside/importkit/RuleSheet.h"
 #include "outside/importkit/SheetCompletion.h"
 #include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
@@ -57,17 +57,6 @@ size_t recordBytes(const platform::CsvRecord& record) {
   size_t n = record.fields.size() + 1;
   for (const std::string& f : record.fields) n += f.size();
   return n;
-}
-
-// Takes a record into the columns; a short record's missing fields are
-// empty.
-void addRow(const std::vector<std::string>& fields, const std::vector<size_t>& source,
-            std::vector<CleanColumn>& columns) {
-  for (size_t k = 0; k < source.size(); ++k) {
-    const size_t c = source[k];
-    const std::string cell = c < fields.size() ? fields[c] : std::string();
-    columns[k].addText(columns[k].numeric() ? cell : storableText(cell));
-  }
 }
 
 // The file column of each entry; 9900 when one names no column.
@@ -121,6 +110,37 @@ std::function<bool(dslib::DataSheet&)> completion(const std::vector<CleanColumn>
   };
 }
 
+// The sheet of the cells as read, before rules that need statistics of
+// every row: text columns their texts, numeric columns their values (NaN
+// when missing).  It is read again in order, so a window of rows is all it
+// keeps in memory.
+std::unique_ptr<SheetRows> cellsAsRead(const std::vector<CleanColumn>& columns, int64_t budget) {
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  for (const CleanColumn& c : columns)
+    names.push_back(c.rule.name), types.push_back(c.numeric() ? dslib::kRealColumn : dslib::kStringColumn);
+  return std::make_unique<SheetRows>(names, types, std::min(kPassingSheetBytes, std::max<int64_t>(budget, 1)));
+}
+
+void putCellAsRead(SheetRows& rows, size_t k, const CleanColumn& column, const std::string& cell) {
+  if (column.numeric()) rows.real(k, sheetCell(cell));
+  else rows.text(k, storableText(cell));
+}
+
+// The rules applied to the cells as read, into the sheet; 0 or 109.
+int32_t ruledSheet(SheetRows& read, const std::vector<CleanColumn>& columns, int64_t budget,
+                   std::unique_ptr<dslib::DataSheet>& sheet, std::string& why) {
+  std::unique_ptr<dslib::DataSheet> cells = read.finish();
+  if (!cells) return why = read.error(), 109;
+  std::vector<ColumnRule> rules;
+  std::vector<int> source;
+  for (const CleanColumn& c : columns) source.push_back(static_cast<int>(rules.size())), rules.push_back(c.rule);
+  if (applyRulesInSheet(*cells, source, rules, budget, sheet, why) == 0) return 0;
+  // The cells as read that could not be read back are a failed write too.
+  if (why.empty()) why = cells->last_error();
+  return 109;
+}
+
 // One streamed cell: under a rule that needs no statistic a missing cell
 // takes the user value; under one completed in the sheet it is NaN until
 // then.
@@ -145,21 +165,22 @@ int32_t importQuoted(const ImportSettings& s, int64_t budget, std::unique_ptr<ds
   std::vector<CleanColumn> columns;
   if (int32_t code = layColumns(s, record.fields, source, columns)) return code;
   if (columns.empty()) return 102;
+  const std::string none;
   if (!streamable(columns)) {
+    std::unique_ptr<SheetRows> read = cellsAsRead(columns, budget);
     while (csv.next(record)) {
       if (!csv.ok()) return 104;
       progress.add(recordBytes(record));
-      addRow(record.fields, source, columns);
+      for (size_t k = 0; k < columns.size(); ++k)
+        putCellAsRead(*read, k, columns[k], source[k] < record.fields.size() ? record.fields[source[k]] : none);
+      if (!read->endRow()) return why = read->error(), 109;
     }
-    const int32_t code = buildSheet(columns, budget, sheet);
-    if (code == 109 && sheet) why = sheet->last_error();
-    return code;
+    return ruledSheet(*read, columns, budget, sheet, why);
   }
   std::vector<std::string> names;
   std::vector<int32_t> types;
   for (const CleanColumn& c : columns) names.push_back(c.rule.name), types.push_back(c.rule.type);
   SheetRows rows(names, types, budget);
-  const std::string none;
   while (csv.next(record)) {
     if (!csv.ok()) return 104;
     progress.add(recordBytes(record));
@@ -196,12 +217,15 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
     if (s.firstRowNames) notes.noteName(k, header[c], names.back(), names.back() != platform::importBaseName(header[c], c));
   }
   int64_t rows = 0;
-  // Streamable rules write each row into the sheet at once.
-  std::unique_ptr<SheetRows> direct;
+  // Streamable rules write each row into the sheet at once; others into
+  // the cells as read.
+  std::unique_ptr<SheetRows> direct, read;
   if (streamable(columns)) {
     std::vector<int32_t> types;
     for (const CleanColumn& c : columns) types.push_back(c.rule.type);
     direct = std::make_unique<SheetRows>(names, types, budget);
+  } else {
+    read = cellsAsRead(columns, budget);
   }
   bool written = true;
   // Per text column: a cell that is no number met, so that the column is
@@ -230,9 +254,9 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
       else if (columns[k].rule.type == dslib::kRealColumn && platform::wholeTextLosesDigits(cell))
         notes.note(k, platform::ImportNotes::WholeAsNearestReal, r.line, cell);
     }
-    if (!direct) {
-      addRow(r.fields, source, columns);
-      return true;
+    if (read) {
+      for (size_t k = 0; k < columns.size(); ++k) putCellAsRead(*read, k, columns[k], r.fields[source[k]]);
+      return written = read->endRow();
     }
     for (size_t k = 0; k < columns.size(); ++k) putCell(*direct, k, columns[k].rule, r.fields[source[k]]);
     return written = direct->endRow();
@@ -241,7 +265,7 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
   // record of the wrong width.
   const auto refused = [&] {
     if (written) return 104;
-    why = direct->error();
+    why = (direct ? direct : read)->error();
     return 109;
   };
   if (!s.firstRowNames && !take(record)) return refused();
@@ -250,8 +274,7 @@ int32_t importChecked(const ImportSettings& s, int64_t budget, std::unique_ptr<d
   if (direct) {
     sheet = direct->finish(completion(columns));
     if (!sheet) why = direct->error();
-  } else if (int32_t code = buildSheet(columns, budget, sheet)) {
-    if (sheet) why = sheet->last_error();
+  } else if (int32_t code = ruledSheet(*read, columns, budget, sheet, why)) {
     return code;
   }
   if (!sheet) return 109;

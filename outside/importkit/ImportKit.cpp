@@ -3,12 +3,14 @@
 // "import" a delimited text file, "cleaning" the input sheet of slot 0 (taken
 // over), "db_import" a database table and "dbs_import" a selection of its
 // rows through the connection string in strArg2.
+#include <algorithm>
 #include <memory>
 
 #include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/CsvImport.h"
 #include "outside/importkit/DbImport.h"
 #include "outside/importkit/ExportReport.h"
+#include "outside/importkit/RuleSheet.h"
 #include "plugins/dslib/DataSheet.h"
 
 #define IMPORTKIT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -78,17 +80,19 @@ IMPORTKIT_EXPORT void cleaning(int16_t*, double*, intptr_t* lngArgs, const char*
   if (code == 0 && s.layout != importkit::Layout::Cleaning) code = dslib::kResultParameterContent;
   if (code == 0 && !input && !s.source.empty()) {
     // No sheet in memory: the input's qdt file.
-    input = std::make_unique<dslib::DataSheet>(budgetOf(s, status));
+    // It is read once in order: a window of rows, not the work memory.
+    input = std::make_unique<dslib::DataSheet>(std::min(budgetOf(s, status), importkit::kPassingSheetBytes));
     if (!input->read_from_binary_file(s.source)) input.reset();
   }
   if (code == 0 && (!input || !input->reopen())) code = dslib::kResultInputRead;
   std::unique_ptr<dslib::DataSheet> sheet;
+  std::string why;  // a write that failed: the file and the reason
   if (code == 0) {
     if (status) status->set_progress(1);
-    code = importkit::cleanSheet(s, *input, budgetOf(s, status), sheet);
+    code = importkit::cleanSheet(s, *input, budgetOf(s, status), sheet, &why);
   }
   input.reset();
-  finish(lngArgs, status, code, std::move(sheet), "", "クリーニング");
+  finish(lngArgs, status, code, std::move(sheet), why, "クリーニング");
 }
 
 IMPORTKIT_EXPORT void db_import(int16_t*, double*, intptr_t* lngArgs, const char* strArg1, const char* strArg2,

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "outside/importkit/NumberStatistics.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace importkit {
@@ -42,68 +43,19 @@ double sheetCell(const std::string& cell) {
 }
 
 bool completeInSheet(dslib::DataSheet& sheet, int column, const ColumnRule& rule) {
-  // The detection as a test of an unmissing cell (detect's: a criterion
-  // that cannot be read marks nothing more).
-  double k = 0;
-  const bool criterion = parseNumber(rule.criterion, k);
-  bool byDistance = false, byValue = false;
-  double mean = 0, limit = 0;
-  if ((rule.detection == Detection::StdDev || rule.detection == Detection::MeanDev) && criterion) {
-    double sum = 0;
-    size_t m = 0;
-    const bool read = eachBlock(sheet, column, [&](double* v, int n) {
-      for (int i = 0; i < n; ++i)
-        if (!std::isnan(v[i])) sum += v[i], ++m;
+  const auto each = [&](auto visit) {
+    return eachBlock(sheet, column, [&](double* v, int n) {
+      visit(v, n);
       return false;
     });
-    if (!read) return false;
-    if (m > 0) {
-      mean = sum / static_cast<double>(m);
-      double spread = 0;
-      const bool square = rule.detection == Detection::StdDev;
-      const bool again = eachBlock(sheet, column, [&](double* v, int n) {
-        for (int i = 0; i < n; ++i) {
-          if (std::isnan(v[i])) continue;
-          const double d = v[i] - mean;
-          spread += square ? d * d : std::fabs(d);
-        }
-        return false;
-      });
-      if (!again) return false;
-      spread /= static_cast<double>(m);
-      if (square) spread = std::sqrt(spread);
-      limit = k * spread;
-      byDistance = true;
-    }
-  } else if (rule.detection == Detection::User && criterion) {
-    byValue = true;
-  }
-  const auto missing = [&](double v) {
-    return std::isnan(v) || (byDistance && std::fabs(v - mean) > limit) || (byValue && v == k);
   };
-  // The fill: complete's statistic of the unmarked cells, 0 when none.
+  NumberMarks marks;
   double fill = 0;
-  if (rule.completion == Completion::User) {
-    if (!parseNumber(rule.userValue, fill)) fill = 0;
-  } else {
-    double sum = 0, best = 0;
-    size_t kept = 0;
-    const bool read = eachBlock(sheet, column, [&](double* v, int n) {
-      for (int i = 0; i < n; ++i) {
-        if (missing(v[i])) continue;
-        if (kept++ == 0) best = v[i];
-        else if (rule.completion == Completion::Max ? best < v[i] : v[i] < best) best = v[i];
-        sum += v[i];
-      }
-      return false;
-    });
-    if (!read) return false;
-    if (kept > 0) fill = rule.completion == Completion::Mean ? sum / static_cast<double>(kept) : best;
-  }
+  if (!numberMarks(rule, each, marks) || !numberFill(rule, marks, each, fill)) return false;
   return eachBlock(sheet, column, [&](double* v, int n) {
     bool changed = false;
     for (int i = 0; i < n; ++i)
-      if (missing(v[i])) v[i] = fill, changed = true;
+      if (marks.missing(v[i])) v[i] = fill, changed = true;
     return changed;
   });
 }

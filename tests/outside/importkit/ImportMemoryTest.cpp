@@ -6,18 +6,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "PluginHarness.h"
 #include "bench/BenchRun.h"
 #include "bench/MemoryCeiling.h"
 #include "dslib/TestRoot.h"
+#include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/ColumnRules.h"
 #include "outside/importkit/CsvImport.h"
 #include "outside/importkit/ImportSettings.h"
@@ -48,34 +53,48 @@ std::string bigX(int r) {
   return std::to_string(r % 1000) + ".5";
 }
 
+ColumnRule ruleOf(const std::string& name, int32_t type, const std::string& text);
+
 struct ChildRun {
   double peakMb = -1;
   std::string fault;
 };
 
-// The import in a child process: its peak memory during the call, and the
-// check of its rows (the count; every 997th row's x, a kept value as
-// written, a completed one the mean of the kept values).
-ChildRun importInChild(const std::string& param, int rows) {
-  const std::string answer = plugintest::writeFile("import" + std::to_string(rows) + ".answer", "");
+// work() in a child process: the peaks and faults it gives, or one fault
+// when the child did not end well.
+std::vector<ChildRun> inChild(const std::string& tag, const std::function<std::vector<ChildRun>()>& work) {
+  const std::string answer = plugintest::writeFile(tag + ".answer", "");
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     std::FILE* out = std::fopen(answer.c_str(), "w");
     if (!out) ::_exit(2);
-    auto say = [&](double peak, const std::string& fault) {
-      std::fprintf(out, "%.3f\n%s\n", peak, fault.c_str());
-      std::fclose(out);
-      ::_exit(0);
-    };
+    for (const ChildRun& run : work()) std::fprintf(out, "%.3f\n%s\n", run.peakMb, run.fault.c_str());
+    ::_exit(std::fclose(out) == 0 ? 0 : 3);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {ChildRun{-1, "the child did not end well"}};
+  std::vector<ChildRun> runs;
+  std::ifstream in(answer);
+  for (std::string peak, fault; std::getline(in, peak) && std::getline(in, fault);)
+    runs.push_back({std::strtod(peak.c_str(), nullptr), fault});
+  return runs;
+}
+
+// The import in a child process: its peak memory during the call, and the
+// check of its rows (the count; every 997th row's x, a kept value as
+// written, a completed one the mean of the kept values).
+ChildRun importInChild(const std::string& param, int rows) {
+  return inChild("import" + std::to_string(rows), [&]() -> std::vector<ChildRun> {
     ImportSettings s;
-    if (readSettings(param, s) != 0) say(-1, "the parameter file cannot be read");
+    if (readSettings(param, s) != 0) return {{-1, "the parameter file cannot be read"}};
     benchrun::resetPeakMemory();
     std::unique_ptr<dslib::DataSheet> sheet;
     const int32_t code = importText(s, int64_t{kWorkMemoryMb} << 20, sheet);
     const double peak = benchrun::peakMemoryMb();
-    if (code != 0 || !sheet) say(peak, "the import failed (" + std::to_string(code) + ")");
-    if (sheet->row_count() != rows) say(peak, "the sheet has " + std::to_string(sheet->row_count()) + " rows");
+    if (code != 0 || !sheet) return {{peak, "the import failed (" + std::to_string(code) + ")"}};
+    if (sheet->row_count() != rows) return {{peak, "the sheet has " + std::to_string(sheet->row_count()) + " rows"}};
     double sum = 0;
     int64_t kept = 0;
     for (int r = 0; r < rows; ++r)
@@ -92,20 +111,8 @@ ChildRun importInChild(const std::string& param, int rows) {
         fault = "row " + std::to_string(r) + " differs";
     }
     sheet.reset();  // its row store's files go with it
-    say(peak, fault);
-  }
-  ChildRun run;
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    run.fault = "the child did not end well";
-    return run;
-  }
-  std::ifstream in(answer);
-  std::string peak;
-  std::getline(in, peak);
-  std::getline(in, run.fault);
-  run.peakMb = std::strtod(peak.c_str(), nullptr);
-  return run;
+    return {{peak, fault}};
+  }).front();
 }
 
 }  // namespace
@@ -133,6 +140,74 @@ TEST(ImportMemory, TheSameCeilingAtOneAndFourMillionRows) {
     EXPECT_LE(run.peakMb, ceiling) << rows << " rows: the import's peak above the work memory of " << kWorkMemoryMb
                                    << " MB and its allowance";
     std::printf("%d rows: the import's peak %.1f MB (ceiling %.0f MB)\n", rows, run.peakMb, ceiling);
+    std::remove(csv.c_str());
+  }
+}
+
+// The rules that need every row of a column (a median of whole numbers, a
+// text's frequency and the most frequent text, rows dropped) keep the work
+// memory in the import and in the cleaning of its sheet: four times the rows
+// stay within the same ceiling.  (Gathering every cell first took some 40 MB
+// a million rows for these four columns, besides the sheets.)
+TEST(ImportMemory, EveryRuleKeepsTheSameCeilingAtOneAndFourMillionRows) {
+  const double ceiling = benchrun::ceilingMb(kWorkMemoryMb);
+  const int64_t budget = int64_t{kWorkMemoryMb} << 20;
+  for (const int rows : {1000000, 4000000}) {
+    const std::string csv = dslibtest::rootDir() + "/every" + std::to_string(rows) + ".csv";
+    const auto label = [](int r) {
+      return r % 50000 == 3 ? std::string("rare") : r % 1001 == 0 ? std::string() : "c" + std::to_string(r % 7);
+    };
+    {
+      std::ofstream out(csv, std::ios::binary);
+      out << "id,n,x,label\n";
+      for (int r = 0; r < rows; ++r)
+        out << r << ',' << (r % 777 == 1 ? "x" : std::to_string(r % 1000)) << ',' << bigX(r) << ',' << label(r) << '\n';
+      ASSERT_TRUE(out.good());
+    }
+    const std::string param = dialogFile("every" + std::to_string(rows) + ".ifo", csv,
+                                         {"id,整数,なし,,ユーザ指定,0", "n,整数,標準偏差,3,中央値,0",
+                                          "x,実数,ユーザ指定,1e9,除外,0", "label,文字列,出現率,1,最頻値,NA"});
+    const std::vector<ChildRun> runs = inChild("every" + std::to_string(rows), [&]() -> std::vector<ChildRun> {
+      ImportSettings s;
+      if (readSettings(param, s) != 0) return {{-1, "the parameter file cannot be read"}};
+      benchrun::resetPeakMemory();
+      std::unique_ptr<dslib::DataSheet> sheet;
+      const int32_t code = importText(s, budget, sheet);
+      ChildRun imported{benchrun::peakMemoryMb(), ""};
+      if (code != 0 || !sheet) return {{imported.peakMb, "the import failed (" + std::to_string(code) + ")"}};
+      int kept = 0;  // rows whose x is neither missing nor 1e9
+      for (int r = 0; r < rows; ++r) kept += r % 1000 != 999 && r % 100000 != 5;
+      sheet->reopen();
+      if (sheet->row_count() != kept) imported.fault = "the import has " + std::to_string(sheet->row_count()) + " rows";
+      for (int r = 0; r < sheet->row_count() && imported.fault.empty(); r += 997) {
+        const std::string text = sheet->string_cell(r, 3);
+        if (text.size() != 2 || text[0] != 'c') imported.fault = "row " + std::to_string(r) + " has the label " + text;
+      }
+      // The cleaning of that sheet, a rule of each kind.
+      ImportSettings clean;
+      clean.layout = Layout::Cleaning;
+      for (const auto& [name, type, rule] : {std::tuple{"id", 2, "なし,,最大値,0"}, {"n", 2, "平均偏差,2,中央値,0"},
+                                              {"x", 3, "標準偏差,1,除外,0"}, {"label", 1, "ユーザ指定,c3,最頻値,NA"}})
+        clean.columns.push_back({name, ruleOf(name, type, rule)});
+      benchrun::resetPeakMemory();
+      std::unique_ptr<dslib::DataSheet> cleaned;
+      const int32_t cleanCode = cleanSheet(clean, *sheet, budget, cleaned);
+      ChildRun cleaning{benchrun::peakMemoryMb(), ""};
+      if (cleanCode != 0 || !cleaned) cleaning.fault = "the cleaning failed (" + std::to_string(cleanCode) + ")";
+      else if (cleaned->row_count() <= 0 || cleaned->row_count() >= kept) cleaning.fault = "the cleaning dropped no row";
+      cleaned.reset();
+      sheet.reset();
+      return {imported, cleaning};
+    });
+    ASSERT_EQ(runs.size(), 2u) << rows << " rows: " << runs.front().fault;
+    const char* what[] = {"the import", "the cleaning"};
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(runs[i].fault, "") << rows << " rows, " << what[i];
+      EXPECT_GT(runs[i].peakMb, 0) << rows << " rows, " << what[i];
+      EXPECT_LE(runs[i].peakMb, ceiling) << rows << " rows: " << what[i] << "'s peak above the work memory of "
+                                         << kWorkMemoryMb << " MB and its allowance";
+      std::printf("%d rows: %s's peak %.1f MB (ceiling %.0f MB)\n", rows, what[i], runs[i].peakMb, ceiling);
+    }
     std::remove(csv.c_str());
   }
 }
@@ -178,5 +253,196 @@ TEST(ImportMemory, RulesCompletedInTheSheetMatchTheGatheredOnesToTheBit) {
       if (differing++ == 0) first = "row " + std::to_string(r) + ": " + std::to_string(x) + " where " + std::to_string(want);
     }
     EXPECT_EQ(differing, 0) << first;
+  }
+}
+
+namespace {
+
+// The first difference of two sheets: row count, types, every cell's bytes
+// (a text cell its index in its column's list) and the texts of each list in
+// order; "" when none.
+std::string firstDifference(dslib::DataSheet& got, dslib::DataSheet& want) {
+  if (got.row_count() != want.row_count())
+    return std::to_string(got.row_count()) + " rows where " + std::to_string(want.row_count());
+  if (got.column_types() != want.column_types() || got.column_names() != want.column_names()) return "the columns";
+  const size_t rows = static_cast<size_t>(got.row_count());
+  for (int c = 0; c < got.column_count(); ++c) {
+    const size_t width = static_cast<size_t>(dslib::cell_width(got.column_type(c)));
+    std::vector<char> a(rows * width + 1), b(rows * width + 1);
+    if (!got.get_column_values(c, 0, got.row_count(), a.data()) ||
+        !want.get_column_values(c, 0, want.row_count(), b.data()))
+      return "column " + std::to_string(c) + " cannot be read";
+    for (size_t r = 0; r < rows; ++r)
+      if (std::memcmp(a.data() + r * width, b.data() + r * width, width) != 0)
+        return "column " + got.column_name(c) + ", row " + std::to_string(r);
+    if (got.column_type(c) == dslib::kStringColumn &&
+        plugintest::stringList(got, c) != plugintest::stringList(want, c))
+      return "the texts of column " + got.column_name(c);
+  }
+  return "";
+}
+
+ColumnRule ruleOf(const std::string& name, int32_t type, const std::string& text) {
+  ColumnRule rule;
+  rule.name = name;
+  rule.type = type;
+  std::vector<std::string> f;
+  size_t at = 0;
+  for (size_t comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1) f.push_back(text.substr(at, comma - at));
+  f.push_back(text.substr(at));
+  EXPECT_EQ(f.size(), 4u) << text;
+  f.resize(4);
+  EXPECT_TRUE(detectionOf(f[0], rule.detection)) << text;
+  EXPECT_TRUE(completionOf(f[2], rule.completion)) << text;
+  rule.criterion = f[1];
+  rule.userValue = f[3];
+  return rule;
+}
+
+// A rule for each column of the fixtures, and the rules of its other
+// columns beside it: each needs statistics, one drops rows.
+struct RuleCase {
+  int column;  // 0 n (integer), 1 x (real), 2 t (text)
+  std::string rule;
+};
+const char* const kNames[] = {"n", "x", "t"};
+const int32_t kTypes[] = {2, 3, 1};
+const char* const kBeside[] = {"標準偏差,1,中央値,0", "なし,,除外,0", "出現率,5,最頻値,NA"};
+const RuleCase kCases[] = {
+    {0, "なし,,中央値,0"},       {0, "標準偏差,1,中央値,0"},   {0, "平均偏差,0.5,平均値,0"},
+    {0, "ユーザ指定,4,最大値,0"}, {0, "なし,,最小値,0"},        {0, "ユーザ指定,-6,除外,0"},
+    {0, "標準偏差,0,中央値,0"},   {0, "なし,,ユーザ指定,7"},     {1, "なし,,中央値,0"},
+    {1, "平均偏差,1,中央値,0"},   {1, "標準偏差,2,除外,0"},      {1, "ユーザ指定,0,中央値,0"},
+    {2, "出現率,5,最頻値,NA"},    {2, "出現率,30,最頻値,NA"},    {2, "ユーザ指定,c,最頻値,NA"},
+    {2, "なし,,除外,NA"},         {2, "ユーザ指定,a,ユーザ指定,zz"}, {2, "出現率,1,除外,NA"},
+    {2, "なし,,最頻値,NA"}};
+
+std::vector<ColumnRule> rulesOf(const RuleCase& c) {
+  std::vector<ColumnRule> rules;
+  for (int k = 0; k < 3; ++k) rules.push_back(ruleOf(kNames[k], kTypes[k], k == c.column ? c.rule : kBeside[k]));
+  return rules;
+}
+
+// The cells of the text fixture's row r: whole numbers with empty,
+// unreadable, fractional and too large ones; reals with an empty and an
+// unreadable cell, -0 and 0, repeats and values far out; texts where "b"
+// and "a" are as frequent ("b" met first), with empty and rare ones.
+std::vector<std::string> textRow(int r) {
+  std::string n = std::to_string(r % 13 - 6);
+  if (r % 17 == 3) n = "";
+  else if (r % 29 == 4) n = "abc";
+  else if (r % 31 == 5) n = "2.5";
+  else if (r % 37 == 6) n = "99999999999";
+  else if (r % 41 == 7) n = "1000";
+  std::string x = std::to_string(r % 37) + "." + std::to_string(r * 7919 % 1000);
+  if (r % 23 == 1) x = "";
+  else if (r % 43 == 2) x = "abc";
+  else if (r % 47 == 3) x = "-0";
+  else if (r % 53 == 4) x = "0";
+  else if (r % 59 == 5) x = "1e6";
+  else if (r % 61 == 6) x = "36.999";
+  std::string t = r % 4 == 0 ? "b" : r % 4 == 1 ? "a" : r % 8 == 3 ? "a" : r % 8 == 7 ? "b" : "c";
+  if (r % 4 == 2 && r % 20 == 2) t = "";
+  if (r == 126) t = "rare";
+  return {n, x, t};
+}
+
+}  // namespace
+
+// Every rule of the text import applied in the sheet gives the sheet the
+// rules give when applied to all the cells gathered in memory: every cell to
+// the bit, the rows dropped, each text list in the same order.  Both
+// layouts, an even and an odd count of rows (a median's two middle cells or
+// one) and a file of no rows.
+TEST(ImportMemory, EveryRuleOfTheImportGivesTheGatheredSheet) {
+  for (const int rows : {400, 401, 0}) {
+    std::string text = "n,x,t\n";
+    for (int r = 0; r < rows; ++r) {
+      const std::vector<std::string> cells = textRow(r);
+      text += cells[0] + "," + cells[1] + "," + cells[2] + "\n";
+    }
+    const std::string csv = plugintest::writeFile("every.csv", text);
+    for (const RuleCase& c : kCases) {
+      const std::vector<ColumnRule> rules = rulesOf(c);
+      std::vector<std::string> entries;
+      for (const ColumnRule& r : rules) {
+        const std::string type = r.type == 1 ? "文字列" : r.type == 2 ? "整数" : "実数";
+        entries.push_back(r.name + "," + type + "," + (r.name == kNames[c.column] ? c.rule : kBeside[&r - &rules[0]]));
+      }
+      std::vector<CleanColumn> gathered;
+      for (const ColumnRule& r : rules) gathered.emplace_back(r);
+      for (int r = 0; r < rows; ++r) {
+        const std::vector<std::string> cells = textRow(r);
+        for (size_t k = 0; k < 3; ++k) gathered[k].addText(cells[k]);
+      }
+      std::unique_ptr<dslib::DataSheet> want;
+      ASSERT_EQ(buildSheet(gathered, 10000000, want), 0);
+      for (const bool quoted : {false, true}) {
+        SCOPED_TRACE(std::string(kNames[c.column]) + " " + c.rule + ", " + std::to_string(rows) + " rows" +
+                     (quoted ? ", quoted" : ""));
+        ImportSettings s;
+        ASSERT_EQ(readSettings(dialogFile("every.ifo", csv, entries), s), 0);
+        s.quoted = quoted;
+        std::unique_ptr<dslib::DataSheet> sheet;
+        ASSERT_EQ(importText(s, 10000000, sheet), 0);
+        EXPECT_EQ(firstDifference(*sheet, *want), "");
+      }
+    }
+  }
+}
+
+// The cleaning of a sheet gives the sheet of its cells gathered in memory
+// under every rule, on an input whose text list is in no order of first use
+// and holds "a" twice ("a" is the most frequent text only when both count
+// as one): its numbers hold NaN, infinities, -0 and the smallest integer.
+TEST(ImportMemory, EveryRuleOfTheCleaningGivesTheGatheredSheet) {
+  for (const int rows : {400, 401}) {
+    dslib::DataSheet input(int64_t{10} << 20);
+    ASSERT_TRUE(input.create(3, {"n", "x", "t"}, {2, 3, 1}, 0));
+    const int32_t counts[3] = {0, 0, 6};
+    input.allocate_strings(counts);
+    const char* list[] = {"c", "a", "", "b", "a", "rare"};
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(input.set_column_string(2, i, list[i], std::strlen(list[i]) + 1));
+    for (int r = 0; r < rows; ++r) {
+      int32_t n = r % 41 == 7 ? INT32_MIN : r % 13 - 6;
+      double x = r % 37 + (r * 7919 % 1000) / 1000.0;
+      if (r % 23 == 1) x = std::numeric_limits<double>::quiet_NaN();
+      else if (r % 29 == 2) x = std::numeric_limits<double>::infinity();
+      else if (r % 31 == 3) x = -0.0;
+      else if (r % 37 == 4) x = 0.0;
+      const int32_t t = r % 4 == 0 ? 3 : r % 4 == 1 ? 1 : r % 4 == 3 ? 4 : r == 126 ? 5 : r % 20 == 2 ? 2 : 0;
+      char row[20];
+      std::memcpy(row + input.cell_offset(0), &n, 4);
+      std::memcpy(row + input.cell_offset(1), &x, 8);
+      std::memcpy(row + input.cell_offset(2), &t, 4);
+      ASSERT_EQ(input.row_width(), 16);
+      ASSERT_TRUE(input.append_row(row));
+    }
+    ASSERT_TRUE(input.set_row_count(rows));
+    ASSERT_TRUE(input.finish());
+    for (const RuleCase& c : kCases) {
+      SCOPED_TRACE(std::string(kNames[c.column]) + " " + c.rule + ", " + std::to_string(rows) + " rows");
+      const std::vector<ColumnRule> rules = rulesOf(c);
+      ImportSettings s;
+      s.layout = Layout::Cleaning;
+      std::vector<CleanColumn> gathered;
+      for (const ColumnRule& r : rules) {
+        s.columns.push_back({r.name, r});
+        gathered.emplace_back(r);
+      }
+      ASSERT_TRUE(input.reopen());
+      for (int r = 0; r < rows; ++r) {
+        int32_t n = 0;
+        double x = 0;
+        ASSERT_TRUE(input.get_int_cell(r, 0, &n) && input.get_real_cell(r, 1, &x));
+        gathered[0].addNumber(n);
+        gathered[1].addNumber(x);
+        gathered[2].addText(input.string_cell(r, 2));
+      }
+      std::unique_ptr<dslib::DataSheet> want, sheet;
+      ASSERT_EQ(buildSheet(gathered, 10000000, want), 0);
+      ASSERT_EQ(cleanSheet(s, input, 10000000, sheet), 0);
+      EXPECT_EQ(firstDifference(*sheet, *want), "");
+    }
   }
 }
