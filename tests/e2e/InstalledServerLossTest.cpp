@@ -146,4 +146,62 @@ TEST(InstalledServerLoss, AServerEndedDuringAnImportIsToldOnceWithTheNodesName) 
       << ::testing::PrintToString(installed::leftovers());
 }
 
+// A data node imported once, its table read again in the same form (同形式)
+// while the server is killed under the import: the failure is told once, in
+// the workbench's words with the node's name and the reason, and no box that
+// says only that the read failed.
+TEST(InstalledServerLoss, AServerEndedDuringAReadInTheSameFormIsToldOnceWithTheNodesName) {
+  ASSERT_TRUE(installed::makeNewUser());
+  const installed::Scratch& s = installed::scratch();
+  {
+    std::ofstream out(s.userRoot / "データ" / "再読.csv", std::ios::binary);
+    out << "番号,長さ,重さ\n";
+    for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << '\n';
+  }
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int data = installed::place(w, "データ\\再読.csv", 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
+  w.clickAt(installed::icon(data), -1, -1, "right");
+  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
+  w.clickItem("mnuWindowFile", "再取り込み");
+  ASSERT_TRUE(w.waitShown("mnuDataRR")) << w.windows();
+  w.clickItem("mnuDataRR", "mnuDataReRead");  // 同形式
+  const long host = processOf("kbxDllHost");
+  ASSERT_GT(host, 0) << "no import ran\n" << installed::stateOf(w);
+  ::kill(static_cast<pid_t>(host), SIGSTOP);
+  const long server = parentOf(host);
+  ASSERT_GT(server, 1) << installed::stateOf(w);
+  ::kill(static_cast<pid_t>(server), SIGKILL);
+  ::kill(static_cast<pid_t>(host), SIGCONT);
+  const auto toldSince = [&] {
+    std::string told = w.messages().substr(from);
+    const std::vector<std::string> boxes = w.boxes();
+    for (size_t b = boxesBefore; b < boxes.size(); ++b) told += boxes[b] + "\n";
+    return told;
+  };
+  ASSERT_TRUE(installed::waitFor([&] { return toldSince().find("同形式") != std::string::npos; }, 120))
+      << installed::stateOf(w);
+  ASSERT_TRUE(w.waitGone("PrgrssForm")) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  const std::string told = toldSince();
+  EXPECT_EQ(installed::countOf(told, "実行サーバーが途中で終了したため"), 1u) << told;
+  // The box that tells the failure names the node and the reason.
+  const std::vector<std::string> boxes = w.boxes();
+  for (size_t b = boxesBefore; b < boxes.size(); ++b)
+    if (boxes[b].find("同形式") != std::string::npos) {
+      EXPECT_NE(boxes[b].find("再読"), std::string::npos) << boxes[b];
+      EXPECT_NE(boxes[b].find("実行サーバーが途中で終了したため"), std::string::npos) << boxes[b];
+    }
+  for (const char* wrong : {"データ導入が失敗しました", "PrgrssForm", "server", "unavailable"})
+    EXPECT_EQ(told.find(wrong), std::string::npos) << told;
+  EXPECT_TRUE(w.running()) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
+  EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
+      << ::testing::PrintToString(installed::leftovers());
+}
+
 }  // namespace
