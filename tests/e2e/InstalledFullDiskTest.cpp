@@ -66,6 +66,19 @@ void runTree(Workbench& w, int tree) {
   ASSERT_TRUE(w.settle());
 }
 
+// The user's table placed and imported, a tree after it, run once: their
+// keys.
+void placeTableAndTree(Workbench& w, int& data, int& tree) {
+  data = installed::place(w, "データ\\表.csv", 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 60, 160);
+  ASSERT_GT(tree, 0) << w.messages();
+  installed::link(w, data, tree);
+  ASSERT_NO_FATAL_FAILURE(runTree(w, tree));
+}
+
 // 保存 → テキスト形式 of a data node's table and 結果の保存 → テキスト形式
 // of a decision tree's, each over an older export, with the disk full or a
 // few pages left: the older file stays and the refusal is told once, in the
@@ -80,14 +93,8 @@ TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAn
 
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
-  const int data = installed::place(w, "データ\\表.csv", 60, 40);
-  ASSERT_GT(data, 0) << w.messages();
-  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
-  ASSERT_TRUE(w.settle());
-  const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 60, 160);
-  ASSERT_GT(tree, 0) << w.messages();
-  installed::link(w, data, tree);
-  ASSERT_NO_FATAL_FAILURE(runTree(w, tree));
+  int data = 0, tree = 0;
+  ASSERT_NO_FATAL_FAILURE(placeTableAndTree(w, data, tree));
 
   struct Case {
     const char* what;
@@ -221,14 +228,8 @@ TEST(InstalledFullDisk, ANodeProgramsRunOnAFullDiskTellsTheRefusalOnceByTheNode)
 
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
-  const int data = installed::place(w, "データ\\表.csv", 60, 40);
-  ASSERT_GT(data, 0) << w.messages();
-  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
-  ASSERT_TRUE(w.settle());
-  const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 60, 160);
-  ASSERT_GT(tree, 0) << w.messages();
-  installed::link(w, data, tree);
-  ASSERT_NO_FATAL_FAILURE(runTree(w, tree));
+  int data = 0, tree = 0;
+  ASSERT_NO_FATAL_FAILURE(placeTableAndTree(w, data, tree));
   const int script = placeScriptNode(w, data);
   ASSERT_GT(script, 0) << installed::stateOf(w);
 

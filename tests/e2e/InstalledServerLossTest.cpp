@@ -41,16 +41,32 @@ long parentOf(long pid) {
   return parent;
 }
 
+// 400,000 rows of the user's in the data folder: a run on them lasts long
+// enough for its host to be found and held.
+void writeRows(const fs::path& csv) {
+  std::ofstream out(csv, std::ios::binary);
+  out << "番号,長さ,重さ\n";
+  for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << '\n';
+}
+
+// The node-run server of the run under way ended by the signal while the
+// run's host is held; false (with the failure added) when no run was found.
+bool endServerUnderTheRun(Workbench& w, int sig) {
+  const long host = processOf("kbxDllHost");
+  EXPECT_GT(host, 0) << "no run\n" << installed::stateOf(w);
+  if (host <= 0) return false;
+  ::kill(static_cast<pid_t>(host), SIGSTOP);
+  const long server = parentOf(host);
+  EXPECT_GT(server, 1) << installed::stateOf(w);
+  if (server > 1) ::kill(static_cast<pid_t>(server), sig);
+  ::kill(static_cast<pid_t>(host), SIGCONT);
+  return server > 1;
+}
+
 TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName) {
   ASSERT_TRUE(installed::makeNewUser());
   const installed::Scratch& s = installed::scratch();
-  {
-    // 400,000 rows: the division's host runs long enough to be found and
-    // held.
-    std::ofstream out(s.userRoot / "データ" / "分割.csv", std::ios::binary);
-    out << "番号,長さ,重さ\n";
-    for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << '\n';
-  }
+  writeRows(s.userRoot / "データ" / "分割.csv");
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
   const int data = installed::place(w, "データ\\分割.csv", 60, 40);
@@ -72,13 +88,7 @@ TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName)
     SCOPED_TRACE(sig == SIGKILL ? "SIGKILL" : "SIGTERM");
     const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
     ASSERT_NO_FATAL_FAILURE(startDivision());
-    const long host = processOf("kbxDllHost");
-    ASSERT_GT(host, 0) << "no run\n" << installed::stateOf(w);
-    ::kill(static_cast<pid_t>(host), SIGSTOP);
-    const long server = parentOf(host);
-    ASSERT_GT(server, 1) << installed::stateOf(w);
-    ::kill(static_cast<pid_t>(server), sig);
-    ::kill(static_cast<pid_t>(host), SIGCONT);
+    ASSERT_TRUE(endServerUnderTheRun(w, sig));
     ASSERT_TRUE(installed::waitFor([&] { return w.messages().find("ファイル分割：", from) != std::string::npos; }, 120))
         << installed::stateOf(w);
     ASSERT_TRUE(w.waitGone("PrgrssForm")) << installed::stateOf(w);
@@ -111,11 +121,7 @@ TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName)
 TEST(InstalledServerLoss, AServerEndedDuringAnImportIsToldOnceWithTheNodesName) {
   ASSERT_TRUE(installed::makeNewUser());
   const installed::Scratch& s = installed::scratch();
-  {
-    std::ofstream out(s.userRoot / "データ" / "取込.csv", std::ios::binary);
-    out << "番号,長さ,重さ\n";
-    for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << '\n';
-  }
+  writeRows(s.userRoot / "データ" / "取込.csv");
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
   const int data = installed::place(w, "データ\\取込.csv", 60, 40);
@@ -124,13 +130,7 @@ TEST(InstalledServerLoss, AServerEndedDuringAnImportIsToldOnceWithTheNodesName) 
   w.click(installed::icon(data), 2);
   ASSERT_TRUE(w.waitShown("Data Import*")) << installed::stateOf(w);
   w.click("Data Import*/Command2");
-  const long host = processOf("kbxDllHost");
-  ASSERT_GT(host, 0) << "no import ran\n" << installed::stateOf(w);
-  ::kill(static_cast<pid_t>(host), SIGSTOP);
-  const long server = parentOf(host);
-  ASSERT_GT(server, 1) << installed::stateOf(w);
-  ::kill(static_cast<pid_t>(server), SIGKILL);
-  ::kill(static_cast<pid_t>(host), SIGCONT);
+  ASSERT_TRUE(endServerUnderTheRun(w, SIGKILL));
   ASSERT_TRUE(w.waitGone("PrgrssForm")) << installed::stateOf(w);
   ASSERT_TRUE(w.waitGone("Data Import*")) << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
@@ -153,11 +153,7 @@ TEST(InstalledServerLoss, AServerEndedDuringAnImportIsToldOnceWithTheNodesName) 
 TEST(InstalledServerLoss, AServerEndedDuringAReadInTheSameFormIsToldOnceWithTheNodesName) {
   ASSERT_TRUE(installed::makeNewUser());
   const installed::Scratch& s = installed::scratch();
-  {
-    std::ofstream out(s.userRoot / "データ" / "再読.csv", std::ios::binary);
-    out << "番号,長さ,重さ\n";
-    for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << '\n';
-  }
+  writeRows(s.userRoot / "データ" / "再読.csv");
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
   const int data = installed::place(w, "データ\\再読.csv", 60, 40);
@@ -165,18 +161,8 @@ TEST(InstalledServerLoss, AServerEndedDuringAReadInTheSameFormIsToldOnceWithTheN
   ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
   const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
-  w.clickAt(installed::icon(data), -1, -1, "right");
-  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
-  w.clickItem("mnuWindowFile", "再取り込み");
-  ASSERT_TRUE(w.waitShown("mnuDataRR")) << w.windows();
-  w.clickItem("mnuDataRR", "mnuDataReRead");  // 同形式
-  const long host = processOf("kbxDllHost");
-  ASSERT_GT(host, 0) << "no import ran\n" << installed::stateOf(w);
-  ::kill(static_cast<pid_t>(host), SIGSTOP);
-  const long server = parentOf(host);
-  ASSERT_GT(server, 1) << installed::stateOf(w);
-  ::kill(static_cast<pid_t>(server), SIGKILL);
-  ::kill(static_cast<pid_t>(host), SIGCONT);
+  ASSERT_NO_FATAL_FAILURE(installed::readInTheSameForm(w, data));
+  ASSERT_TRUE(endServerUnderTheRun(w, SIGKILL));
   const auto toldSince = [&] {
     std::string told = w.messages().substr(from);
     const std::vector<std::string> boxes = w.boxes();
