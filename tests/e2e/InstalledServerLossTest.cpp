@@ -63,16 +63,22 @@ bool endServerUnderTheRun(Workbench& w, int sig) {
   return server > 1;
 }
 
-TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName) {
-  ASSERT_TRUE(installed::makeNewUser());
-  const installed::Scratch& s = installed::scratch();
-  writeRows(s.userRoot / "データ" / "分割.csv");
-  Workbench w;
+// The workbench started with a table of long rows of the user's placed and
+// imported: the data node's key.
+void startWithImportedRows(Workbench& w, const std::string& name, int& data) {
+  writeRows(installed::scratch().userRoot / "データ" / name);
   ASSERT_TRUE(w.start()) << w.output();
-  const int data = installed::place(w, "データ\\分割.csv", 60, 40);
+  data = installed::place(w, "データ\\" + name, 60, 40);
   ASSERT_GT(data, 0) << w.messages();
   ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
+}
+
+TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName) {
+  ASSERT_TRUE(installed::makeNewUser());
+  Workbench w;
+  int data = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithImportedRows(w, "分割.csv", data));
   const int divide = installed::place(w, "データ操作\\ファイル分割", 60, 160);
   ASSERT_GT(divide, 0) << w.messages();
   installed::link(w, data, divide);
@@ -152,14 +158,9 @@ TEST(InstalledServerLoss, AServerEndedDuringAnImportIsToldOnceWithTheNodesName) 
 // says only that the read failed.
 TEST(InstalledServerLoss, AServerEndedDuringAReadInTheSameFormIsToldOnceWithTheNodesName) {
   ASSERT_TRUE(installed::makeNewUser());
-  const installed::Scratch& s = installed::scratch();
-  writeRows(s.userRoot / "データ" / "再読.csv");
   Workbench w;
-  ASSERT_TRUE(w.start()) << w.output();
-  const int data = installed::place(w, "データ\\再読.csv", 60, 40);
-  ASSERT_GT(data, 0) << w.messages();
-  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
-  ASSERT_TRUE(w.settle());
+  int data = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithImportedRows(w, "再読.csv", data));
   const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
   ASSERT_NO_FATAL_FAILURE(installed::readInTheSameForm(w, data));
   ASSERT_TRUE(endServerUnderTheRun(w, SIGKILL));
