@@ -286,7 +286,7 @@ std::string setDataResultToBinary(qelNode& node, bool setParOnly) {
     if (runFailure::lastRunLostServer()) {
       // The node-run server ended under the import (a signal, a crash): the
       // import's own line tells it, and what follows says nothing more.
-      prtMessage(node.name + "：実行サーバーが途中で終了したため、データを取り込めませんでした。");
+      prtMessage(runFailure::lostServerImportLine(node.name));
       Module2::setRunEndTold(true);
       return "";
     }

@@ -10,6 +10,7 @@
 #include "execution/AddOnRun.h"
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "framework/NodeRunEnd.h"
 #include "model/CapType.h"
@@ -264,10 +265,11 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   const bool cancelled = platform::fileExists(cancelMarker) || stopped;
   removeQuietly(cancelMarker);
   if (stopped) removeQuietly(initGS::runResultFilePath());
+  const int refusal = obj && !cancelled ? initGS::runResultRefusal(initGS::runResultFilePath()) : 0;
   // The growth's processor and elapsed time, as the other runs print them:
   // the workbench program times it from 実行, so the time the parameter
   // window was open does not count.
-  if (obj && !cancelled && platform::fileExists(qdt) && platform::fileExists(model)) {
+  if (obj && !cancelled && refusal == 0 && platform::fileExists(qdt) && platform::fileExists(model)) {
     const auto cpu = automation::tryGet(obj, "growthCpuSeconds");
     const auto elapsed = automation::tryGet(obj, "growthSeconds");
     if (cpu && elapsed && cpu->toDouble() >= 0 && elapsed->toDouble() >= 0)
@@ -275,7 +277,15 @@ bool runNewTree(qelNode& node, bool setParFlg) {
     else
       platform::logFailure("the decision-tree workbench gave no time of its growth");
   }
-  if (obj) nodeRun::prtErrMsg(node, initGS::runResultFilePath());
+  if (refusal != 0) {
+    // A write the disk refused is told in the node's one line; what the
+    // tree program left of its results is no result.
+    told = true;
+    removeQuietly(qdt);
+    runRefusal::tellRefusedRun(node, refusal);
+  } else if (obj) {
+    nodeRun::prtErrMsg(node, initGS::runResultFilePath());
+  }
   if (obj) automation::tryCall(obj, "disconnect");
   obj.reset();
   connection::closeWindowByTitle(fs::path(alive).filename().string());

@@ -5,6 +5,7 @@
 
 #include "execution/NodeDialogInterface.h"
 #include "execution/NodeRun.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "framework/NodeRunEnd.h"
 #include "framework/RunFailure.h"
@@ -14,7 +15,6 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
-#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 #include "system/Module1Util.h"
 #include "system/Module2.h"
@@ -40,17 +40,6 @@ namespace nk = nodekind;
 
 
 using platform::removeQuietly;
-
-// A run whose write the disk refused fails in one line that names the node
-// and the reason: the run's own failure text names its data store's paging
-// files, and its result file may be empty (the same full disk).
-bool tellRefusedRun(qelNode& node, const runFailure::Kept& failure) {
-  platform::logFailure("the run of " + node.name + " met a refused write: " + failure.text);
-  nodeservice::prtMessage(node.name + "：出力ファイルの書き込みに失敗しました(" +
-                          platform::writeFailureReason(failure.refusal) + ")。");
-  node.clearParentResultIfNeed();
-  return false;
-}
 
 void release(int32_t kind, nodedlg::NodeDialog*& form) {
   if (!form) return;
@@ -200,12 +189,9 @@ bool runDllProc(qelNode& node, nodedlg::NodeDialog*& form) {
     release(kind, form);
   }
   if (form) record = form->callRecord();
-  runFailure::Kept failure = runFailure::takeKept();
-  if (failure.refusal == 0 && !failure.text.empty()) nodeservice::prtMessage(failure.text);
-  if (failure.refusal == 0) failure.refusal = initGS::runResultRefusal(initGS::runResultFilePath());
-
-  bool answer = failure.refusal != 0 ? tellRefusedRun(node, failure)
-                                     : postRunDllProc(node, record, initGS::runResultFilePath());
+  const int refusal = runRefusal::takeRunRefusal();
+  bool answer = refusal != 0 ? runRefusal::tellRefusedRun(node, refusal)
+                             : postRunDllProc(node, record, initGS::runResultFilePath());
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
 
   if (kind == nk::WebDiagram && answer && node.getMyResult(1)) takeWebDiagram(node);

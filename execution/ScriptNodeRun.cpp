@@ -6,10 +6,12 @@
 
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "execution/SplusNodeRun.h"
 #include "execution/modSplus.h"
 #include "model/CapType.h"
+#include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
@@ -62,8 +64,20 @@ bool runScriptNode(qelNode& node, int16_t& /*setParFlg*/) {
   if (ok && sScript && !splusNode::saveSScriptOutputs(node)) {
     ok = false;
   } else if (ok && node.saveResultToQdt && !sScript) {
-    for (int j = 1; j <= io.m_nOutput; ++j)
-      if (auto r = node.getMyResult(j)) r->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), flow);
+    // A result the disk refused is told in the node's one line, and the run
+    // keeps none of its results.
+    int refusal = 0;
+    for (int j = 1; j <= io.m_nOutput && refusal == 0; ++j)
+      if (auto r = node.getMyResult(j)) r->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), flow, &refusal);
+    if (refusal != 0) {
+      for (int j = 1; j <= io.m_nOutput; ++j) {
+        // The sheets go from the data store, which would hold the disk.
+        if (auto r = node.getMyResult(j))
+          if (const int32_t handle = r->getDataSheetP()) modTransDataFormat::deleteDataSheet(handle);
+        node.setMyResult(j, nullptr);
+      }
+      ok = runRefusal::tellRefusedRun(node, refusal);
+    }
   }
   if (ok && sScript && !node.saveResultToQdt) {
     for (int j = 1; j <= io.m_nOutput; ++j) {

@@ -7,6 +7,7 @@
 
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultSave.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "execution/ScriptRunParts.h"
 #include "execution/SplusNodeRun.h"
@@ -20,6 +21,7 @@
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
 #include "framework/DllCallRecord.h"
+#include "framework/RunFailure.h"
 #include "platform/Encoding.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -350,10 +352,15 @@ bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
   for (int i = 0; i < nIn; ++i) rec.lngArgs[i] = handles[i];
   rec.strArg1 = definition;
   rec.strArg2.clear();
+  // A write the disk refused is told by the node's name, not by the data
+  // store's paging file that the run's failure text names.
+  if (node) runFailure::keepNext();
   const bool ran = runDll(rec, "スクリプト (" + state.name + ") 実行");
+  const int refusal = node ? runRefusal::takeRunRefusal() : 0;
   removeQuietly(definition);
 
   myResult.assign(nOut + 1, nullptr);
+  if (refusal != 0) return runRefusal::tellRefusedRun(*node, refusal);
   if (!ran || !initGS::checkRunResultFile(initGS::runResultFilePath(), "スクリプト", true)) return false;
   for (int j = 1; j <= nOut; ++j) {
     int32_t handle = j - 1 < static_cast<int>(rec.lngArgs.size()) ? rec.lngArgs[j - 1] : 0;

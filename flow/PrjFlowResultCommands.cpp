@@ -14,6 +14,7 @@
 #include "flow/IconInfo.h"
 #include "flow/PrjFlow.h"
 #include "flow/UsrIcon.h"
+#include "framework/RunFailure.h"
 #include "model/AddOnActiveX.h"
 #include "model/CapType.h"
 #include "model/ModelFile.h"
@@ -412,6 +413,7 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
     data.setTxtPathName(source);
     if (askFormat) fs::remove(info, ec);
     Module2::setRunEndTold(false);
+    runFailure::forgetServerLoss();
     try {
       ok = data.getDataAsDataSheetPointer(&f) != 0;
     } catch (...) {
@@ -427,8 +429,12 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
       // (a refused write holds the disk until then); every run connects anew.
       modTransDataFormat::disconnectDllRunNode();
       // An import refused with its reason (the user's file and why) or
-      // stopped has told its end: no box that says less follows it.
-      if (!askFormat && !Module2::runEndTold())
+      // stopped has told its end: no box that says less follows it.  One
+      // whose node-run server ended under it is told by the node's name.
+      if (runFailure::lastRunLostServer() && !Module2::runEndTold())
+        platform::msgBox("同形式での再取り込みに失敗しました。\r\n" + runFailure::lostServerImportLine(nd->name),
+                         platform::vbOKOnly, title);
+      else if (!askFormat && !Module2::runEndTold())
         platform::msgBox("同形式での再取り込みに失敗しました", platform::vbOKOnly, title);
     }
   }

@@ -31,4 +31,10 @@ void noteServerLost() { g_serverLost = true; }
 
 bool lastRunLostServer() { return g_serverLost; }
 
+void forgetServerLoss() { g_serverLost = false; }
+
+std::string lostServerImportLine(const std::string& node) {
+  return node + "：実行サーバーが途中で終了したため、データを取り込めませんでした。";
+}
+
 }  // namespace runFailure

@@ -31,5 +31,11 @@ Kept takeKept();
 void noteServerLost();
 // Whether the node-run server ended under the last library run.
 bool lastRunLostServer();
+// A caller whose step may fail before any library run starts: an earlier
+// run's loss is not this step's.
+void forgetServerLoss();
+// The line that tells an import whose node-run server ended under it, by the
+// node's name.
+std::string lostServerImportLine(const std::string& node);
 
 }  // namespace runFailure

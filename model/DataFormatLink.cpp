@@ -115,7 +115,7 @@ namespace {
 // store answers kWriteFailureBase + errno for a file the disk refused (and
 // removed), anything else for a failure of its own.
 std::string writeAnswerFailure(const std::optional<automation::Variant>& answer, const std::string& path,
-                               bool* refused) {
+                               bool* refused, int* refusal = nullptr) {
   int32_t code = -1;
   try {
     if (answer) code = answer->toLong();
@@ -123,10 +123,12 @@ std::string writeAnswerFailure(const std::optional<automation::Variant>& answer,
     platform::logCaught("the answer of writing " + path);  // told below
   }
   if (refused) *refused = false;
+  if (refusal) *refusal = 0;
   if (code == 0) return "";
   constexpr int32_t kWriteFailureBase = 1000;
   if (code > kWriteFailureBase) {
     if (refused) *refused = true;
+    if (refusal) *refusal = code - kWriteFailureBase;
     return platform::writeFailureText(path, code - kWriteFailureBase);
   }
   return path + "に書き込めません";
@@ -136,12 +138,12 @@ std::string writeAnswerFailure(const std::optional<automation::Variant>& answer,
 
 bool writeDsToQdtFile(int32_t handle, const std::string& path) { return writeDsToQdtFileFailure(handle, path).empty(); }
 
-std::string writeDsToQdtFileFailure(int32_t handle, const std::string& path) {
+std::string writeDsToQdtFileFailure(int32_t handle, const std::string& path, int* refusal) {
   NoticeWindow notice;
   connectDllRunNode();
   return writeAnswerFailure(
       automation::tryCall(currentServer(), "ds_write_to_binary_file", {handle, platform::localPath(path)}), path,
-      nullptr);
+      nullptr, refusal);
 }
 
 bool writeDsToTextFile(int32_t handle, const std::string& path, const std::string& numberFormat) {

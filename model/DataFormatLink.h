@@ -99,8 +99,9 @@ int32_t readQdtFileToDs(const std::string& path, NodeFlowWindow* flow);
 bool writeDsToQdtFile(int32_t handle, const std::string& path);
 // The same, "" when written, else why not in the user's words, naming the
 // file ("<path>に書き込めません(ディスクに空きがありません)"); nothing of a
-// refused file is left.
-std::string writeDsToQdtFileFailure(int32_t handle, const std::string& path);
+// refused file is left.  `refusal` (when given) gets the errno of a file
+// the disk refused, 0 otherwise.
+std::string writeDsToQdtFileFailure(int32_t handle, const std::string& path, int* refusal = nullptr);
 // A data sheet of the data store as comma-separated text, reals in the
 // number format given: "" the shortest text that reads back as the same
 // double (a file a program reads), "%a" C's hexadecimal form, or the printf

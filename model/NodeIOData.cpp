@@ -189,16 +189,21 @@ int32_t NodeIOData::getDataAsDataSheetPointerForce(NodeFlowWindow* projectFlow) 
   });
 }
 
-std::string NodeIOData::getDataAsQdtPath(const std::string& newPathName, NodeFlowWindow* projectFlow) {
+std::string NodeIOData::getDataAsQdtPath(const std::string& newPathName, NodeFlowWindow* projectFlow, int* refusal) {
+  if (refusal) *refusal = 0;
   if (getQdtPathName().empty()) {
     const bool imported = getDataSheetP() == 0 && !getTxtPathName().empty();
     if (imported) getDataAsDataSheetPointer(projectFlow);
     if (int32_t handle = getDataSheetP()) {
-      const std::string failure = modTransDataFormat::writeDsToQdtFileFailure(handle, newPathName);
+      int refused = 0;
+      const std::string failure = modTransDataFormat::writeDsToQdtFileFailure(handle, newPathName, &refused);
       if (failure.empty()) {
         m_qdtPathName = newPathName;
       } else {
-        nodeservice::prtMessage("データを保存できませんでした：" + failure + "。");
+        if (refusal && refused != 0)
+          *refusal = refused;
+        else
+          nodeservice::prtMessage("データを保存できませんでした：" + failure + "。");
         // The sheet imported for this file goes with it: its store would
         // hold the disk until the server ends.
         if (imported) {

@@ -63,7 +63,10 @@ class NodeIOData {
   // ---- conversions
   int32_t getDataAsDataSheetPointer(NodeFlowWindow* projectFlow);
   int32_t getDataAsDataSheetPointerForce(NodeFlowWindow* projectFlow);
-  std::string getDataAsQdtPath(const std::string& newPathName, NodeFlowWindow* projectFlow);
+  // A failed write is told in the message window; with `refusal` given, a
+  // write the disk refused is not told but its errno handed back there (0
+  // when none was refused), for the caller to tell with its node.
+  std::string getDataAsQdtPath(const std::string& newPathName, NodeFlowWindow* projectFlow, int* refusal = nullptr);
   std::string getDataAsQdtPathAndInfo(const std::string& newPathName, const std::string& infoName,
                                       NodeFlowWindow* projectFlow);
   // cfrm empty: a new dialog is shown and handed back; given: it repeats its

@@ -132,6 +132,17 @@ void showAllWindows(const ObjectPtr& root) {
     });
 }
 
+// Whether the bound workbook is still open in its application: a caller
+// that closed it itself (or the user, in a visible application) has let it
+// go, and nothing more is asked of it.
+bool bookStillOpen() {
+  if (!xlBook || !xlApp) return false;
+  const auto name = automation::tryGet(xlBook, "Name");
+  if (!name || name->type() != automation::VarType::String) return false;
+  const auto book = automation::tryGet(xlApp, "Workbooks", {*name});
+  return book && book->isObject() && book->toObject();
+}
+
 void releaseAll() {
   xlSheet.reset();
   xlBook.reset();
@@ -153,6 +164,9 @@ bool openWorkbook(const std::string& path, bool show, bool keepInstance) {
   if (xlRoot) return true;
   std::string openError;
   bool created = false;
+  // Whether the application is this program's own is asked anew at each
+  // open: one started for an earlier workbook has quit with it.
+  startedHere = false;
   try {
     automation::getActiveObject(kProgId);
   } catch (...) {
@@ -289,7 +303,9 @@ void closeWorkbook() {
     // opened hidden in the user's application is closed unsaved and the
     // application stays; one the user has on screen is left alone.
     // A caller that closed the workbook itself has let it go: only the
-    // application is left.
+    // application is left, the one bound at the open (a workbook bound by
+    // its path answers for no application once it is closed).
+    if (xlBook && !bookStillOpen()) xlBook.reset();
     bool hidden = true;
     if (xlBook) platform::attempt([&] { hidden = !automation::get(bookWindow(), "Visible").toBool(); });
     if (startedHere || hidden) {
@@ -297,7 +313,7 @@ void closeWorkbook() {
         platform::attempt([&] { automation::put(xlBook, "Saved", Variant(true)); });
         platform::attempt([&] { automation::call(xlBook, "Close", {Variant(false)}); });
       }
-      if (startedHere) platform::attempt([&] { automation::call(object(automation::get(xlRoot, "Application")), "Quit"); });
+      if (startedHere && xlApp) platform::attempt([&] { automation::call(xlApp, "Quit"); });
     }
   }
   releaseAll();

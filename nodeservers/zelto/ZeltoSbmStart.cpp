@@ -215,6 +215,12 @@ bool clsStart::run() {
 
   zelto::ModelOutputs outputs;
   form->formRun(inputFiles_, zelto::folderOf(infoPath_), outputs);
+  // The node's results are this run's alone: a table or text of an earlier
+  // run that this run did not make again (a status it did not write) goes,
+  // so that no reader pairs it with this run's tables.
+  for (const char* ext : {"qdt", "nxt"})
+    for (const auto& [file, name] : resultFiles(absolutePath(nodePrefix_), ext))
+      if (!platform::removeQuietly(file)) platform::logFailure(file + " of an earlier run could not be removed");
 
   std::vector<std::string> raw;
   for (const std::string& file : outputs.rawFiles) raw.push_back(absolutePath(file));

@@ -81,7 +81,8 @@ void TreeDesk::finish() {
 void TreeDesk::grow(const RunPaths& paths, const GrowSpec& spec, const std::string& keepParametersIn) {
   const auto started = clock_();
   const double cpuBefore = dslib::user_cpu_seconds();
-  if (!keepParametersIn.empty()) writeParameters(keepParametersIn, spec);
+  if (!keepParametersIn.empty() && !writeParameters(keepParametersIn, spec))
+    platform::logFailure("the settings were not kept in " + keepParametersIn);
   report(paths, runTree(paths, spec));
   growthCpuSeconds_ = dslib::user_cpu_seconds() - cpuBefore;
   growthSeconds_ = std::chrono::duration<double>(clock_() - started).count();

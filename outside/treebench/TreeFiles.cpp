@@ -4,18 +4,25 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 
 namespace treebench {
 namespace {
 
 constexpr const char* kEol = "\r\n";
 
+// The first refused write of a run (the program grows one tree at a time).
+int g_refusal = 0;
+
 bool save(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out.flush());
+  const int error = platform::writeWholeFile(path, text);
+  if (error == 0) return true;
+  platform::removeFailedWrite(path);
+  if (g_refusal == 0) g_refusal = error;
+  return false;
 }
 
 std::string join(const std::vector<std::string>& v, const char* sep) {
@@ -252,5 +259,7 @@ bool writeInfo(const std::string& path, const Tree& tree, const GrowSpec& spec, 
   s += "葉の最小件数=" + std::to_string(spec.minLeaf) + kEol;
   return save(path, s);
 }
+
+int takeWriteRefusal() { return std::exchange(g_refusal, 0); }
 
 }  // namespace treebench

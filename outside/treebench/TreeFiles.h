@@ -31,5 +31,9 @@ bool writeRuleTable(const std::string& path, const Tree& tree);
 bool writeSummary(const std::string& path, const Tree& tree, const GrowSpec& spec, const Routing& routing,
                   const learnkit::RawColumn& targetColumn);
 bool writeInfo(const std::string& path, const Tree& tree, const GrowSpec& spec, const InfoHeader& header);
+// The errno of the first write of these routines that the disk refused
+// since the last call (0 when none was); a refused file is removed, not
+// left cut short.
+int takeWriteRefusal();
 
 }  // namespace treebench

@@ -91,7 +91,8 @@ dslib::KbxRunStatus statusOf(const RunPaths& paths) {
                              nullptr, 0, 0, static_cast<int32_t>(paths.memoryMB));
 }
 
-std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code, std::string& note) {
+// `refusal`: the errno of a result write the disk refused, 0 when none was.
+std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code, std::string& note, int& refusal) {
   code = dslib::kResultInputRead;
   auto sheet = readSheet(paths.input, paths.memoryMB);
   if (!sheet) return "入力データ(" + paths.input + ")を読めません。";
@@ -124,8 +125,11 @@ std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code,
   std::unique_ptr<dslib::DataSheet> answer(learnkit::makeScoredSheet(
       tree.target, &target, scores, static_cast<int>(routing.node.size()), paths.memoryMB, &renamed));
   for (const std::string& line : renamed) note += (note.empty() ? "" : "\n") + line;
-  if (!answer || !answer->write_to_binary_file(besideModel(paths.model, ".qdt")))
+  takeWriteRefusal();
+  if (!answer || !answer->write_to_binary_file(besideModel(paths.model, ".qdt"))) {
+    if (answer && answer->last_error_code() == dslib::kResultOutputWrite) refusal = answer->last_write_failure().error;
     return "結果のデータを書き込めません。";
+  }
   bool ok = writeModel(paths.model, tree) && writeRules(besideModel(paths.model, ".rul"), tree) &&
             writeRuleTable(besideModel(paths.model, ".rtb"), tree) &&
             writeSummary(summaryPath(paths.parameters), tree, spec, routing, target) &&
@@ -133,7 +137,10 @@ std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code,
   if (!paths.treeFile.empty()) ok = writeTreeFile(paths.treeFile, tree, spec) && ok;
   if (!paths.treeFileReal.empty() && paths.treeFileReal != paths.treeFile)
     ok = writeTreeFile(paths.treeFileReal, tree, spec) && ok;
-  if (!ok) return "結果のファイルを書き込めません。";
+  if (!ok) {
+    refusal = takeWriteRefusal();
+    return "結果のファイルを書き込めません。";
+  }
   code = dslib::kResultSuccess;
   return "";
 }
@@ -162,9 +169,15 @@ std::string runTree(const RunPaths& paths, const GrowSpec& spec) {
   dslib::KbxRunStatus status = statusOf(paths);
   learnkit::RunStepScope steps(&status);
   status.set_progress(1);
-  int code = dslib::kResultSuccess;
+  int code = dslib::kResultSuccess, refusal = 0;
   std::string note;
-  std::string why = growAndWrite(paths, spec, code, note);
+  std::string why = growAndWrite(paths, spec, code, note, refusal);
+  if (code == dslib::kResultOutputWrite && refusal != 0) {
+    // The disk's errno goes with the result, for the workbench to tell by
+    // the node's name: the files here are the node's work files.
+    status.set_refused(refusal, why.c_str());
+    return why;
+  }
   status.set_result(code);
   // A refusal's reason, or the rows a success left out.
   tellUnderResult(paths, code == dslib::kResultSuccess ? note : why);

@@ -453,7 +453,14 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
   // failed.  The data node and the model share the name of
   // their files, so the lines alone do not tell whose run ended.
   Table runModel(Workbench& w, int key, const std::string& command = "mnuPrjIconFuncRun", double seconds = 300) {
-    const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+    // The run's tables are those written after the ones there before it:
+    // the status and the result table both, so that neither is taken from
+    // an earlier run (a run again may not have begun at the first look).
+    const auto written = [&](const std::string& output) {
+      const fs::path table = newestFile("qelNode" + std::to_string(key) + "." + output + ".", ".qdt");
+      return table.empty() ? fs::file_time_type::min() : fs::last_write_time(table);
+    };
+    const auto statusBefore = written("status"), tableBefore = written("x");
     const std::string before = w.messages();
     const size_t starts = countOf(before, "の実行が開始"), ends = countOf(before, "の実行が終了しました。"),
                  failures = countOf(before, "の実行に失敗しました。");
@@ -471,7 +478,7 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
                                              : !installed::programProcesses(installed::scratch().home, "ZeltoSbm").empty())
             return false;
           const fs::path table = newestFile("qelNode" + std::to_string(key) + ".x", ".qdt");
-          if (table.empty() || fs::last_write_time(table) < since) return false;
+          if (table.empty() || written("x") <= tableBefore || written("status") <= statusBefore) return false;
           // The node's info file takes the solution report after the tables.
           const fs::path info = newestFile("qelNode" + std::to_string(key) + ".", ".ifo");
           if (objectiveOf(testsupport::readFile(info)) < 0) return false;

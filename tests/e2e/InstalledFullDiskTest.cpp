@@ -8,8 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 
+#include "platform/automation/Automation.h"
 #include "tests/e2e/InstalledWorkbench.h"
 #include "tests/support/SmallDisk.h"
 
@@ -63,6 +66,19 @@ void runTree(Workbench& w, int tree) {
   ASSERT_TRUE(w.settle());
 }
 
+// The user's table placed and imported, a tree after it, run once: their
+// keys.
+void placeTableAndTree(Workbench& w, int& data, int& tree) {
+  data = installed::place(w, "データ\\表.csv", 60, 40);
+  ASSERT_GT(data, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 60, 160);
+  ASSERT_GT(tree, 0) << w.messages();
+  installed::link(w, data, tree);
+  ASSERT_NO_FATAL_FAILURE(runTree(w, tree));
+}
+
 // 保存 → テキスト形式 of a data node's table and 結果の保存 → テキスト形式
 // of a decision tree's, each over an older export, with the disk full or a
 // few pages left: the older file stays and the refusal is told once, in the
@@ -77,14 +93,8 @@ TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAn
 
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
-  const int data = installed::place(w, "データ\\表.csv", 60, 40);
-  ASSERT_GT(data, 0) << w.messages();
-  ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
-  ASSERT_TRUE(w.settle());
-  const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 60, 160);
-  ASSERT_GT(tree, 0) << w.messages();
-  installed::link(w, data, tree);
-  ASSERT_NO_FATAL_FAILURE(runTree(w, tree));
+  int data = 0, tree = 0;
+  ASSERT_NO_FATAL_FAILURE(placeTableAndTree(w, data, tree));
 
   struct Case {
     const char* what;
@@ -173,6 +183,111 @@ TEST(InstalledFullDisk, ADivisionRunAgainOnAFullDiskTellsTheRefusalOnce) {
   EXPECT_EQ(told.find("ファイル分割：", line == std::string::npos ? 0 : line + 1), line == std::string::npos ? 0 : line + 1)
       << "the line names not the node:\n" << told;
   EXPECT_EQ(told.find((s.userRoot / "temp").string()), std::string::npos) << told;
+  fs::remove(filler);
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
+}
+
+// What the workbench told since a point: its message window's lines and
+// the boxes it showed.
+std::string toldSince(Workbench& w, size_t from, size_t boxesBefore) {
+  std::string told = w.messages().substr(from);
+  const std::vector<std::string> boxes = w.boxes();
+  for (size_t b = boxesBefore; b < boxes.size(); ++b) told += boxes[b] + "\n";
+  return told;
+}
+
+// A KBX script node made from the canvas's menu (its script passes its
+// input on as its result) and linked after the data node: its key.
+int placeScriptNode(Workbench& w, int data) {
+  const std::set<int> before = installed::icons(w);
+  w.clickAt("frmMain/Picture2", 300, 160, "right");
+  if (!w.waitShown("mnuPrjFlow")) return 0;
+  w.clickItem("mnuPrjFlow", "新規アイコン作成");
+  if (!w.waitShown("mnuPrjCreateIcon")) return 0;
+  w.clickItem("mnuPrjCreateIcon", "スクリプト");
+  if (!w.waitShown("dummyScript")) return 0;
+  w.clickItem("dummyScript", "mnuPrjCreateIconScript");
+  if (!w.settle()) return 0;
+  const int script = installed::newIcon(w, before);
+  if (script > 0) installed::link(w, data, script);
+  return script;
+}
+
+// A decision tree's run through its program's window, once, then again, and
+// a script node's first run, with the disk too full for the run's result
+// table (a table written over an older one of its size would fit):
+// the run fails, and the refusal is told once, in one line that names the
+// node and the reason, not a file of the workbench's own (its temp folder,
+// its work folder); no line says the run went well.
+TEST(InstalledFullDisk, ANodeProgramsRunOnAFullDiskTellsTheRefusalOnceByTheNode) {
+  ASSERT_TRUE(installed::makeUserRoot());
+  const installed::Scratch& s = installed::scratch();
+  writeTable(s.userRoot / "データ" / "表.csv", 20000);
+  UserFolderOnSmallDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
+
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  int data = 0, tree = 0;
+  ASSERT_NO_FATAL_FAILURE(placeTableAndTree(w, data, tree));
+  const int script = placeScriptNode(w, data);
+  ASSERT_GT(script, 0) << installed::stateOf(w);
+
+  const std::string scriptEnd = "の実行が終了しました。";
+  const auto runScript = [&] {
+    const size_t ends = installed::countOf(w.messages(), scriptEnd);
+    installed::iconCommand(w, script, "mnuPrjIconFunc", "mnuPrjIconFuncRun");
+    ASSERT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), scriptEnd) > ends; }, 300))
+        << installed::stateOf(w);
+    ASSERT_TRUE(w.settle());
+  };
+  const auto runTreeAgain = [&] {
+    const size_t from = w.messages().size();
+    w.click(installed::icon(tree), 2);
+    long benchPid = 0;
+    const automation::ObjectPtr bench = installed::programWindow(w, "treeBench", "Decision Tree", benchPid);
+    ASSERT_TRUE(bench) << installed::stateOf(w);
+    // The window shows the settings of the run before: 実行 as they are.
+    ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Exists", {"Decision Tree/lstInputs"}).toBool(); }, 60))
+        << installed::stateOf(w);
+    ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
+    automation::call(bench, "Click", {"Decision Tree/cmdOK", -1, -1, "left", 1});
+    ASSERT_TRUE(installed::waitFor(
+        [&] {
+          const std::string told = w.messages().substr(from);
+          return told.find("：OK") != std::string::npos || told.find("失敗") != std::string::npos;
+        },
+        300))
+        << installed::stateOf(w);
+    ASSERT_TRUE(installed::waitFor([&] { return installed::programProcesses(s.home, "treeBench").empty(); }, 60))
+        << installed::stateOf(w);
+    ASSERT_TRUE(w.settle());
+  };
+
+  const fs::path filler = s.userRoot / "filler.bin";
+  struct Row {
+    const char* what;
+    std::function<void()> run;
+    uintmax_t left;  // bytes left: room for the run's small files, not for its result table
+  };
+  for (const Row& row : {Row{"decision tree", runTreeAgain, 64 * 1024}, Row{"script", runScript, 16 * 1024}}) {
+    SCOPED_TRACE(row.what);
+    fs::remove(filler);
+    testsupport::fillDiskTo(filler, row.left);
+    const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
+    ASSERT_NO_FATAL_FAILURE(row.run());
+    const std::string told = toldSince(w, from, boxesBefore);
+    EXPECT_EQ(told.find("：OK"), std::string::npos) << told;
+    EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
+    const size_t reason = told.find("(ディスクに空きがありません)");
+    ASSERT_NE(reason, std::string::npos) << told;
+    const size_t start = told.rfind('\n', reason), end = told.find('\n', reason);
+    const std::string line = told.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+    // The node's name, not a file of the workbench's own.
+    EXPECT_EQ(line.find('/'), std::string::npos) << line;
+    EXPECT_NE(line.find("："), std::string::npos) << line;
+    EXPECT_EQ(told.find((s.userRoot / "temp").string()), std::string::npos) << told;
+  }
   fs::remove(filler);
   EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
 }

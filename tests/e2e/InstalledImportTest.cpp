@@ -202,11 +202,7 @@ TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndW
   const fs::path filler = fillDisk(s.userRoot, 48 * 1024);
   const std::vector<fs::path> before = installed::filesUnder(s.userRoot);
   const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
-  w.clickAt(installed::icon(data), -1, -1, "right");
-  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
-  w.clickItem("mnuWindowFile", "再取り込み");
-  ASSERT_TRUE(w.waitShown("mnuDataRR")) << w.windows();
-  w.clickItem("mnuDataRR", "mnuDataReRead");  // 同形式
+  ASSERT_NO_FATAL_FAILURE(installed::readInTheSameForm(w, data));
   // The read ends with the refusal told, in the message window or a box.
   const auto toldSince = [&] {
     std::string told = w.messages().substr(from);
@@ -357,11 +353,7 @@ TEST(InstalledImportTest, LongRealsThroughTheImportWindowAndItsReadingAgainAreTh
   const auto firstTime = fs::last_write_time(first);
 
   from = w.messages().size();
-  w.clickAt(installed::icon(data), -1, -1, "right");
-  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
-  w.clickItem("mnuWindowFile", "再取り込み");
-  ASSERT_TRUE(w.waitShown("mnuDataRR")) << w.windows();
-  w.clickItem("mnuDataRR", "mnuDataReRead");  // 同形式
+  ASSERT_NO_FATAL_FAILURE(installed::readInTheSameForm(w, data));
   EXPECT_TRUE(toldOnce(from)) << w.messages().substr(from);
   ASSERT_TRUE(installed::waitFor(
       [&] {

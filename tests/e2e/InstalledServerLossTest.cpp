@@ -41,22 +41,44 @@ long parentOf(long pid) {
   return parent;
 }
 
-TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName) {
-  ASSERT_TRUE(installed::makeNewUser());
-  const installed::Scratch& s = installed::scratch();
-  {
-    // 400,000 rows: the division's host runs long enough to be found and
-    // held.
-    std::ofstream out(s.userRoot / "データ" / "分割.csv", std::ios::binary);
-    out << "番号,長さ,重さ\n";
-    for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << '\n';
-  }
-  Workbench w;
+// 400,000 rows of the user's in the data folder: a run on them lasts long
+// enough for its host to be found and held.
+void writeRows(const fs::path& csv) {
+  std::ofstream out(csv, std::ios::binary);
+  out << "番号,長さ,重さ\n";
+  for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << '\n';
+}
+
+// The node-run server of the run under way ended by the signal while the
+// run's host is held; false (with the failure added) when no run was found.
+bool endServerUnderTheRun(Workbench& w, int sig) {
+  const long host = processOf("kbxDllHost");
+  EXPECT_GT(host, 0) << "no run\n" << installed::stateOf(w);
+  if (host <= 0) return false;
+  ::kill(static_cast<pid_t>(host), SIGSTOP);
+  const long server = parentOf(host);
+  EXPECT_GT(server, 1) << installed::stateOf(w);
+  if (server > 1) ::kill(static_cast<pid_t>(server), sig);
+  ::kill(static_cast<pid_t>(host), SIGCONT);
+  return server > 1;
+}
+
+// The workbench started with a table of long rows of the user's placed and
+// imported: the data node's key.
+void startWithImportedRows(Workbench& w, const std::string& name, int& data) {
+  writeRows(installed::scratch().userRoot / "データ" / name);
   ASSERT_TRUE(w.start()) << w.output();
-  const int data = installed::place(w, "データ\\分割.csv", 60, 40);
+  data = installed::place(w, "データ\\" + name, 60, 40);
   ASSERT_GT(data, 0) << w.messages();
   ASSERT_TRUE(installed::importData(w, data)) << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
+}
+
+TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName) {
+  ASSERT_TRUE(installed::makeNewUser());
+  Workbench w;
+  int data = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithImportedRows(w, "分割.csv", data));
   const int divide = installed::place(w, "データ操作\\ファイル分割", 60, 160);
   ASSERT_GT(divide, 0) << w.messages();
   installed::link(w, data, divide);
@@ -72,13 +94,7 @@ TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName)
     SCOPED_TRACE(sig == SIGKILL ? "SIGKILL" : "SIGTERM");
     const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
     ASSERT_NO_FATAL_FAILURE(startDivision());
-    const long host = processOf("kbxDllHost");
-    ASSERT_GT(host, 0) << "no run\n" << installed::stateOf(w);
-    ::kill(static_cast<pid_t>(host), SIGSTOP);
-    const long server = parentOf(host);
-    ASSERT_GT(server, 1) << installed::stateOf(w);
-    ::kill(static_cast<pid_t>(server), sig);
-    ::kill(static_cast<pid_t>(host), SIGCONT);
+    ASSERT_TRUE(endServerUnderTheRun(w, sig));
     ASSERT_TRUE(installed::waitFor([&] { return w.messages().find("ファイル分割：", from) != std::string::npos; }, 120))
         << installed::stateOf(w);
     ASSERT_TRUE(w.waitGone("PrgrssForm")) << installed::stateOf(w);
@@ -111,11 +127,7 @@ TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName)
 TEST(InstalledServerLoss, AServerEndedDuringAnImportIsToldOnceWithTheNodesName) {
   ASSERT_TRUE(installed::makeNewUser());
   const installed::Scratch& s = installed::scratch();
-  {
-    std::ofstream out(s.userRoot / "データ" / "取込.csv", std::ios::binary);
-    out << "番号,長さ,重さ\n";
-    for (int r = 1; r <= 400000; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << '\n';
-  }
+  writeRows(s.userRoot / "データ" / "取込.csv");
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
   const int data = installed::place(w, "データ\\取込.csv", 60, 40);
@@ -124,13 +136,7 @@ TEST(InstalledServerLoss, AServerEndedDuringAnImportIsToldOnceWithTheNodesName) 
   w.click(installed::icon(data), 2);
   ASSERT_TRUE(w.waitShown("Data Import*")) << installed::stateOf(w);
   w.click("Data Import*/Command2");
-  const long host = processOf("kbxDllHost");
-  ASSERT_GT(host, 0) << "no import ran\n" << installed::stateOf(w);
-  ::kill(static_cast<pid_t>(host), SIGSTOP);
-  const long server = parentOf(host);
-  ASSERT_GT(server, 1) << installed::stateOf(w);
-  ::kill(static_cast<pid_t>(server), SIGKILL);
-  ::kill(static_cast<pid_t>(host), SIGCONT);
+  ASSERT_TRUE(endServerUnderTheRun(w, SIGKILL));
   ASSERT_TRUE(w.waitGone("PrgrssForm")) << installed::stateOf(w);
   ASSERT_TRUE(w.waitGone("Data Import*")) << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
@@ -138,6 +144,45 @@ TEST(InstalledServerLoss, AServerEndedDuringAnImportIsToldOnceWithTheNodesName) 
   EXPECT_EQ(w.boxes().size(), boxesBefore) << ::testing::PrintToString(w.boxes());
   EXPECT_EQ(installed::countOf(told, "取込"), 1u) << told;
   EXPECT_NE(told.find("実行サーバーが途中で終了したため"), std::string::npos) << told;
+  for (const char* wrong : {"データ導入が失敗しました", "PrgrssForm", "server", "unavailable"})
+    EXPECT_EQ(told.find(wrong), std::string::npos) << told;
+  EXPECT_TRUE(w.running()) << w.output();
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
+  EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
+      << ::testing::PrintToString(installed::leftovers());
+}
+
+// A data node imported once, its table read again in the same form (同形式)
+// while the server is killed under the import: the failure is told once, in
+// the workbench's words with the node's name and the reason, and no box that
+// says only that the read failed.
+TEST(InstalledServerLoss, AServerEndedDuringAReadInTheSameFormIsToldOnceWithTheNodesName) {
+  ASSERT_TRUE(installed::makeNewUser());
+  Workbench w;
+  int data = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithImportedRows(w, "再読.csv", data));
+  const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
+  ASSERT_NO_FATAL_FAILURE(installed::readInTheSameForm(w, data));
+  ASSERT_TRUE(endServerUnderTheRun(w, SIGKILL));
+  const auto toldSince = [&] {
+    std::string told = w.messages().substr(from);
+    const std::vector<std::string> boxes = w.boxes();
+    for (size_t b = boxesBefore; b < boxes.size(); ++b) told += boxes[b] + "\n";
+    return told;
+  };
+  ASSERT_TRUE(installed::waitFor([&] { return toldSince().find("同形式") != std::string::npos; }, 120))
+      << installed::stateOf(w);
+  ASSERT_TRUE(w.waitGone("PrgrssForm")) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  const std::string told = toldSince();
+  EXPECT_EQ(installed::countOf(told, "実行サーバーが途中で終了したため"), 1u) << told;
+  // The box that tells the failure names the node and the reason.
+  const std::vector<std::string> boxes = w.boxes();
+  for (size_t b = boxesBefore; b < boxes.size(); ++b)
+    if (boxes[b].find("同形式") != std::string::npos) {
+      EXPECT_NE(boxes[b].find("再読"), std::string::npos) << boxes[b];
+      EXPECT_NE(boxes[b].find("実行サーバーが途中で終了したため"), std::string::npos) << boxes[b];
+    }
   for (const char* wrong : {"データ導入が失敗しました", "PrgrssForm", "server", "unavailable"})
     EXPECT_EQ(told.find(wrong), std::string::npos) << told;
   EXPECT_TRUE(w.running()) << w.output();

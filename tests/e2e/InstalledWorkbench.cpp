@@ -468,6 +468,14 @@ void iconCommand(Workbench& w, int key, const std::string& menu, const std::stri
   w.settle();
 }
 
+void readInTheSameForm(Workbench& w, int data) {
+  w.clickAt(icon(data), -1, -1, "right");
+  ASSERT_TRUE(w.waitShown("mnuWindowFile")) << w.windows();
+  w.clickItem("mnuWindowFile", "再取り込み");
+  ASSERT_TRUE(w.waitShown("mnuDataRR")) << w.windows();
+  w.clickItem("mnuDataRR", "mnuDataReRead");  // 同形式
+}
+
 bool saveProject(Workbench& w, SaveWindow window) {
   const std::string dialog = "オブジェクトパス選択";
   const size_t before = w.messages().size();

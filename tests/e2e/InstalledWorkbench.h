@@ -171,6 +171,9 @@ bool importData(Workbench& w, int key);
 void link(Workbench& w, int from, int to);
 // A command of an icon's context menu (`menu` the menu's object name).
 void iconCommand(Workbench& w, int key, const std::string& menu, const std::string& command);
+// A data node's table read again in the same form (再取り込み → 同形式 of
+// its icon's menu); the read runs on after the click.
+void readInTheSameForm(Workbench& w, int data);
 // Whether a save by the menu shows the save window: it asks where a
 // project not saved before goes; one saved before is saved where it is.
 enum class SaveWindow { Shows, DoesNotShow, MayShow };

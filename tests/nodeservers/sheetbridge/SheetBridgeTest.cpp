@@ -18,6 +18,8 @@
 #include "nodeservers/sheetbridge/clsStart.h"
 #include "nodeservers/sheetbridge/modCallScript.h"
 #include "nodeservers/sheetbridge/modExcel.h"
+#include "platform/FailureLog.h"
+#include "platform/ScopeGuard.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/spreadsheet/CalcBook.h"
@@ -625,6 +627,36 @@ TEST_F(LinkRun, AWorkbookThatDoesNotOpenFailsWithCalcsReason) {
     EXPECT_TRUE(modExcel::xlBook);
     modExcel::closeWorkbook();
   }
+}
+
+// A workbook its caller closed itself, in the application started for it
+// and in the user's own application: closing the work asks nothing of it and
+// logs nothing; the application started here has quit, the user's stays.
+TEST_F(LinkRun, AWorkbookItsCallerClosedIsLetGoWithoutAnError) {
+  namespace modExcel = sheetbridge::modExcel;
+  std::vector<std::string> logged;
+  platform::setFailureSink([&](const std::string& line) { logged.push_back(line); });
+  const auto noSink = platform::onScopeExit([] { platform::setFailureSink({}); });
+  const std::string book = copyBook("spreadsheet/book.ods", "book.ods");
+
+  std::remove(calctest::callLogPath().c_str());
+  ASSERT_TRUE(modExcel::openWorkbook(book, false, false));
+  EXPECT_TRUE(modExcel::startedHere);
+  automation::call(modExcel::xlBook, "Close", {Variant(false)});
+  modExcel::closeWorkbook();
+  EXPECT_EQ(logged, std::vector<std::string>{});
+  EXPECT_NE(readFile(calctest::callLogPath()).find("Application.Quit()"), std::string::npos);
+
+  ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
+  automation::put(app, "Visible", Variant(true));
+  automation::call(obj(automation::get(app, "Workbooks")), "Open", {Variant(book)});
+  ASSERT_TRUE(modExcel::openWorkbook(book, false, false));
+  EXPECT_FALSE(modExcel::startedHere) << "the user's application counts as started here";
+  automation::call(modExcel::xlBook, "Close", {Variant(false)});
+  modExcel::closeWorkbook();
+  EXPECT_EQ(logged, std::vector<std::string>{});
+  EXPECT_TRUE(automation::get(app, "Visible").toBool()) << "the user's application has gone";
+  automation::call(app, "Quit");
 }
 
 TEST(SheetBridgeProgram, ServesTheLinkNodeByItsProgId) {

@@ -294,3 +294,36 @@ TEST(ZeltoSbmNode, RunWithoutResultsOffersNoOutputs) {
   EXPECT_EQ(dsp[0].array().items, std::vector<Variant>(2, Variant(int32_t{7})));
   EXPECT_EQ(infoLines(env.info).size(), 3u);
 }
+
+// A run after an earlier one whose load module writes no status table (and
+// no text result): the node keeps no status or text of the earlier run
+// beside its new table, so that neither the workbench nor a save of the
+// results pairs them; the new table is the node's.
+TEST(ZeltoSbmNode, ARunKeepsNoResultOfAnEarlierRunBesideItsOwn) {
+  NodeRun env("stale");
+  ASSERT_TRUE(env.run());
+  for (const char* f : {"qelNode7.status.qdt", "qelNode7.x.qdt", "qelNode7.y.nxt"})
+    ASSERT_TRUE(fs::exists(env.dirs.work + "/" + f)) << f;
+  const std::string module = env.models + "/transport.exe";
+  writeFile(module,
+            "#!/bin/sh\n"
+            "printf 's,d,x\\n新,表,1\\n' > \"$KBX_ZELTO_RESULT_PATH/x.csv\"\n"
+            "exit 0\n");
+  fs::permissions(module, fs::perms::owner_all);
+  fs::last_write_time(module, fs::last_write_time(env.model));
+  ASSERT_TRUE(env.run());
+  EXPECT_EQ(env.outputs(), (std::vector<std::string>{"x"}));
+  EXPECT_FALSE(fs::exists(env.dirs.work + "/qelNode7.status.qdt")) << "a status of the earlier run stays";
+  EXPECT_FALSE(fs::exists(env.dirs.work + "/qelNode7.y.nxt")) << "a text of the earlier run stays";
+  ASSERT_TRUE(fs::exists(env.dirs.work + "/qelNode7.x.qdt"));
+  // A save of the results takes this run's table alone.
+  const std::string saved = env.models + "/saved";
+  fs::create_directories(saved);
+  zelto::windows().chooseSaveFile = [&](const std::string&, const std::string&, const std::string&) {
+    return saved + "/last";
+  };
+  Args qdt{Variant("qdt"), Variant(env.stemInfo), Variant(env.dirs.propertyFile), Variant(env.kit.server())};
+  EXPECT_TRUE(automation::call(env.node, "saveResult", qdt).toBool());
+  EXPECT_EQ(namesIn(saved), std::set<std::string>{"last.x.qdt"});
+  zelto::windows().chooseSaveFile = [](const std::string&, const std::string&, const std::string&) { return ""; };
+}

@@ -1,0 +1,31 @@
+#include "execution/RunRefusal.h"
+
+#include "framework/RunFailure.h"
+#include "model/NodeServices.h"
+#include "model/qelNode.h"
+#include "platform/FailureLog.h"
+#include "platform/FileWrite.h"
+#include "system/RunResult.h"
+#include "system/SystemPaths.h"
+
+namespace execution::runRefusal {
+
+int takeRunRefusal() {
+  runFailure::Kept failure = runFailure::takeKept();
+  if (failure.refusal == 0 && !failure.text.empty()) nodeservice::prtMessage(failure.text);
+  if (failure.refusal != 0) {
+    platform::logFailure("a library run met a refused write: " + failure.text);
+    return failure.refusal;
+  }
+  return initGS::runResultRefusal(initGS::runResultFilePath());
+}
+
+bool tellRefusedRun(qelNode& node, int refusal, const std::string& detail) {
+  platform::logFailure("the run of " + node.name + " met a refused write" + (detail.empty() ? "" : ": " + detail));
+  nodeservice::prtMessage(node.name + "：出力ファイルの書き込みに失敗しました(" + platform::writeFailureReason(refusal) +
+                          ")。");
+  node.clearParentResultIfNeed();
+  return false;
+}
+
+}  // namespace execution::runRefusal
