@@ -14,7 +14,6 @@
 #include <com/sun/star/text/XTextRange.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 #include <optional>
 #include <tuple>
@@ -84,27 +83,12 @@ struct SavedCell {
 // ASCII text, which the default font shows at the height of an empty row.
 class HeightFitting {
  public:
-  explicit HeightFitting(const Reference<css::sheet::XSpreadsheetDocument>& doc)
-      : props_(doc, UNO_QUERY_THROW) {}
+  explicit HeightFitting(const Reference<css::sheet::XSpreadsheetDocument>& doc) : doc_(doc) {}
   // Leaves the fitting out for the next setDataArray on `range` when it
   // cannot change a row.
   void pauseWhereNoRowChanges(const Reference<css::table::XCellRange>& range, bool plainValues) {
-    if (!plainValues || !emptyCells(range) || !defaultLook(range)) return;
-    props_->getPropertyValue("IsAdjustHeightEnabled") >>= paused_;
-    if (paused_) props_->setPropertyValue("IsAdjustHeightEnabled", Any(false));
+    if (plainValues && emptyCells(range) && defaultLook(range)) paused_.emplace(doc_, "IsAdjustHeightEnabled");
   }
-  // The fitting comes back however the write ended (should Calc have ended
-  // meanwhile, the write's own outcome is what the caller hears).
-  ~HeightFitting() {
-    if (!paused_) return;
-    try {
-      props_->setPropertyValue("IsAdjustHeightEnabled", Any(true));
-    } catch (const css::uno::Exception& e) {
-      std::fprintf(stderr, "HeightFitting: row heights not fitted again: %s\n", message(e).c_str());
-    }
-  }
-  HeightFitting(const HeightFitting&) = delete;
-  HeightFitting& operator=(const HeightFitting&) = delete;
 
  private:
   static bool emptyCells(const Reference<css::table::XCellRange>& range) {
@@ -143,13 +127,13 @@ class HeightFitting {
     ofCells.realloc(names.getLength() + 1);
     ofCells.getArray()[names.getLength()] = "ConditionalFormat";  // the default style has its own
     if (!allDefault(range, ofCells)) return false;
-    const auto styles = Reference<css::style::XStyleFamiliesSupplier>(props_, UNO_QUERY_THROW)->getStyleFamilies();
+    const auto styles = Reference<css::style::XStyleFamiliesSupplier>(doc_, UNO_QUERY_THROW)->getStyleFamilies();
     const Reference<css::container::XNameAccess> cellStyles(styles->getByName("CellStyles"), UNO_QUERY_THROW);
     return allDefault(Reference<css::uno::XInterface>(cellStyles->getByName("Default"), UNO_QUERY_THROW), names);
   }
 
-  Reference<css::beans::XPropertySet> props_;
-  bool paused_ = false;
+  Reference<css::sheet::XSpreadsheetDocument> doc_;
+  std::optional<SwitchPause> paused_;
 };
 
 // One line of printable ASCII: shown in the default font at an empty row's
