@@ -1,9 +1,9 @@
 // The job a user does with the results-to-spreadsheet node: a table of
 // 65,000 rows x 8 columns (within the 65,536 rows an .xls sheet holds) put
 // into a new workbook in Calc, saved as an .xls file and closed.  Ours is
-// ZeltoExcel's run (its data-sheet file converted to text by the node-run
-// server, a new workbook of its spreadsheet application, a sheet per input,
-// the table written in blocks of whole rows, the workbook handed over),
+// ZeltoExcel's run (a new workbook of its spreadsheet application, a sheet
+// per input, its data-sheet file read, the table written in blocks of whole
+// rows, the workbook handed over),
 // then the user's own step, which Calc takes: the workbook stored as an
 // .xls file and closed.  The anchor is a python3-uno script doing the same
 // steps in the same Calc (bench/uno_sheet_anchor.py): a new workbook, the
@@ -70,8 +70,8 @@ double seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 // workbooks, their count, the one added, the first); from then to the
 // scratch workbook's close, the sheets; the blocks of cells written; from
 // the recalculation to the window state, the hand-over.  What is left of the
-// run is the node's own work (the application's start, the data sheet
-// converted by the node-run server and read, the blocks made).
+// run is the node's own work (the application's start, the data sheet read,
+// the blocks made).
 class RunCalls {
  public:
   double newBook = 0, sheets = 0, cells = 0, handOver = 0;
@@ -278,8 +278,7 @@ int main(int argc, char** argv) {
   const RunCalls& calls = runCalls[mid];
   std::printf("the node's median run %.2f s: its calls into the spreadsheet application %.2f s (the new workbook "
               "%.2f s, the sheets %.2f s, the blocks of cells %.2f s, the hand-over %.2f s), Calc's store as .xls and "
-              "close %.2f s, its own work (the application's start, the data sheet to text by the node-run server "
-              "and read, the blocks made) %.2f s\n",
+              "close %.2f s, its own work (the application's start, the data sheet read, the blocks made) %.2f s\n",
               oursSeconds[mid], calls.sum(), calls.newBook, calls.sheets, calls.cells, calls.handOver, stores[mid],
               oursSeconds[mid] - calls.sum() - stores[mid]);
   const auto& st = scriptSteps[unoanchor::medianTurn(theirSeconds)];

@@ -1,29 +1,21 @@
 #include "nodeservers/zelto/ZeltoExcelStart.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "framework/MatrixData.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
-#include "platform/TextConvert.h"
 #include "framework/modOthers.h"
-#include "nodeservers/zelto/ZeltoRunScratch.h"
+#include "nodeservers/zelto/ZeltoExcelCells.h"
 #include "nodeservers/zelto/ZeltoStart.h"
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Server.h"
-#include "system/Module1Util.h"
 #include "platform/FileNames.h"
 #include "platform/FailureLog.h"
-#include "platform/RealText.h"
 
 namespace fs = std::filesystem;
 using automation::Args;
@@ -53,30 +45,6 @@ class RunApplication {
 
 // The cells of one block write: whole rows up to about this many cells.
 constexpr int32_t kBlockCells = 65536;
-
-// The number whose shortest exact text the text is ("5", "98.6866666667",
-// "-0", "1e-05"); none for any other text ("0.010", "007", "1.50", "nan",
-// "OPTIMAL"), whose look a number cell would not keep.
-std::optional<double> shortestNumber(const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || stop != end || !std::isfinite(value) || platform::realText(value) != text)
-    return std::nullopt;
-  return value;
-}
-
-// The value of a cell.  Of a data sheet (whose reals came as their shortest
-// exact texts): a number gets a number cell holding the full double, any
-// other text a text cell, and so do the column names (row 1).  Of a
-// comma-separated file: the text, which the spreadsheet reads as it reads
-// typed text, but never as a formula.
-Variant cellValue(const std::string& text, bool dataSheet, bool title) {
-  if (!dataSheet) return Variant(platform::spreadsheetText(text));
-  if (!title)
-    if (auto number = shortestNumber(text)) return Variant(*number);
-  return Variant(platform::spreadsheetTextCell(text));
-}
 
 }  // namespace
 
@@ -145,49 +113,42 @@ bool clsStart::run() {
   }
   platform::attempt([&] { automation::call(scratch, "Close", Args().add("SaveChanges", false)); });
 
-  // The inputs as comma-separated text; a data sheet's reals in their
-  // shortest exact text, so that each cell gets the full double.
-  zelto::RunScratchFiles scratchFiles;  // the inputs' text forms go with the run
-  std::vector<std::string> textPaths(static_cast<size_t>(n));
-  std::vector<bool> dataSheets(static_cast<size_t>(n), false);
+  // Each input read as it stands: a data sheet's cells straight from the
+  // sheet (the node-run server handed over all the same), a comma-separated
+  // file's lines (one that does not read as a table leaves its sheet empty).
+  std::vector<InputCells> tables(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     const std::string& input = inputFiles_[static_cast<size_t>(i)];
+    InputCells& table = tables[static_cast<size_t>(i)];
     if (platform::lowerExtension(input) != "qdt") {
-      textPaths[static_cast<size_t>(i)] = input;
+      table.readText(input);
       continue;
     }
-    const std::string text =
-        scratchFiles.add(Module1::makeUniqTempPath(serverGlobals::systemTemp + "/Zelto", "csv"));
     if (!nodeRunServerOrMessage()) return false;
-    if (!zelto::writeQdtAsText(input, text)) return false;
-    textPaths[static_cast<size_t>(i)] = text;
-    dataSheets[static_cast<size_t>(i)] = true;
+    const std::string& root =
+        !serverGlobals::systemUserRoot.empty() ? serverGlobals::systemUserRoot : serverGlobals::systemTemp;
+    if (!table.readDataSheet(input, serverGlobals::maxWorkMemory, root)) return false;
   }
-  std::vector<MatrixData> tables(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) tables[static_cast<size_t>(i)].initFromCsvFile(textPaths[static_cast<size_t>(i)]);
 
   // Each table in blocks of whole rows: the block's first cell, its Resize to
   // the rows and columns, and the block's Value.
   for (int32_t i = 1; i <= n; ++i) {
-    const MatrixData& table = tables[static_cast<size_t>(i - 1)];
-    const bool dataSheet = dataSheets[static_cast<size_t>(i - 1)];
+    InputCells& table = tables[static_cast<size_t>(i - 1)];
     const ObjectPtr& ws = sheets[static_cast<size_t>(i)];
-    const int32_t nRow = table.getNRow(), nCol = table.getNCol();
+    const int32_t nRow = table.rows(), nCol = table.cols();
     if (nRow < 1 || nCol < 1) continue;
     const int32_t blockRows = std::max<int32_t>(1, kBlockCells / nCol);
     for (int32_t first = 1; first <= nRow; first += blockRows) {
       const int32_t rows = std::min(blockRows, nRow - first + 1);
-      automation::SafeArray block(static_cast<size_t>(rows), 1);
-      for (int32_t r = 0; r < rows; ++r) {
-        automation::SafeArray line(static_cast<size_t>(nCol), 1);
-        for (int32_t c = 0; c < nCol; ++c)
-          line.items[static_cast<size_t>(c)] = cellValue(table.getData(first + r, c + 1), dataSheet, first + r == 1);
-        block.items[static_cast<size_t>(r)] = Variant(std::move(line));
+      auto block = table.block(first, rows);
+      if (!block) {
+        platform::logFailure("ZeltoExcel: a row of " + inputFiles_[static_cast<size_t>(i - 1)] + " cannot be read");
+        return false;
       }
       platform::attempt([&] {
         ObjectPtr cell = object(automation::call(ws, "Cells", {Variant(first), Variant(int32_t{1})}));
         ObjectPtr range = object(automation::call(cell, "Resize", {Variant(rows), Variant(nCol)}));
-        automation::put(range, "Value", Variant(std::move(block)));
+        automation::put(range, "Value", Variant(std::move(*block)));
       });
     }
   }

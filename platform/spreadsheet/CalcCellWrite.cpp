@@ -1,12 +1,20 @@
 // Cell writes into a book's sheet: each rectangle of cells goes to Calc as
 // one block of values, formulas set after it one by one.
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 
 #include <algorithm>
+#include <string_view>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -67,6 +75,73 @@ struct SavedCell {
   }
 };
 
+// Calc fits the height of every row of a block to its cells after the
+// block's values are set, which takes about as long as setting them.  Where
+// that cannot change a row, it is left out: the block's cells were empty,
+// they and the workbook's default cell style carry none of the formats a
+// row's height follows, and every value is a number or one line of plain
+// ASCII text, which the default font shows at the height of an empty row.
+class HeightFitting {
+ public:
+  explicit HeightFitting(const Reference<css::sheet::XSpreadsheetDocument>& doc) : doc_(doc) {}
+  // Leaves the fitting out for the next setDataArray on `range` when it
+  // cannot change a row.
+  void pauseWhereNoRowChanges(const Reference<css::table::XCellRange>& range, bool plainValues) {
+    if (plainValues && emptyCells(range) && defaultLook(range)) paused_.emplace(doc_, "IsAdjustHeightEnabled");
+  }
+
+ private:
+  static bool emptyCells(const Reference<css::table::XCellRange>& range) {
+    using css::sheet::CellFlags::ANNOTATION;
+    using css::sheet::CellFlags::DATETIME;
+    using css::sheet::CellFlags::FORMULA;
+    using css::sheet::CellFlags::STRING;
+    using css::sheet::CellFlags::VALUE;
+    const auto filled = Reference<css::sheet::XCellRangesQuery>(range, UNO_QUERY_THROW)
+                            ->queryContentCells(VALUE | DATETIME | STRING | FORMULA | ANNOTATION);
+    return !filled.is() || !filled->hasElements();
+  }
+  // The properties a row's fitted height follows.
+  static Sequence<rtl::OUString> heightProperties() {
+    Sequence<rtl::OUString> names(16);
+    auto* n = names.getArray();
+    int i = 0;
+    for (const char* name : {"CharHeight", "CharHeightAsian", "CharHeightComplex", "CharFontName",
+                             "CharFontNameAsian", "CharFontNameComplex", "CharWeight", "CharPosture",
+                             "IsTextWrapped", "HoriJustify", "VertJustify", "RotateAngle", "Orientation",
+                             "ParaTopMargin", "ParaBottomMargin", "ShrinkToFit"})
+      n[i++] = rtl::OUString::createFromAscii(name);
+    return names;
+  }
+  static bool allDefault(const Reference<css::uno::XInterface>& object, const Sequence<rtl::OUString>& names) {
+    const auto states = Reference<css::beans::XPropertyState>(object, UNO_QUERY_THROW)->getPropertyStates(names);
+    return std::all_of(states.begin(), states.end(),
+                       [](css::beans::PropertyState s) { return s == css::beans::PropertyState_DEFAULT_VALUE; });
+  }
+  bool defaultLook(const Reference<css::table::XCellRange>& range) const {
+    const auto names = heightProperties();
+    rtl::OUString style;
+    Reference<css::beans::XPropertySet>(range, UNO_QUERY_THROW)->getPropertyValue("CellStyle") >>= style;
+    if (style != "Default") return false;
+    auto ofCells = names;
+    ofCells.realloc(names.getLength() + 1);
+    ofCells.getArray()[names.getLength()] = "ConditionalFormat";  // the default style has its own
+    if (!allDefault(range, ofCells)) return false;
+    const auto styles = Reference<css::style::XStyleFamiliesSupplier>(doc_, UNO_QUERY_THROW)->getStyleFamilies();
+    const Reference<css::container::XNameAccess> cellStyles(styles->getByName("CellStyles"), UNO_QUERY_THROW);
+    return allDefault(Reference<css::uno::XInterface>(cellStyles->getByName("Default"), UNO_QUERY_THROW), names);
+  }
+
+  Reference<css::sheet::XSpreadsheetDocument> doc_;
+  std::optional<SwitchPause> paused_;
+};
+
+// One line of printable ASCII: shown in the default font at an empty row's
+// height.
+bool plainLine(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
 // A formula of a block, set after the block's values.
 struct BlockFormula {
   int row, col;
@@ -79,9 +154,11 @@ struct BlockFormula {
 // values, then each formula of it.  A formula that does not compile puts it
 // and the formulas after it back as they were and throws.
 template <class ValueAt>
-void putBlock(const Reference<css::sheet::XSpreadsheet>& sheet, int row, int col, int rows, int cols,
+void putBlock(const Reference<css::sheet::XSpreadsheetDocument>& doc,
+              const Reference<css::sheet::XSpreadsheet>& sheet, int row, int col, int rows, int cols,
               const ValueAt& valueAt) {
   Sequence<Sequence<Any>> block(rows);
+  bool plainValues = true;
   std::vector<BlockFormula> formulas;
   auto* lines = block.getArray();
   for (int r = 0; r < rows; ++r) {
@@ -95,6 +172,7 @@ void putBlock(const Reference<css::sheet::XSpreadsheet>& sheet, int row, int col
         if (!text.empty() && text[0] == '\'') {
           // The apostrophe prefix: the rest is text as it stands.
           items[c] <<= str(std::string_view(text).substr(1));
+          plainValues = plainValues && plainLine(std::string_view(text).substr(1));
         } else if (text.size() > 1 && text[0] == '=') {
           formulas.push_back({row + r, col + c, &value, str(calcFormula(text))});
           items[c] <<= rtl::OUString();
@@ -102,6 +180,7 @@ void putBlock(const Reference<css::sheet::XSpreadsheet>& sheet, int row, int col
           items[c] <<= number;
         } else {
           items[c] <<= str(text);
+          plainValues = plainValues && plainLine(text);
         }
       } else if (value.isEmpty()) {
         items[c] <<= rtl::OUString();
@@ -117,9 +196,12 @@ void putBlock(const Reference<css::sheet::XSpreadsheet>& sheet, int row, int col
   }
   std::vector<SavedCell> before;
   for (const auto& f : formulas) before.emplace_back(sheet, f.row, f.col);
-  Reference<css::sheet::XCellRangeData> range(
-      sheet->getCellRangeByPosition(col - 1, row - 1, col + cols - 2, row + rows - 2), UNO_QUERY_THROW);
-  range->setDataArray(block);
+  const auto cells = sheet->getCellRangeByPosition(col - 1, row - 1, col + cols - 2, row + rows - 2);
+  {
+    HeightFitting fitting(doc);
+    fitting.pauseWhereNoRowChanges(cells, plainValues && formulas.empty());
+    Reference<css::sheet::XCellRangeData>(cells, UNO_QUERY_THROW)->setDataArray(block);
+  }
   for (size_t f = 0; f < formulas.size(); ++f) {
     auto cell = before[f].cell;
     cell->setFormula(formulas[f].formula);
@@ -172,7 +254,8 @@ void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
       while (end < runs.size() && runs[end].col0 == runs[r].col0 && runs[end].col1 == runs[r].col1 &&
              runs[end].row == runs[end - 1].row + 1)
         ++end;
-      putBlock(s.impl().sheet, runs[r].row, runs[r].col0, static_cast<int>(end - r), runs[r].col1 - runs[r].col0 + 1,
+      putBlock(impl_->doc, s.impl().sheet, runs[r].row, runs[r].col0, static_cast<int>(end - r),
+               runs[r].col1 - runs[r].col0 + 1,
                [&](int row, int col) -> const Variant& { return unique[runs[r + row].first + col].value; });
       r = end;
     }
@@ -189,7 +272,7 @@ void CalcBook::writeBlock(CalcSheet& s, int row, int col, int rows, int cols,
   try {
     std::optional<UndoPause> noUndo;
     if (static_cast<size_t>(rows) * static_cast<size_t>(cols) >= kUndoLessCells) noUndo.emplace(impl_->doc);
-    putBlock(s.impl().sheet, row, col, rows, cols, valueAt);
+    putBlock(impl_->doc, s.impl().sheet, row, col, rows, cols, valueAt);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }

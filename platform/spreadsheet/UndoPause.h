@@ -14,31 +14,38 @@
 
 namespace spreadsheet::uno {
 
-class UndoPause {
+// A switch of a document (a boolean property that is on) turned off for the
+// time of one edit and on again however the edit ended.  Should that fail
+// (Calc has ended meanwhile), the edit's own outcome is what the caller hears
+// and the failure goes to the error output; the next call on the document
+// reports the end.
+class SwitchPause {
  public:
-  explicit UndoPause(const Reference<css::uno::XInterface>& document)
-      : props_(document, css::uno::UNO_QUERY_THROW) {
-    props_->getPropertyValue("IsUndoEnabled") >>= was_;
-    if (was_) props_->setPropertyValue("IsUndoEnabled", css::uno::Any(false));
+  SwitchPause(const Reference<css::uno::XInterface>& document, const char* name)
+      : props_(document, css::uno::UNO_QUERY_THROW), name_(rtl::OUString::createFromAscii(name)) {
+    props_->getPropertyValue(name_) >>= was_;
+    if (was_) props_->setPropertyValue(name_, css::uno::Any(false));
   }
-  // Undo recording comes back however the edit ended.  Should that fail
-  // (Calc has ended meanwhile), the edit's own outcome is what the caller
-  // hears and the failure goes to the error output; the next call on the
-  // document reports the end.
-  ~UndoPause() {
+  ~SwitchPause() {
     if (!was_) return;
     try {
-      props_->setPropertyValue("IsUndoEnabled", css::uno::Any(true));
+      props_->setPropertyValue(name_, css::uno::Any(true));
     } catch (const css::uno::Exception& e) {
-      std::fprintf(stderr, "UndoPause: undo recording not turned back on: %s\n", message(e).c_str());
+      std::fprintf(stderr, "SwitchPause: %s not turned back on: %s\n", str(name_).c_str(), message(e).c_str());
     }
   }
-  UndoPause(const UndoPause&) = delete;
-  UndoPause& operator=(const UndoPause&) = delete;
+  SwitchPause(const SwitchPause&) = delete;
+  SwitchPause& operator=(const SwitchPause&) = delete;
 
  private:
   Reference<css::beans::XPropertySet> props_;
+  rtl::OUString name_;
   bool was_ = false;
+};
+
+class UndoPause : public SwitchPause {
+ public:
+  explicit UndoPause(const Reference<css::uno::XInterface>& document) : SwitchPause(document, "IsUndoEnabled") {}
 };
 
 }  // namespace spreadsheet::uno

@@ -167,6 +167,21 @@ struct ExcelRun : ::testing::Test {
     EXPECT_TRUE(NodeIOCommon::NodeIOCommon_makeQdtFileFromCsvFile(source, qdt, dirs.root + "/col.txt"));
     return qdt;
   }
+  // The data sheet `make` fills, written to `qdt`; the sheet keeps its paged
+  // rows in the user's root of this process while it is made.
+  void writeDataSheet(const std::string& qdt, const std::function<void(dslib::DataSheet&)>& make) {
+    const std::string root = dirs.root + "/sheet-root", oldRoot = platform::programRoot();
+    std::filesystem::create_directories(root + "/temp/ds");
+    platform::setProgramFolders(root, "");
+    struct Restore {
+      std::string root;
+      ~Restore() { platform::setProgramFolders(root, ""); }
+    } restore{oldRoot};
+    dslib::DataSheet sheet(100);
+    make(sheet);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(sheet.write_to_binary_file(qdt));
+  }
 
   // The program run on these inputs and let go, its workbook left to the user.
   bool runProgram(const std::vector<std::string>& inputs) {
@@ -281,26 +296,42 @@ TEST_F(ExcelRun, ADataSheetsNumbersArriveAsNumbersAndItsTextsAsTheirTexts) {
   book->close();
 }
 
+// A data sheet's texts arrive as they stand, quotes and an empty text in
+// the last column included, and its whole numbers as numbers, those whose
+// shortest text is an exponent's too.
+TEST_F(ExcelRun, ADataSheetsTextsAndWholeNumbersArriveAsTheyStand) {
+  const std::string qdt = dirs.work + "/qelNode4.mixed.qdt";
+  const int32_t whole[] = {100000, 1000000000, -5};
+  const char* texts[] = {"a b", "say \"hi\"", ""};
+  writeDataSheet(qdt, [&](dslib::DataSheet& sheet) {
+    ASSERT_TRUE(sheet.create(2, {"n", "t"}, {dslib::kIntegerColumn, dslib::kStringColumn}, 3));
+    sheet.begin_strings();
+    ASSERT_TRUE(sheet.fill_column(0, whole));
+    for (int r = 0; r < 3; ++r) ASSERT_TRUE(sheet.set_string_cell(r, 1, texts[r]));
+    sheet.end_strings();
+    ASSERT_TRUE(sheet.finish());
+  });
+  ASSERT_TRUE(runProgram({qdt}));
+
+  auto book = awaitBook({"mixed"});
+  ASSERT_TRUE(book);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(book->sheet(0)->cell(r + 2, 1), Variant(static_cast<double>(whole[r]))) << "row " << r + 2;
+    EXPECT_EQ(book->sheet(0)->cell(r + 2, 2).toString(), texts[r]) << "row " << r + 2;
+  }
+  book->close();
+}
+
 // Doubles that are hard to write as text (subnormals, the largest and
 // smallest, 0.1+0.2) and random ones reach their cells bit for bit, as
 // numbers, read back from Calc.
 TEST_F(ExcelRun, EveryDoubleOfADataSheetReachesItsCellBitForBit) {
   const std::vector<double> values = testsupport::roundTripDoubles();
   const std::string qdt = dirs.work + "/qelNode4.reals.qdt";
-  {
-    // The data sheet keeps its paged rows in the user's root of this process.
-    const std::string root = dirs.root + "/sheet-root", oldRoot = platform::programRoot();
-    std::filesystem::create_directories(root + "/temp/ds");
-    platform::setProgramFolders(root, "");
-    struct Restore {
-      std::string root;
-      ~Restore() { platform::setProgramFolders(root, ""); }
-    } restore{oldRoot};
-    dslib::DataSheet sheet(100);
+  writeDataSheet(qdt, [&](dslib::DataSheet& sheet) {
     ASSERT_TRUE(sheet.create(1, {"v"}, {dslib::kRealColumn}, static_cast<int>(values.size())));
     for (double v : values) ASSERT_TRUE(sheet.append_row(reinterpret_cast<const char*>(&v)));
-    ASSERT_TRUE(sheet.write_to_binary_file(qdt));
-  }
+  });
   ASSERT_TRUE(runProgram({qdt}));
 
   auto book = awaitBook({"reals"});

@@ -1,0 +1,110 @@
+#include "nodeservers/zelto/ZeltoExcelCells.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/RealText.h"
+#include "platform/TextConvert.h"
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/RowStoreRoot.h"
+
+namespace ZeltoExcel {
+
+using automation::SafeArray;
+using automation::Variant;
+
+namespace {
+
+// The number whose shortest exact text the text is ("5", "98.6866666667",
+// "-0", "1e-05"); none for any other text ("0.010", "007", "1.50", "nan",
+// "OPTIMAL"), whose look a number cell would not keep.
+std::optional<double> shortestNumber(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || stop != end || !std::isfinite(value) || platform::realText(value) != text)
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Variant cellValue(const std::string& text, bool dataSheet, bool title) {
+  if (!dataSheet) return Variant(platform::spreadsheetText(text));
+  if (!title)
+    if (auto number = shortestNumber(text)) return Variant(*number);
+  return Variant(platform::spreadsheetTextCell(text));
+}
+
+InputCells::InputCells() = default;
+InputCells::~InputCells() = default;
+
+bool InputCells::readDataSheet(const std::string& path, int64_t workMemory, const std::string& rootFallback) {
+  // The sheet pages its rows under the user root the program was started
+  // with; a program started without one pages under `rootFallback`.
+  dslib::ensureRowStoreRoot(rootFallback);
+  auto sheet = std::make_unique<dslib::DataSheet>(workMemory > 0 ? workMemory : 500);
+  if (!sheet->read_from_binary_file(path)) return false;
+  sheet_ = std::move(sheet);
+  return true;
+}
+
+bool InputCells::readText(const std::string& path) { return text_.initFromCsvFile(path); }
+
+int32_t InputCells::rows() const {
+  if (!sheet_) return text_.getNRow();
+  return sheet_->column_count() > 0 ? sheet_->row_count() + 1 : 0;
+}
+
+int32_t InputCells::cols() const { return sheet_ ? sheet_->column_count() : text_.getNCol(); }
+
+std::optional<SafeArray> InputCells::block(int32_t first, int32_t count) {
+  const int32_t nCol = cols();
+  SafeArray block(static_cast<size_t>(count), 1);
+  std::vector<char> bytes(sheet_ ? static_cast<size_t>(std::max(sheet_->row_width(), 1)) : 0);
+  char scratch[1024];
+  for (int32_t r = 0; r < count; ++r) {
+    const int32_t row = first + r;
+    SafeArray line(static_cast<size_t>(nCol), 1);
+    if (!sheet_) {
+      for (int32_t c = 0; c < nCol; ++c)
+        line.items[static_cast<size_t>(c)] = cellValue(text_.getData(row, c + 1), false, row == 1);
+    } else if (row == 1) {
+      for (int32_t c = 0; c < nCol; ++c) line.items[static_cast<size_t>(c)] = cellValue(sheet_->column_name(c), true, true);
+    } else {
+      // Each cell as the sheet's text form gives it: a whole number or a
+      // real as the number (a real that is none, as its text), a text by
+      // the rule above.
+      if (!sheet_->get_row(row - 2, bytes.data())) return std::nullopt;
+      for (int32_t c = 0; c < nCol; ++c) {
+        const char* cell = bytes.data() + sheet_->cell_offset(c);
+        Variant& item = line.items[static_cast<size_t>(c)];
+        switch (sheet_->column_type(c)) {
+          case dslib::kStringColumn: {
+            int32_t index = 0;
+            std::memcpy(&index, cell, 4);
+            const char* text = sheet_->get_column_string(c, index, scratch);
+            item = cellValue(text ? text : "", true, false);
+            break;
+          }
+          case dslib::kIntegerColumn: {
+            int32_t v = 0;
+            std::memcpy(&v, cell, 4);
+            item = Variant(static_cast<double>(v));
+            break;
+          }
+          default: {
+            double v = 0;
+            std::memcpy(&v, cell, 8);
+            item = std::isfinite(v) ? Variant(v) : cellValue(platform::realText(v), true, false);
+          }
+        }
+      }
+    }
+    block.items[static_cast<size_t>(r)] = Variant(std::move(line));
+  }
+  return block;
+}
+
+}  // namespace ZeltoExcel

@@ -1,0 +1,97 @@
+// Rows after blocks of cells written: each row has the height Calc fits to
+// its cells, whether the write left Calc's fitting out (plain values into
+// empty cells of the default look) or not (a line break, a wrapped text).
+#include <gtest/gtest.h>
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/Automation.h"
+#include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/CalcSheetImpl.h"
+#include "tests/support/CalcTestEnvironment.h"
+
+namespace {
+
+using automation::Variant;
+using spreadsheet::CalcBook;
+using spreadsheet::CalcSheet;
+using namespace spreadsheet::uno;
+using css::uno::Any;
+using css::uno::UNO_QUERY_THROW;
+
+const auto* const env = ::testing::AddGlobalTestEnvironment(new calctest::CalcEnvironment);
+
+constexpr int kRows = 4, kCols = 3;
+
+Reference<css::beans::XPropertySet> rowsOf(CalcSheet& sheet) {
+  const auto range = sheet.impl().sheet->getCellRangeByPosition(0, 0, kCols - 1, kRows - 1);
+  return Reference<css::beans::XPropertySet>(
+      Reference<css::table::XColumnRowRange>(range, UNO_QUERY_THROW)->getRows(), UNO_QUERY_THROW);
+}
+
+std::vector<sal_Int32> heights(CalcSheet& sheet) {
+  const Reference<css::container::XIndexAccess> rows(rowsOf(sheet), UNO_QUERY_THROW);
+  std::vector<sal_Int32> out;
+  for (int r = 0; r < kRows; ++r) {
+    sal_Int32 h = 0;
+    Reference<css::beans::XPropertySet>(rows->getByIndex(r), UNO_QUERY_THROW)->getPropertyValue("Height") >>= h;
+    out.push_back(h);
+  }
+  return out;
+}
+
+void setProperty(const Reference<css::uno::XInterface>& object, const char* name, const Any& value) {
+  Reference<css::beans::XPropertySet>(object, UNO_QUERY_THROW)->setPropertyValue(rtl::OUString::createFromAscii(name),
+                                                                                 value);
+}
+
+std::vector<std::vector<Variant>> plainTable() {
+  std::vector<std::vector<Variant>> t;
+  for (int r = 1; r <= kRows; ++r)
+    t.push_back({Variant("row" + std::to_string(r)), Variant(r * 0.5), Variant(std::string("a b c"))});
+  return t;
+}
+
+struct Case {
+  const char* name;
+  // What the sheet holds before the write.
+  std::function<void(CalcSheet&)> before;
+  std::vector<std::vector<Variant>> table;
+};
+
+TEST(RowHeights, EveryRowHasTheHeightCalcFitsToItsCellsAfterABlockWrite) {
+  auto withText = [](const std::string& text) {
+    auto t = plainTable();
+    t[1][2] = Variant(text);
+    return t;
+  };
+  const std::vector<Case> cases = {
+      {"plain values into empty cells", {}, plainTable()},
+      {"a text with a line break", {}, withText("two\nlines")},
+      {"wrapped cells and a long text",
+       [](CalcSheet& s) {
+         setProperty(s.impl().sheet->getCellRangeByPosition(0, 0, kCols - 1, kRows - 1), "IsTextWrapped", Any(true));
+       },
+       withText(std::string(300, 'x') + " " + std::string(300, 'y'))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto book = CalcBook::create(false);
+    const auto kept = book->sheet(0);
+    CalcSheet& sheet = *kept;
+    if (c.before) c.before(sheet);
+    book->writeBlock(sheet, 1, 1, kRows, kCols, [&](int r, int col) -> const Variant& { return c.table[r][col]; });
+    const auto written = heights(sheet);
+    setProperty(rowsOf(sheet), "OptimalHeight", Any(true));
+    EXPECT_EQ(written, heights(sheet));
+    book->close();
+  }
+}
+
+}  // namespace
