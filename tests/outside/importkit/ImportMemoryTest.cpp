@@ -649,8 +649,9 @@ TEST(ImportMemory, TheDatabaseTableImportGivesTheSheetOfItsGatheredCells) {
 // The database-table import of a SQLite table under rules that need every
 // row (a mean past a deviation, a text's frequency and the most frequent
 // text) keeps its work memory: four times the rows stay within the same
-// ceiling.  (Gathering every cell first took some 25 MB a million rows for
-// these three columns, besides the sheet.)
+// ceiling.  (Gathering every cell first took some 34 MB a million rows for
+// these three columns, 150 MB at 4M rows.)  The peak still rises a little
+// with the rows until the sheet's window of rows fills its budget.
 TEST(ImportMemory, TheDatabaseTableImportKeepsTheSameCeilingAtOneAndFourMillionRows) {
   const double ceiling = benchrun::ceilingMb(kWorkMemoryMb);
   for (const int rows : {1000000, 4000000}) {
