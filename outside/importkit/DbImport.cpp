@@ -77,11 +77,17 @@ std::string missingText(const ColumnRule& rule) {
 struct ReadColumn {
   ColumnRule rule;
   int number = -1, text = -1;  // columns of the cells as read; -1 for none
-  // Written into the sheet at once: a missing cell as the user value.
+  // Written into the sheet at once, in the type `laid`: a missing cell as
+  // the user value.
   bool direct = false;
+  int32_t laid = 0;
   bool numeric() const { return rule.type != dslib::kStringColumn; }
+  // Written at once, the column changed its type: its cells go nowhere (the
+  // table is read again).
+  bool retyped() const { return direct && rule.type != laid; }
   // A number cell; a value the column type cannot hold is missing (NaN).
   void addNumber(SheetRows& rows, double value) const {
+    if (retyped()) return;
     if (direct) {
       const double v = fitsType(rule.type, value) ? value : userNumber(rule);
       if (rule.type == dslib::kIntegerColumn) return rows.integer(static_cast<size_t>(number), static_cast<int32_t>(v));
@@ -93,6 +99,7 @@ struct ReadColumn {
   }
   // A cell from its text: empty or (numeric) unreadable is missing.
   void addText(SheetRows& rows, const std::string& cell) const {
+    if (retyped()) return;
     if (numeric()) {
       double v = 0;
       if (!parseNumber(cell, v)) v = std::numeric_limits<double>::quiet_NaN();
@@ -185,6 +192,7 @@ std::unique_ptr<SheetRows> rowsAtOnce(std::vector<ReadColumn>& columns, int64_t 
   std::vector<int32_t> types;
   for (ReadColumn& c : columns) {
     (c.numeric() ? c.number : c.text) = static_cast<int>(types.size());
+    c.laid = c.rule.type;
     names.push_back(c.rule.name), types.push_back(c.rule.type);
   }
   return std::make_unique<SheetRows>(names, types, budget);
@@ -473,10 +481,9 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
           ++taken;
           for (size_t k = 0; k < columns.size(); ++k) {
             ReadColumn& c = columns[k];
-            const int32_t type = c.rule.type;
             addCell(cells, static_cast<int>(k) + 1, floating[k], textColumn[k], serverTimes[k], driverRounds, c,
                     *rows, *notes, k, static_cast<size_t>(row), scratch);
-            if (c.direct && c.rule.type != type) return kRetyped;
+            if (c.retyped()) return kRetyped;
           }
           if (!rows->endRow()) return 109;
         }
