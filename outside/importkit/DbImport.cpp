@@ -1,14 +1,20 @@
 #include "outside/importkit/DbImport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 
-#include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/PgCells.h"
+#include "outside/importkit/RuleSheet.h"
+#include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
 #include "platform/CRand.h"
+#include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/SqliteQuery.h"
@@ -65,25 +71,151 @@ std::string missingText(const ColumnRule& rule) {
   return rule.userValue;
 }
 
-// A number column that met a value it would not give back as written is
-// taken as text: the cells so far are written back as the shortest texts of
-// their numbers (missing cells stay missing) and a missing cell becomes "NA".
-void takeAsText(CleanColumn& c) {
-  CleanColumn text(c.rule);
-  text.rule.type = dslib::kStringColumn;
-  text.rule.detection = Detection::None;
-  text.rule.completion = Completion::User;
-  text.rule.userValue = "NA";
-  text.marked.reserve(c.size());
-  text.textIds.reserve(c.size());
-  for (size_t i = 0; i < c.size(); ++i) {
-    if (c.marked[i]) {
-      text.addText("");
-      continue;
+// One chosen column as read: its rule so far and where its cells go in the
+// sheet of the cells as read.  A number column has a text column beside its
+// numbers there, empty until the column is taken as text.
+struct ReadColumn {
+  ColumnRule rule;
+  int number = -1, text = -1;  // columns of the cells as read; -1 for none
+  // Written into the sheet at once, in the type `laid`: a missing cell as
+  // the user value.
+  bool direct = false;
+  int32_t laid = 0;
+  bool numeric() const { return rule.type != dslib::kStringColumn; }
+  // Written at once, the column changed its type: its cells go nowhere (the
+  // table is read again).
+  bool retyped() const { return direct && rule.type != laid; }
+  // A number cell; a value the column type cannot hold is missing (NaN).
+  void addNumber(SheetRows& rows, double value) const {
+    if (retyped()) return;
+    if (direct) {
+      const double v = fitsType(rule.type, value) ? value : userNumber(rule);
+      if (rule.type == dslib::kIntegerColumn) return rows.integer(static_cast<size_t>(number), static_cast<int32_t>(v));
+      return rows.real(static_cast<size_t>(number), v);
     }
-    text.addText(platform::realText(c.numbers[i]));
+    rows.real(static_cast<size_t>(number),
+              fitsType(rule.type, value) ? value : std::numeric_limits<double>::quiet_NaN());
+    if (text >= 0) rows.text(static_cast<size_t>(text), std::string_view());
   }
-  c = std::move(text);
+  // A cell from its text: empty or (numeric) unreadable is missing.
+  void addText(SheetRows& rows, const std::string& cell) const {
+    if (retyped()) return;
+    if (numeric()) {
+      double v = 0;
+      if (!parseNumber(cell, v)) v = std::numeric_limits<double>::quiet_NaN();
+      return addNumber(rows, v);
+    }
+    rows.text(static_cast<size_t>(text), direct && cell.empty() ? std::string_view(rule.userValue) : cell);
+    if (number >= 0) rows.real(static_cast<size_t>(number), std::numeric_limits<double>::quiet_NaN());
+  }
+};
+
+// A number column that met a value it would not give back as written is
+// taken as text: the cells so far read as the shortest texts of their
+// numbers (missing cells stay missing), and a missing cell becomes "NA".
+void takeAsText(ReadColumn& c) {
+  c.rule.type = dslib::kStringColumn;
+  c.rule.detection = Detection::None;
+  c.rule.completion = Completion::User;
+  c.rule.userValue = "NA";
+}
+
+// The memory of a sheet of cells as read: a window of rows, not the budget.
+int64_t passingBytes(int64_t budget) { return std::min(kPassingSheetBytes, std::max<int64_t>(budget, 1)); }
+
+// The sheet of the cells as read: a number column's values (NaN when
+// missing) and, beside them, its texts once it is taken as text; a text
+// column's texts (empty when missing).  It is read again in order, so a
+// window of rows is all it keeps in memory.
+std::unique_ptr<SheetRows> cellsAsRead(std::vector<ReadColumn>& columns, int64_t budget) {
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  for (ReadColumn& c : columns) {
+    if (c.numeric()) {
+      c.number = static_cast<int>(types.size());
+      names.push_back(c.rule.name), types.push_back(dslib::kRealColumn);
+    }
+    c.text = static_cast<int>(types.size());
+    names.push_back(c.rule.name), types.push_back(dslib::kStringColumn);
+  }
+  return std::make_unique<SheetRows>(names, types, passingBytes(budget));
+}
+
+// The cells as read with one column a rule: a column taken as text reads
+// its numbers before that as their shortest texts.  Null when a row cannot
+// be read or written (`why` its words).
+std::unique_ptr<dslib::DataSheet> oneColumnEach(dslib::DataSheet& in, const std::vector<ReadColumn>& columns,
+                                                int64_t budget, std::string& why) {
+  if (!in.reopen()) return why = in.last_error(), nullptr;
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  for (const ReadColumn& c : columns)
+    names.push_back(c.rule.name), types.push_back(c.numeric() ? dslib::kRealColumn : dslib::kStringColumn);
+  SheetRows out(names, types, passingBytes(budget));
+  const int width = std::max(in.row_width(), 1), rows = in.row_count();
+  const int block = static_cast<int>(std::clamp<int64_t>((int64_t{4} << 20) / width, 1, 1 << 16));
+  std::vector<char> bytes(static_cast<size_t>(block) * static_cast<size_t>(width));
+  char buffer[1024];
+  std::string number;
+  for (int first = 0; first < rows; first += block) {
+    const int count = std::min(block, rows - first);
+    if (!in.read_rows(first, count, bytes.data())) return why = in.last_error(), nullptr;
+    for (int i = 0; i < count; ++i) {
+      const char* row = bytes.data() + static_cast<size_t>(i) * static_cast<size_t>(width);
+      for (size_t k = 0; k < columns.size(); ++k) {
+        const ReadColumn& c = columns[k];
+        double value = std::numeric_limits<double>::quiet_NaN();
+        if (c.number >= 0) std::memcpy(&value, row + in.cell_offset(c.number), 8);
+        if (c.numeric()) {
+          out.real(k, value);
+          continue;
+        }
+        int32_t index = -1;
+        std::memcpy(&index, row + in.cell_offset(c.text), 4);
+        const char* text = in.get_column_string(c.text, index, buffer);
+        if (!text) return why = in.last_error(), nullptr;
+        if (*text == '\0' && !std::isnan(value)) text = (number = platform::realText(value)).c_str();
+        out.text(k, text);
+      }
+      if (!out.endRow()) return why = out.error(), nullptr;
+    }
+  }
+  std::unique_ptr<dslib::DataSheet> sheet = out.finish();
+  if (!sheet) why = out.error();
+  return sheet;
+}
+
+// The sheet of rules that need no statistic, each row written at once in
+// the rules' types.
+std::unique_ptr<SheetRows> rowsAtOnce(std::vector<ReadColumn>& columns, int64_t budget) {
+  std::vector<std::string> names;
+  std::vector<int32_t> types;
+  for (ReadColumn& c : columns) {
+    (c.numeric() ? c.number : c.text) = static_cast<int>(types.size());
+    c.laid = c.rule.type;
+    names.push_back(c.rule.name), types.push_back(c.rule.type);
+  }
+  return std::make_unique<SheetRows>(names, types, budget);
+}
+
+// The rules applied to the cells as read, into the sheet; 0 or 109.
+int32_t ruledSheet(SheetRows& read, const std::vector<ReadColumn>& columns, int64_t budget,
+                   std::unique_ptr<dslib::DataSheet>& sheet, std::string& why) {
+  std::unique_ptr<dslib::DataSheet> cells = read.finish();
+  if (!cells) return why = read.error(), 109;
+  bool taken = false;
+  for (const ReadColumn& c : columns) taken = taken || (c.number >= 0 && !c.numeric());
+  if (taken && !(cells = oneColumnEach(*cells, columns, budget, why))) return 109;
+  std::vector<ColumnRule> rules;
+  std::vector<int> source;
+  for (const ReadColumn& c : columns) {
+    source.push_back(taken ? static_cast<int>(rules.size()) : c.numeric() ? c.number : c.text);
+    rules.push_back(c.rule);
+  }
+  if (applyRulesInSheet(*cells, source, rules, budget, sheet, why) == 0) return 0;
+  // The cells as read that could not be read back are a failed write too.
+  if (why.empty()) why = cells->last_error();
+  return 109;
 }
 
 // The cells of the current row, through ODBC or, for a SQLite source, from
@@ -138,16 +270,18 @@ struct RowCells {
 // `textColumn`: a column taken as text from the start; `serverTimes`: a
 // PostgreSQL date or timestamp read as the server's text.
 void addCell(RowCells& st, int column, bool floating, bool textColumn, bool serverTimes, bool driverRounds,
-             CleanColumn& c, platform::ImportNotes& notes, size_t k, size_t row, std::string& scratch) {
+             ReadColumn& c, SheetRows& rows, platform::ImportNotes& notes, size_t k, size_t row,
+             std::string& scratch) {
+  static const std::string none;
   st.at(column);
   if (floating && c.numeric() && st.realCell()) {
     if (auto v = st.real(column)) {
       if (driverRounds && platform::realMayBeRounded(*v))
         notes.note(k, platform::ImportNotes::DriverRounded, row, platform::realText(*v));
-      return c.addNumber(*v);
+      return c.addNumber(rows, *v);
     }
     notes.note(k, platform::ImportNotes::NullAsMissing, row, missingText(c.rule));
-    return c.addText("");
+    return c.addText(rows, none);
   }
   if (c.numeric()) {
     // An integer of the file goes in as the number its text would give.
@@ -155,20 +289,22 @@ void addCell(RowCells& st, int column, bool floating, bool textColumn, bool serv
       const double number = static_cast<double>(*whole);
       if (c.rule.type == dslib::kIntegerColumn && !fitsType(dslib::kIntegerColumn, number))
         c.rule.type = dslib::kRealColumn;
-      c.addNumber(number);
+      c.addNumber(rows, number);
       return;
     }
   }
-  // Most texts of a text column repeat one met before, which went in as
-  // UTF-8 without a comma or line end (a text with one went in changed): the
-  // same bytes again are that text, with nothing to convert or note.
+  // A stored text of a text column that is UTF-8 without a comma, line end
+  // or NUL byte goes in as it is, with nothing to convert or note (an empty
+  // one is missing).
   if (textColumn && st.storedTextCell()) {
     const std::string_view stored = st.storedText(column);
-    if (const int32_t id = c.findText(stored); id >= 0) return c.addTextId(id, stored.empty());
+    if (!stored.empty() && stored.find_first_of(std::string_view(",\r\n\0", 4)) == std::string_view::npos &&
+        platform::isValidUtf8(stored))
+      return rows.text(static_cast<size_t>(c.text), stored);
   }
   if (!st.text(column, scratch)) {
     notes.note(k, platform::ImportNotes::NullAsMissing, row, missingText(c.rule));
-    c.addText("");  // NULL: missing
+    c.addText(rows, none);  // NULL: missing
     return;
   }
   // A PostgreSQL date or timestamp: as the driver gives it where a sheet
@@ -191,12 +327,12 @@ void addCell(RowCells& st, int column, bool floating, bool textColumn, bool serv
     if (c.rule.type == dslib::kIntegerColumn && parseNumber(*v, number) && number == std::floor(number) &&
         !fitsType(dslib::kIntegerColumn, number) && std::isfinite(number))
       c.rule.type = dslib::kRealColumn;
-    c.addText(*v);
+    c.addText(rows, *v);
     return;
   }
   // A comma, a line break or a NUL byte: the text goes in changed, and told.
   notes.noteText(k, row, *v);
-  c.addText(v->find_first_of(std::string_view(",\r\n\0", 4)) != std::string::npos ? storableText(*v) : *v);
+  c.addText(rows, v->find_first_of(std::string_view(",\r\n\0", 4)) != std::string::npos ? storableText(*v) : *v);
 }
 
 // The chosen columns for a SELECT, those marked read as text.
@@ -266,14 +402,14 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
     out.code = 102;
     return out;
   }
-  std::vector<CleanColumn> columns;
-  platform::ImportNotes notes("テーブル「" + s.table + "」");
-  for (const ColumnEntry& e : s.columns) {
-    ColumnRule rule = e.rule;
-    rule.name = storableText(e.key);
-    notes.noteName(columns.size(), e.key, rule.name);
-    columns.emplace_back(std::move(rule));
-  }
+  // Rules that need no statistic have each row written into the sheet at
+  // once; the others, and a column that changes its type on the way (which
+  // has the table read again), the cells as read.
+  bool direct = true;
+  for (const ColumnEntry& e : s.columns) direct = direct && needsNoStatistic(e.rule);
+  std::vector<ReadColumn> columns;
+  std::optional<platform::ImportNotes> notes;
+  std::unique_ptr<SheetRows> rows;
   try {
     odbc::Connection db;
     db.open(connectionString);
@@ -293,78 +429,111 @@ DbImportOutcome importTable(const ImportSettings& s, const std::string& connecti
     if (sel.pick == Pick::Random) {
       odbc::Statement count(db);
       count.execute("SELECT COUNT(*) FROM " + table);
-      const int64_t rows = count.fetch() ? count.integer(1).value_or(0) : 0;
-      const int64_t take = std::min(rows, sel.count);
-      if (take < rows) platform::crtSrand(static_cast<uint32_t>(sel.option));
-      chosen = dslib::choose_positions(rows, take, 5.0 * static_cast<double>(rows));
+      const int64_t total = count.fetch() ? count.integer(1).value_or(0) : 0;
+      const int64_t take = std::min(total, sel.count);
+      if (take < total) platform::crtSrand(static_cast<uint32_t>(sel.option));
+      chosen = dslib::choose_positions(total, take, 5.0 * static_cast<double>(total));
     }
-
-    // A SELECT on a SQLite source is read from its file: its driver would
-    // round every REAL to 15 digits.
-    std::unique_ptr<odbc::SqliteQuery> lite;
     const std::string sqliteFile = db.sqliteDatabaseFile();
-    if (!sqliteFile.empty()) lite = odbc::SqliteQuery::prepare(sqliteFile, sql);
-    // Read through the driver instead, its reals may have lost digits.
-    const bool driverRounds = !lite && !sqliteFile.empty();
-    std::optional<odbc::Statement> st;
-    if (!lite) {
-      st.emplace(db);
-      if (!st->execute(sql)) {
-        out.code = dslib::kResultNoResult;
-        return out;
+
+    // The chosen rows into `rows`: 0, kResultNoResult, 109, or kRetyped when
+    // a column written at once changed its type.
+    constexpr int32_t kRetyped = -1;
+    const auto readRows = [&]() -> int32_t {
+      // A SELECT on a SQLite source is read from its file: its driver would
+      // round every REAL to 15 digits.
+      std::unique_ptr<odbc::SqliteQuery> lite;
+      if (!sqliteFile.empty()) lite = odbc::SqliteQuery::prepare(sqliteFile, sql);
+      // Read through the driver instead, its reals may have lost digits.
+      const bool driverRounds = !lite && !sqliteFile.empty();
+      std::optional<odbc::Statement> st;
+      if (!lite) {
+        st.emplace(db);
+        if (!st->execute(sql)) return dslib::kResultNoResult;
       }
-    }
-    RowCells cells{st ? &*st : nullptr, lite.get()};
-    std::vector<uint8_t> floating, textColumn;
-    for (const CleanColumn& c : columns) textColumn.push_back(c.numeric() ? 0 : 1);
-    for (size_t k = 0; k < columns.size(); ++k) {
-      // A REAL of a SQLite file is its double whatever the column's
-      // declared type (NUMERIC, DECIMAL, none).
-      if (lite) {
-        floating.push_back(1);
-        continue;
+      RowCells cells{st ? &*st : nullptr, lite.get()};
+      std::vector<uint8_t> floating, textColumn;
+      for (const ReadColumn& c : columns) textColumn.push_back(c.numeric() ? 0 : 1);
+      for (size_t k = 0; k < columns.size(); ++k) {
+        // A REAL of a SQLite file is its double whatever the column's
+        // declared type (NUMERIC, DECIMAL, none).
+        if (lite) {
+          floating.push_back(1);
+          continue;
+        }
+        const int16_t ado = odbc::adoTypeOf(st->describe(static_cast<int>(k) + 1).sqlType);
+        floating.push_back(ado == 4 || ado == 5 ? 1 : 0);
       }
-      const int16_t ado = odbc::adoTypeOf(st->describe(static_cast<int>(k) + 1).sqlType);
-      floating.push_back(ado == 4 || ado == 5 ? 1 : 0);
-    }
-    int64_t row = 0, taken = 0;
-    std::string scratch;
-    while (lite ? lite->step() : st->fetch()) {
-      const int64_t r = row++;  // from 0
-      bool keep = true;
-      switch (sel.pick) {
-        case Pick::All: break;
-        case Pick::FromTop: keep = r >= sel.option - 1 && r < sel.option - 1 + sel.count; break;
-        case Pick::Interval: keep = r % sel.option == 0 && taken < sel.count; break;
-        case Pick::Random: keep = r < static_cast<int64_t>(chosen.size()) && chosen[r]; break;
-        case Pick::Where: keep = taken < sel.count; break;
+      int64_t row = 0, taken = 0;
+      std::string scratch;
+      while (lite ? lite->step() : st->fetch()) {
+        const int64_t r = row++;  // from 0
+        bool keep = true;
+        switch (sel.pick) {
+          case Pick::All: break;
+          case Pick::FromTop: keep = r >= sel.option - 1 && r < sel.option - 1 + sel.count; break;
+          case Pick::Interval: keep = r % sel.option == 0 && taken < sel.count; break;
+          case Pick::Random: keep = r < static_cast<int64_t>(chosen.size()) && chosen[r]; break;
+          case Pick::Where: keep = taken < sel.count; break;
+        }
+        if (keep) {
+          if (taken == INT_MAX) throw odbc::Error("行数が多すぎます", {});
+          ++taken;
+          for (size_t k = 0; k < columns.size(); ++k) {
+            ReadColumn& c = columns[k];
+            addCell(cells, static_cast<int>(k) + 1, floating[k], textColumn[k], serverTimes[k], driverRounds, c,
+                    *rows, *notes, k, static_cast<size_t>(row), scratch);
+            if (c.retyped()) return kRetyped;
+          }
+          if (!rows->endRow()) return 109;
+        }
+        if (status && row % 10000 == 0) status->add_progress(1);
+        if ((sel.pick == Pick::FromTop || sel.pick == Pick::Where || sel.pick == Pick::Interval) &&
+            taken >= sel.count && r >= sel.option - 1)
+          break;
       }
-      if (keep) {
-        if (taken == INT_MAX) throw odbc::Error("行数が多すぎます", {});
-        ++taken;
-        for (size_t k = 0; k < columns.size(); ++k)
-          addCell(cells, static_cast<int>(k) + 1, floating[k], textColumn[k], serverTimes[k], driverRounds,
-                  columns[k], notes, k, static_cast<size_t>(row), scratch);
+      return 0;
+    };
+    for (int32_t code = kRetyped; code == kRetyped; direct = false) {
+      columns.clear();
+      notes.emplace("テーブル「" + s.table + "」");
+      for (const ColumnEntry& e : s.columns) {
+        ReadColumn c{e.rule};
+        c.rule.name = storableText(e.key);
+        c.direct = direct;
+        notes->noteName(columns.size(), e.key, c.rule.name);
+        columns.push_back(std::move(c));
       }
-      if (status && row % 10000 == 0) status->add_progress(1);
-      if ((sel.pick == Pick::FromTop || sel.pick == Pick::Where || sel.pick == Pick::Interval) &&
-          taken >= sel.count && r >= sel.option - 1)
-        break;
+      rows.reset();
+      rows = direct ? rowsAtOnce(columns, budgetBytes) : cellsAsRead(columns, budgetBytes);
+      code = readRows();
+      if (code == kRetyped) continue;
+      if (code == 109) out.diagnostic = rows->error();
+      if ((out.code = code) != 0) return out;
+      break;
     }
   } catch (const odbc::Error& e) {
     out.code = dslib::kResultInputRead;
     out.diagnostic = e.recordLines();
     return out;
   }
-  out.code = buildSheet(columns, budgetBytes, out.sheet);
+  std::string why;
+  if (direct) {
+    out.sheet = rows->finish();
+    if (!out.sheet) why = rows->error(), out.code = 109;
+  } else {
+    out.code = ruledSheet(*rows, columns, budgetBytes, out.sheet, why);
+  }
+  rows.reset();
   if (out.code) {
     out.sheet.reset();
+    out.diagnostic = why;
     return out;
   }
   std::vector<std::string> names;
-  for (const CleanColumn& c : columns) names.push_back(c.rule.name);
+  for (const ReadColumn& c : columns) names.push_back(c.rule.name);
   if (status)
-    for (const std::string& line : notes.lines(names)) status->put_message_format("%s", line.c_str());
+    for (const std::string& line : notes->lines(names)) status->put_message_format("%s", line.c_str());
   return out;
 }
 

@@ -31,7 +31,7 @@ namespace importkit {
 
 struct DbImportOutcome {
   int32_t code = 0;        // 0, 102 (selection values wrong), 103 (connection or query failed), 109
-  std::string diagnostic;  // the driver's text for 103
+  std::string diagnostic;  // the driver's text for 103, the sheet's words for 109
   std::unique_ptr<dslib::DataSheet> sheet;
 };
 

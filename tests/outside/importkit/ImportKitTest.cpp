@@ -13,6 +13,7 @@
 #include "PgDates.h"
 #include "PluginHarness.h"
 #include "ScratchFiles.h"
+#include "ToldImport.h"
 #include "dslib/TestRoot.h"
 #include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/ColumnRules.h"
@@ -629,12 +630,10 @@ TEST(DatabaseImport, WhereTextRunsAsOneStatement) {
   EXPECT_EQ(countRows("kbxlite", "", "", "t"), 10);
 }
 
-// An import whose progress window keeps what it was told, all lines joined.
-struct ToldImport {
-  DbImportOutcome out;
-  std::string told;
-};
-ToldImport importTelling(const ImportSettings& s, const std::string& connection, const std::string& run) {
+}  // namespace
+
+ToldImport importTelling(const ImportSettings& s, const std::string& connection, const std::string& run,
+                         bool withSelection) {
   struct Window : dslib::KbxTextWindow {
     std::string told;
     Window() {
@@ -647,15 +646,13 @@ ToldImport importTelling(const ImportSettings& s, const std::string& connection,
                              static_cast<uint32_t>(address),
                              static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32), 100);
   ToldImport result;
-  result.out = importTable(s, connection, false, 10000000, &status);
+  result.out = importTable(s, connection, withSelection, 10000000, &status);
   result.told = window.told;
   return result;
 }
 
-// The database-table import of a parameter file of these entries, told as
-// above; an outcome of code -1 when the file does not read.
 ToldImport importEntries(const std::string& name, const std::vector<std::string>& entries,
-                         const std::string& connection) {
+                         const std::string& connection, bool withSelection) {
   ImportSettings s;
   const int read = readSettings(plugintest::writeInfoFile(name + ".ifo", "DatabaseImport", entries), s);
   EXPECT_EQ(read, 0) << name;
@@ -664,8 +661,10 @@ ToldImport importEntries(const std::string& name, const std::vector<std::string>
     none.out.code = -1;
     return none;
   }
-  return importTelling(s, connection, "db_import_" + name);
+  return importTelling(s, connection, "db_import_" + name, withSelection);
 }
+
+namespace {
 
 // A text column's repeated cells go in as the first of them did: changed
 // texts (a comma, a line end, CP932 bytes) changed again and told at every

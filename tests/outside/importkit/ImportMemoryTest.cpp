@@ -18,13 +18,16 @@
 #include <tuple>
 #include <vector>
 
+#include "OdbcExec.h"
 #include "PluginHarness.h"
+#include "ToldImport.h"
 #include "bench/BenchRun.h"
 #include "bench/MemoryCeiling.h"
 #include "dslib/TestRoot.h"
 #include "outside/importkit/CleanSheet.h"
 #include "outside/importkit/ColumnRules.h"
 #include "outside/importkit/CsvImport.h"
+#include "outside/importkit/DbImport.h"
 #include "outside/importkit/ImportSettings.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -444,5 +447,259 @@ TEST(ImportMemory, EveryRuleOfTheCleaningGivesTheGatheredSheet) {
       ASSERT_EQ(cleanSheet(s, input, 10000000, sheet), 0);
       EXPECT_EQ(firstDifference(*sheet, *want), "");
     }
+  }
+}
+
+// ---------------------------------------------------------------- the database-table import
+
+namespace {
+
+// The sheet as text: its columns (name and type), every row (reals to 17
+// digits) and each text column's list in order.
+std::string dumped(dslib::DataSheet& sheet) {
+  std::string out;
+  for (int c = 0; c < sheet.column_count(); ++c)
+    out += sheet.column_name(c) + ":" + std::to_string(sheet.column_type(c)) + " ";
+  out += "\n";
+  for (int r = 0; r < sheet.row_count(); ++r) {
+    for (int c = 0; c < sheet.column_count(); ++c) {
+      std::string cell;
+      if (sheet.column_type(c) == dslib::kStringColumn) {
+        cell = sheet.string_cell(r, c);
+      } else if (double v = 0; sheet.column_type(c) == dslib::kRealColumn && sheet.get_real_cell(r, c, &v)) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        cell = text;
+      } else if (int32_t n = 0; sheet.get_int_cell(r, c, &n)) {
+        cell = std::to_string(n);
+      }
+      out += (c ? "|" : "") + cell;
+    }
+    out += "\n";
+  }
+  for (int c = 0; c < sheet.column_count(); ++c) {
+    if (sheet.column_type(c) != dslib::kStringColumn) continue;
+    out += sheet.column_name(c) + ":";
+    for (const std::string& t : plugintest::stringList(sheet, c)) out += " " + t;
+    out += "\n";
+  }
+  return out;
+}
+
+// The database-table import's parameter entries for the columns k, v, t
+// and late of a table, with a row choice.
+std::vector<std::string> tableEntries(const std::string& table, const std::vector<std::string>& rules,
+                                      const std::vector<std::string>& choice) {
+  std::vector<std::string> e = choice;
+  e.insert(e.end(), {"USE_REMARKS=NO", "対象列数=4"});
+  const char* names[] = {"k", "v", "t", "late"};
+  for (size_t i = 0; i < 4; ++i) e.push_back("対象列名" + std::to_string(i + 1) + "=" + names[i] + "," + rules[i]);
+  e.insert(e.end(), {"table_name=" + table, "max_memory=100", "input=k,2,v,3,t,1,late,2", "DB接続文字列=DSN=kbxlite"});
+  return e;
+}
+
+}  // namespace
+
+// The database-table import gives the sheet and the notes it gave when it
+// gathered every cell in memory: names, types, every cell, the texts' order
+// and the lines told, under rules with and without statistics, rows dropped,
+// NULLs and empty texts, a chosen range of rows, an empty table, and a number
+// column taken as text late (its numbers before then as their texts, a
+// missing one "NA", and a whole-number column's fraction before then
+// missing).
+TEST(ImportMemory, TheDatabaseTableImportGivesTheSheetOfItsGatheredCells) {
+  testsupport::execOdbc(
+      "kbxlite", "", "",
+      {"CREATE TABLE mix (k INTEGER, v, t, late)", "CREATE TABLE bare (k INTEGER, v, t, late)",
+       "INSERT INTO mix VALUES (1, 1.5, 'a', 1), (2, NULL, 'b', 2.5), (3, 2.5, 'a', NULL), (4, 100, 'a,b', 4), "
+       "(5, 3.5, NULL, 5), (6, 2.5, '', '007'), (7, 1.5, 'a', 7), (8, NULL, 'b', NULL), (9, 4.5, 'c', 'x'), "
+       "(10, 2.5, 'a', 3.25), (11, 2.5, 'a', 3000000000)"});
+  const std::vector<std::string> all{"行選択方法=全件選択"}, second{"行選択方法=先頭から", "件数=5", "オプション=2"},
+      first{"行選択方法=先頭から", "件数=5", "オプション=1"}, last{"行選択方法=先頭から", "件数=3", "オプション=9"};
+  const std::vector<std::string> plain{"整数,なし,,ユーザ指定,0", "実数,なし,,ユーザ指定,-1", "文字列,なし,,ユーザ指定,NA",
+                                       "整数,なし,,ユーザ指定,0"},
+      statistics{"整数,標準偏差,1,中央値,0", "実数,標準偏差,1,平均値,0", "文字列,出現率,20,最頻値,NA", "実数,なし,,平均値,0"},
+      dropping{"整数,平均偏差,1,最小値,0", "実数,なし,,除外,0", "文字列,ユーザ指定,a,最頻値,NA", "実数,平均偏差,1,最大値,0"};
+  struct Case {
+    const char* what;
+    const char* table;
+    std::vector<std::string> rules, choice;
+    const char* sheet;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"no statistic", "mix", plain, all,
+       "k:2 v:3 t:1 late:1 \n"
+       "1|1.5|a|1\n"
+       "2|-1|b|NA\n"
+       "3|2.5|a|NA\n"
+       "4|100|a，b|4\n"
+       "5|3.5|NA|5\n"
+       "6|2.5|NA|007\n"
+       "7|1.5|a|7\n"
+       "8|-1|b|NA\n"
+       "9|4.5|c|x\n"
+       "10|2.5|a|3.25\n"
+       "11|2.5|a|3000000000\n"
+       "t: a b a，b NA c\n"
+       "late: 1 NA 4 5 007 7 x 3.25 3000000000\n",
+       "テーブル「mix」の2行目ほか1か所：NULLを欠損値「-1」として取り込みました。（列「v」、2個）\n"
+       "テーブル「mix」の4行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「t」、1個、例：「a,b」）\n"
+       "テーブル「mix」の5行目：NULLを欠損値「NA」として取り込みました。（列「t」、1個）\n"
+       "テーブル「mix」の6行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。（列「late」、1個、例：「007」）\n"
+       "テーブル「mix」の3行目ほか1か所：NULLを欠損値「0」として取り込みました。（列「late」、2個）\n"},
+      {"statistics", "mix", statistics, all,
+       "k:2 v:3 t:1 late:1 \n"
+       "6|1.5|a|1\n"
+       "6|2.625|a|2.5\n"
+       "3|2.5|a|NA\n"
+       "4|2.625|a|4\n"
+       "5|3.5|a|5\n"
+       "6|2.5|a|007\n"
+       "7|1.5|a|7\n"
+       "8|2.625|a|NA\n"
+       "9|4.5|a|x\n"
+       "6|2.5|a|3.25\n"
+       "6|2.5|a|3000000000\n"
+       "t: a\n"
+       "late: 1 2.5 NA 4 5 007 7 x 3.25 3000000000\n",
+       "テーブル「mix」の2行目ほか1か所：NULLを欠損値「平均値」として取り込みました。（列「v」、2個）\n"
+       "テーブル「mix」の4行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「t」、1個、例：「a,b」）\n"
+       "テーブル「mix」の5行目：NULLを欠損値「最頻値」として取り込みました。（列「t」、1個）\n"
+       "テーブル「mix」の6行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。（列「late」、1個、例：「007」）\n"
+       "テーブル「mix」の3行目ほか1か所：NULLを欠損値「平均値」として取り込みました。（列「late」、2個）\n"},
+      {"rows dropped", "mix", dropping, all,
+       "k:2 v:3 t:1 late:1 \n"
+       "4|1.5|b|1\n"
+       "4|2.5|b|NA\n"
+       "4|100|a，b|4\n"
+       "5|3.5|b|5\n"
+       "6|2.5|b|007\n"
+       "7|1.5|b|7\n"
+       "4|4.5|c|x\n"
+       "4|2.5|b|3.25\n"
+       "4|2.5|b|3000000000\n"
+       "t: b a，b c\n"
+       "late: 1 NA 4 5 007 7 x 3.25 3000000000\n",
+       "テーブル「mix」の2行目ほか1か所：NULLを欠損値「除外」として取り込みました。（列「v」、2個）\n"
+       "テーブル「mix」の4行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「t」、1個、例：「a,b」）\n"
+       "テーブル「mix」の5行目：NULLを欠損値「最頻値」として取り込みました。（列「t」、1個）\n"
+       "テーブル「mix」の6行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。（列「late」、1個、例：「007」）\n"
+       "テーブル「mix」の3行目ほか1か所：NULLを欠損値「最大値」として取り込みました。（列「late」、2個）\n"},
+      {"rows 2 to 6, the last taken as text", "mix", statistics, second,
+       "k:2 v:3 t:1 late:1 \n"
+       "4|2.8333333333333335|b|2.5\n"
+       "3|2.5|a|NA\n"
+       "4|2.8333333333333335|a，b|4\n"
+       "5|3.5|b|5\n"
+       "4|2.5|b|007\n"
+       "t: b a a，b\n"
+       "late: 2.5 NA 4 5 007\n",
+       "テーブル「mix」の2行目：NULLを欠損値「平均値」として取り込みました。（列「v」、1個）\n"
+       "テーブル「mix」の4行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「t」、1個、例：「a,b」）\n"
+       "テーブル「mix」の5行目：NULLを欠損値「最頻値」として取り込みました。（列「t」、1個）\n"
+       "テーブル「mix」の6行目：数として正確に保てない値があるため、列全体を文字列として取り込みました。（列「late」、1個、例：「007」）\n"
+       "テーブル「mix」の3行目：NULLを欠損値「平均値」として取り込みました。（列「late」、1個）\n"},
+      {"rows 1 to 5, none taken as text", "mix", dropping, first,
+       "k:2 v:3 t:1 late:3 \n"
+       "2|1.5|b|4\n"
+       "3|2.5|b|4\n"
+       "4|100|a，b|4\n"
+       "2|3.5|b|4\n"
+       "t: b a，b\n",
+       "テーブル「mix」の2行目：NULLを欠損値「除外」として取り込みました。（列「v」、1個）\n"
+       "テーブル「mix」の4行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「t」、1個、例：「a,b」）\n"
+       "テーブル「mix」の5行目：NULLを欠損値「最頻値」として取り込みました。（列「t」、1個）\n"
+       "テーブル「mix」の3行目：NULLを欠損値「最大値」として取り込みました。（列「late」、1個）\n"},
+      {"rows 1 to 5 without statistics, none taken as text", "mix", plain, first,
+       "k:2 v:3 t:1 late:2 \n"
+       "1|1.5|a|1\n"
+       "2|-1|b|0\n"
+       "3|2.5|a|0\n"
+       "4|100|a，b|4\n"
+       "5|3.5|NA|5\n"
+       "t: a b a，b NA\n",
+       "テーブル「mix」の2行目：NULLを欠損値「-1」として取り込みました。（列「v」、1個）\n"
+       "テーブル「mix」の4行目：値の中のカンマ（,）を全角の「，」にして取り込みました。（列「t」、1個、例：「a,b」）\n"
+       "テーブル「mix」の5行目：NULLを欠損値「NA」として取り込みました。（列「t」、1個）\n"
+       "テーブル「mix」の3行目：NULLを欠損値「0」として取り込みました。（列「late」、1個）\n"},
+      {"rows 9 to 11, a whole number past 32 bits", "mix", plain, last,
+       "k:2 v:3 t:1 late:3 \n"
+       "9|4.5|c|0\n"
+       "10|2.5|a|0\n"
+       "11|2.5|a|3000000000\n"
+       "t: c a\n",
+       ""},
+      {"an empty table", "bare", statistics, all,
+       "k:2 v:3 t:1 late:3 \n"
+       "t:\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToldImport imported =
+        importEntries("mix", tableEntries(c.table, c.rules, c.choice), "DSN=kbxlite", c.choice.size() > 1);
+    ASSERT_EQ(imported.out.code, 0);
+    ASSERT_NE(imported.out.sheet, nullptr);
+    EXPECT_EQ(dumped(*imported.out.sheet), c.sheet);
+    EXPECT_EQ(imported.told, c.told);
+  }
+}
+
+// The database-table import of a SQLite table under rules that need every
+// row (a mean past a deviation, a text's frequency and the most frequent
+// text) keeps its work memory: four times the rows stay within the same
+// ceiling.  (Gathering every cell first took some 34 MB a million rows for
+// these three columns, 150 MB at 4M rows.)  The peak still rises a little
+// with the rows until the sheet's window of rows fills its budget.
+TEST(ImportMemory, TheDatabaseTableImportKeepsTheSameCeilingAtOneAndFourMillionRows) {
+  const double ceiling = benchrun::ceilingMb(kWorkMemoryMb);
+  for (const int rows : {1000000, 4000000}) {
+    testsupport::execOdbc(
+        "kbxlite", "", "",
+        {"DROP TABLE IF EXISTS big", "CREATE TABLE big (id INTEGER, x REAL, label TEXT)",
+         "WITH RECURSIVE c(r) AS (SELECT 0 UNION ALL SELECT r + 1 FROM c WHERE r < " + std::to_string(rows - 1) +
+             ") INSERT INTO big SELECT r, CASE WHEN r % 1000 = 999 THEN NULL WHEN r % 100000 = 5 THEN 1e9 "
+             "ELSE r % 1000 + 0.5 END, CASE WHEN r % 50000 = 3 THEN 'rare' WHEN r % 1001 = 0 THEN NULL "
+             "ELSE 'c' || (r % 7) END FROM c"});
+    const std::string param = plugintest::writeInfoFile(
+        "big.ifo", "DatabaseImport",
+        {"行選択方法=全件選択", "USE_REMARKS=NO", "対象列数=3", "対象列名1=id,整数,なし,,ユーザ指定,0",
+         "対象列名2=x,実数,標準偏差,3,平均値,0", "対象列名3=label,文字列,出現率,1,最頻値,NA", "table_name=big",
+         "max_memory=" + std::to_string(kWorkMemoryMb), "input=id,2,x,3,label,1", "DB接続文字列=DSN=kbxlite"});
+    const ChildRun run = inChild("table" + std::to_string(rows), [&]() -> std::vector<ChildRun> {
+      ImportSettings s;
+      if (readSettings(param, s) != 0) return {{-1, "the parameter file cannot be read"}};
+      benchrun::resetPeakMemory();
+      DbImportOutcome out = importTable(s, "DSN=kbxlite", false, int64_t{kWorkMemoryMb} << 20, nullptr);
+      const double peak = benchrun::peakMemoryMb();
+      if (out.code != 0 || !out.sheet) return {{peak, "the import failed (" + std::to_string(out.code) + ")"}};
+      dslib::DataSheet& sheet = *out.sheet;
+      if (sheet.row_count() != rows) return {{peak, "the sheet has " + std::to_string(sheet.row_count()) + " rows"}};
+      double sum = 0;
+      int64_t kept = 0;
+      for (int r = 0; r < rows; ++r)
+        if (r % 1000 != 999 && r % 100000 != 5) sum += r % 1000 + 0.5, ++kept;
+      const double mean = sum / static_cast<double>(kept);
+      sheet.reopen();
+      std::string fault;
+      for (int r = 0; r < rows && fault.empty(); r += 997) {
+        int32_t id = -1;
+        double x = 0;
+        const double want = r % 1000 == 999 || r % 100000 == 5 ? mean : r % 1000 + 0.5;
+        const bool labelled = r % 1001 != 0 && r % 50000 != 3;
+        if (!sheet.get_int_cell(r, 0, &id) || !sheet.get_real_cell(r, 1, &x) || id != r || x != want ||
+            (labelled && sheet.string_cell(r, 2) != "c" + std::to_string(r % 7)))
+          fault = "row " + std::to_string(r) + " differs";
+      }
+      out.sheet.reset();  // its row store's files go with it
+      return {{peak, fault}};
+    }).front();
+    testsupport::execOdbc("kbxlite", "", "", {"DROP TABLE big"});
+    EXPECT_EQ(run.fault, "") << rows << " rows";
+    EXPECT_GT(run.peakMb, 0) << rows << " rows";
+    EXPECT_LE(run.peakMb, ceiling) << rows << " rows: the import's peak above the work memory of " << kWorkMemoryMb
+                                   << " MB and its allowance";
+    std::printf("%d rows: the database-table import's peak %.1f MB (ceiling %.0f MB)\n", rows, run.peakMb, ceiling);
   }
 }
