@@ -7,12 +7,15 @@
 // sqlite3 shell writes the same table as CSV (`sqlite3 -csv -header DB
 // "SELECT * FROM t"`); best of three of each, in turns.  The data-sheet file
 // is then read back and checked cell by cell against the CSV; a difference,
-// or ours slower, fails the run.
+// ours slower, or ours' peak above its ceiling (bench/MemoryCeiling.h: the
+// highest of the runs, above what the process held before each) fails the
+// run.
 #include <cstdio>
 #include <string>
 
 #include "bench/BenchRun.h"
 #include "bench/Installed.h"
+#include "bench/MemoryCeiling.h"
 #include "bench/TableCheck.h"
 
 namespace {
@@ -56,7 +59,7 @@ int main(int, char** argv) {
   const std::string result = dir + "/temp/runDllResult.txt", stop = dir + "/temp/stop.txt",
                     statusFile = dir + "/temp/status.txt";
   std::ofstream(stop) << "0";
-  double ownSec = 1e30, shellSec = 1e30;
+  double ownSec = 1e30, shellSec = 1e30, peakMb = 0;
   bool written = true, dumped = true;
   int rows = 0, runResult = 0;
   for (int run = 0; run < 3 && written && dumped; ++run) {
@@ -64,11 +67,13 @@ int main(int, char** argv) {
     int16_t intArgs[4] = {-1, 0, 0, 0};
     double dblArgs[4] = {};
     intptr_t handles[4] = {0, 0, 0, 0};
+    benchrun::resetPeakMemory();
     const auto t0 = Clock::now();
     fn(intArgs, dblArgs, handles, params.c_str(), "DSN=kbxbench", &status);
     auto* sheet = reinterpret_cast<dslib::DataSheet*>(handles[0]);
     written = status.result == 0 && sheet && sheet->write_to_binary_file(qdt);
     ownSec = std::min(ownSec, benchrun::seconds(t0));
+    peakMb = std::max(peakMb, benchrun::peakMemoryMb());
     rows = sheet ? sheet->row_count() : 0;
     runResult = status.result;
     delete sheet;
@@ -90,7 +95,8 @@ int main(int, char** argv) {
   std::printf("%d rows, 3 columns, every cell the same (number sum %.17g): ODBC into qdt %.3f s, sqlite3 to CSV %.3f s\n",
               kRows, sum, ownSec, shellSec);
   std::printf("BENCH db-table-import %.0f rows/s vs sqlite3-csv %.0f rows/s (%s)\n", kRows / ownSec, kRows / shellSec,
-              benchrun::workMemoryNote(workMb).c_str());
+              benchrun::oursNote(workMb, peakMb).c_str());
+  if (!benchrun::peakWithin("db-table-import", peakMb, workMb)) return 1;
   if (ownSec > shellSec) return std::printf("behind the anchor\n"), 1;
   return 0;
 }
