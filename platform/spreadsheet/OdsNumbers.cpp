@@ -66,24 +66,42 @@ bool findMember(std::string_view zip, std::string_view name, Member& m) {
   return false;
 }
 
-// The value of the attribute `name` of the element text `tag` ("<a b="c">"),
-// or none.
-std::optional<std::string_view> attribute(std::string_view tag, std::string_view name) {
-  size_t at = tag.find_first_of(" \t\r\n");
-  while (at != std::string_view::npos && at < tag.size()) {
-    at = tag.find_first_not_of(" \t\r\n", at);
-    if (at == std::string_view::npos) return std::nullopt;
-    const size_t eq = tag.find('=', at);
-    if (eq == std::string_view::npos || eq + 1 >= tag.size()) return std::nullopt;
-    const std::string_view key = tag.substr(at, tag.find_last_not_of(" \t\r\n", eq - 1) + 1 - at);
-    const size_t open = tag.find_first_not_of(" \t\r\n", eq + 1);
-    if (open == std::string_view::npos || (tag[open] != '"' && tag[open] != '\'')) return std::nullopt;
-    const size_t close = tag.find(tag[open], open + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    if (key == name) return tag.substr(open + 1, close - open - 1);
+bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Calls see(name, value) for each attribute of the element text `tag`
+// ("<a b="c">") in order; false when the text is no element's or see says
+// false.
+template <typename See>
+bool attributes(std::string_view tag, See see) {
+  size_t at = 1;
+  while (at < tag.size() && !space(tag[at]) && tag[at] != '/' && tag[at] != '>') ++at;
+  while (at < tag.size()) {
+    while (at < tag.size() && space(tag[at])) ++at;
+    if (at < tag.size() && (tag[at] == '/' || tag[at] == '>')) return true;
+    const size_t start = at;
+    while (at < tag.size() && tag[at] != '=' && !space(tag[at])) ++at;
+    const std::string_view key = tag.substr(start, at - start);
+    while (at < tag.size() && space(tag[at])) ++at;
+    if (at >= tag.size() || tag[at] != '=') return false;
+    ++at;
+    while (at < tag.size() && space(tag[at])) ++at;
+    if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\'')) return false;
+    const size_t close = tag.find(tag[at], at + 1);
+    if (close == std::string_view::npos) return false;
+    if (!see(key, tag.substr(at + 1, close - at - 1))) return false;
     at = close + 1;
   }
-  return std::nullopt;
+  return true;
+}
+
+// The value of the attribute `name` of the element text `tag`, or none.
+std::optional<std::string_view> attribute(std::string_view tag, std::string_view name) {
+  std::optional<std::string_view> found;
+  attributes(tag, [&](std::string_view key, std::string_view text) {
+    if (key == name) found = text;
+    return !found;
+  });
+  return found;
 }
 
 bool wholeNumber(std::string_view text, int64_t& n) {
@@ -105,6 +123,17 @@ class CellScan {
       if (open == std::string::npos) {
         pos = pending_.size();
         break;
+      }
+      // Only the table's elements count; no attribute holds a '<', so
+      // another element ends before the next '<'.
+      const std::string_view head = std::string_view(pending_).substr(open, 8);
+      if (head.size() < 8) {
+        pos = open;
+        break;
+      }
+      if (!head.starts_with("<table:") && !head.starts_with("</table:")) {
+        pos = open + 1;
+        continue;
       }
       const size_t close = tagEnd(open);
       if (close == std::string::npos) {
@@ -133,22 +162,22 @@ class CellScan {
       const size_t end = t.find("-->", open + 4);
       return end == std::string::npos ? end : end + 2;
     }
-    char quote = 0;
-    for (size_t i = open + 1; i < t.size(); ++i) {
-      const char c = t[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        return i;
-      }
+    // The first '>' that no quoted value holds.
+    for (size_t i = open + 1;;) {
+      const size_t end = t.find('>', i);
+      if (end == std::string::npos) return end;
+      const std::string_view part = t.substr(i, end - i);
+      const size_t quote = std::min(part.find('"'), part.find('\''));
+      if (quote == std::string_view::npos) return end;
+      const size_t close = t.find(part[quote], i + quote + 1);
+      if (close == std::string::npos) return close;
+      i = close + 1;
     }
-    return std::string::npos;
   }
 
   void element(std::string_view tag) {
-    const size_t nameEnd = tag.find_first_of(" \t\r\n/>", 2);
+    size_t nameEnd = 2;
+    while (nameEnd < tag.size() && !space(tag[nameEnd]) && tag[nameEnd] != '/' && tag[nameEnd] != '>') ++nameEnd;
     const std::string_view name = tag.substr(1, nameEnd - 1);
     const bool empty = tag.size() >= 2 && tag[tag.size() - 2] == '/';
     if (name == "table:table") {
@@ -175,13 +204,20 @@ class CellScan {
     } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
       if (!inRow_) return fail();
       int64_t repeat = 1;
-      if (const auto n = attribute(tag, "table:number-columns-repeated"); n && !wholeNumber(*n, repeat)) return fail();
       Span span{col_, false, 0};
-      if (attribute(tag, "office:value-type") == std::string_view("float"))
-        if (const auto v = attribute(tag, "office:value")) {
-          const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), span.value);
-          span.plain = ec == std::errc() && end == v->data() + v->size();
-        }
+      bool number = false;
+      std::string_view value;
+      const bool read = attributes(tag, [&](std::string_view key, std::string_view text) {
+        if (key == "table:number-columns-repeated") return wholeNumber(text, repeat);
+        if (key == "office:value-type") number = text == "float";
+        else if (key == "office:value") value = text;
+        return true;
+      });
+      if (!read) return fail();
+      if (number && !value.empty()) {
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), span.value);
+        span.plain = ec == std::errc() && end == value.data() + value.size();
+      }
       spans_.push_back(span);
       col_ += repeat;
       if (col_ > kMaxCols) return fail();
@@ -256,8 +292,18 @@ bool unpack(std::string_view zip, const Member& m, CellScan& scan) {
 
 std::optional<std::vector<double>> odsStoredNumbers(const std::string& path, const std::vector<NumberCell>& cells) {
   std::ifstream in(path, std::ios::binary);
-  std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) return std::nullopt;
+  return odsZipNumbers(zip, cells);
+}
+
+std::optional<std::vector<double>> odsContentNumbers(std::string_view content, const std::vector<NumberCell>& cells) {
+  CellScan scan(cells);
+  if (!scan.feed(content)) return std::nullopt;
+  return scan.result();
+}
+
+std::optional<std::vector<double>> odsZipNumbers(std::string_view zip, const std::vector<NumberCell>& cells) {
   Member member;
   if (!findMember(zip, "content.xml", member)) return std::nullopt;
   CellScan scan(cells);

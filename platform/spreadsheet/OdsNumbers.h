@@ -9,6 +9,7 @@
 // the file.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace spreadsheet {
@@ -26,5 +27,8 @@ struct NumberCell {
 // or a cell of `cells` holds no plain number there (a date, a time, a truth
 // value, a text, nothing): Calc's own opening of the file tells those.
 std::optional<std::vector<double>> odsStoredNumbers(const std::string& path, const std::vector<NumberCell>& cells);
+// The same of the file's bytes, and of its content.xml's text alone.
+std::optional<std::vector<double>> odsZipNumbers(std::string_view zip, const std::vector<NumberCell>& cells);
+std::optional<std::vector<double>> odsContentNumbers(std::string_view content, const std::vector<NumberCell>& cells);
 
 }  // namespace spreadsheet
