@@ -13,10 +13,12 @@
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <bit>
 #include <cstdint>
 #include <tuple>
 
+#include "platform/TextCase.h"
 #include "platform/spreadsheet/CalcCsv.h"
 
 namespace spreadsheet {
@@ -90,6 +92,17 @@ std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreads
   std::vector<ChangedCell> out;
   if (before.empty()) return out;
   const auto sheets = bookSheets(doc);
+  if (platform::lowerAscii(std::filesystem::path(path).extension().string()) == ".ods")
+    if (const auto stored = odsStoredNumbers(path, before)) {
+      std::vector<std::string> names;
+      for (sal_Int32 s = 0; s < sheets->getCount(); ++s) names.push_back(nameOfSheet(bookSheetAt(sheets, s)));
+      for (size_t i = 0; i < before.size(); ++i) {
+        const NumberCell& n = before[i];
+        if (std::bit_cast<uint64_t>((*stored)[i]) != std::bit_cast<uint64_t>(n.value))
+          out.push_back({names[static_cast<size_t>(n.sheet)], cellName(n.row + 1, n.col + 1), n.value, (*stored)[i]});
+      }
+      return out;
+    }
   Reference<css::frame::XComponentLoader> loader(desktop(), UNO_QUERY_THROW);
   css::uno::Sequence<css::beans::PropertyValue> args(3);
   args.getArray()[0] = loadArgument("Hidden", Any(true));

@@ -3,23 +3,19 @@
 // value (internal: included by the library's .cpp files only).  The .xls
 // form's changes follow its rule (XlsNumbers.h); the other forms' (.xlsx and
 // .ods keep 15 significant digits and sometimes fewer, and do not keep -0)
-// are found by opening the saved file again and comparing every number.
+// are found by comparing every number with the saved file's: an .ods file's
+// read from the file itself (OdsNumbers.h), where it can be, else the file
+// opened again in Calc.
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 
 #include <string>
 #include <vector>
 
+#include "platform/spreadsheet/OdsNumbers.h"
 #include "platform/spreadsheet/Uno.h"
 #include "platform/spreadsheet/XlsNumbers.h"
 
 namespace spreadsheet {
-
-// A cell that holds a number as such (dates too): a formula's result is no
-// value of the file.  row and col from 0.
-struct NumberCell {
-  int sheet, row, col;
-  double value;
-};
 
 // Every sheet's number cells, sheet by sheet in order, each sheet's cells
 // row by row.
@@ -30,8 +26,9 @@ std::vector<NumberCell> numberCells(const uno::Reference<uno::css::sheet::XSprea
 std::vector<ChangedCell> xlsChangedCells(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc);
 
 // The cells of `before` (the numbers of `doc` when it was saved) that the
-// file `path` gives back as another number (bits compared), opened again in
-// Calc hidden, as a new book and with no macro run.
+// file `path` gives back as another number (bits compared): an .ods file's
+// numbers read from the file where odsStoredNumbers can, else the file
+// opened again in Calc hidden, as a new book and with no macro run.
 std::vector<ChangedCell> changedInSavedFile(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
                                             const std::vector<NumberCell>& before, const std::string& path);
 

@@ -1,0 +1,34 @@
+#pragma once
+// The numbers an .ods file that Calc wrote holds, read from the file itself
+// without Calc (internal: included by the library's .cpp files only).  Calc
+// writes a number cell's value as a decimal text (15 significant digits,
+// sometimes fewer) into the file's content.xml and reads it back as the
+// nearest double; the reading here does the same, so the value it gives is
+// the one the file opened in Calc gives (the tests hold it to that on
+// thousands of random reals), at a fraction of the time Calc takes to open
+// the file.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spreadsheet {
+
+// A cell that holds a number as such (dates too): a formula's result is no
+// value of the file.  sheet, row and col from 0.
+struct NumberCell {
+  int sheet, row, col;
+  double value;
+};
+
+// The values the file `path` holds for `cells` (in the order sheet, row,
+// column, as numberCells gives them), one for each; none when the file
+// cannot be read so (not a zip with a content.xml, an element out of place)
+// or a cell of `cells` holds no plain number there (a date, a time, a truth
+// value, a text, nothing): Calc's own opening of the file tells those.
+std::optional<std::vector<double>> odsStoredNumbers(const std::string& path, const std::vector<NumberCell>& cells);
+// The same of the file's bytes, and of its content.xml's text alone.
+std::optional<std::vector<double>> odsZipNumbers(std::string_view zip, const std::vector<NumberCell>& cells);
+std::optional<std::vector<double>> odsContentNumbers(std::string_view content, const std::vector<NumberCell>& cells);
+
+}  // namespace spreadsheet

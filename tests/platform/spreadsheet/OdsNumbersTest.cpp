@@ -1,0 +1,145 @@
+// The numbers of an .ods file read from the file itself are the ones Calc's
+// opening of the file gives, cell for cell, and a file or cell the reading
+// cannot vouch for gives none (Calc's opening then tells).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/RealText.h"
+#include "platform/automation/Variant.h"
+#include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/OdsNumbers.h"
+#include "tests/support/CalcTestEnvironment.h"
+#include "tests/support/RoundTripDoubles.h"
+#include "tests/support/SpreadsheetReals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using automation::Variant;
+using automation::VarType;
+using spreadsheet::CalcBook;
+using spreadsheet::NumberCell;
+
+const auto* const env = ::testing::AddGlobalTestEnvironment(new calctest::CalcEnvironment);
+
+std::string scratch(const std::string& name) {
+  fs::create_directories("out");
+  const std::string path = fs::absolute("out/" + name).string();
+  fs::remove(path);
+  return path;
+}
+
+// Random reals of every kind a table brings (spreadsheetReals), the link's
+// own kinds (halves, sevenths, whole numbers), and decimals of 12 to 17
+// digits at every scale, which the file writes with 15 digits or fewer.
+std::vector<double> manyReals() {
+  std::vector<double> v = testsupport::spreadsheetReals(30000);
+  std::mt19937_64 random(160);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> scale(-40, 40), digits(12, 17);
+  for (int i = 1; i <= 20000; ++i) {
+    v.push_back(i / 7.0);
+    v.push_back(i * 0.5);
+    v.push_back(static_cast<double>(i % 97));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", digits(random) - 1, (unit(random) - 0.5) * std::pow(10.0, scale(random)));
+    v.push_back(std::strtod(text, nullptr));
+  }
+  return v;
+}
+
+// The cells of a sheet written from `values`, `cols` to a row, as numberCells
+// would give them (sheet `sheet`, rows from `firstRow`).
+std::vector<NumberCell> cellsOf(const std::vector<double>& values, int cols, int sheet, int firstRow) {
+  std::vector<NumberCell> cells;
+  for (size_t i = 0; i < values.size(); ++i)
+    cells.push_back({sheet, firstRow + static_cast<int>(i) / cols, static_cast<int>(i) % cols, values[i]});
+  return cells;
+}
+
+std::vector<spreadsheet::CellWrite> writesOf(const std::vector<NumberCell>& cells) {
+  std::vector<spreadsheet::CellWrite> writes;
+  for (const NumberCell& c : cells) writes.push_back({c.row + 1, c.col + 1, Variant(c.value)});
+  return writes;
+}
+
+// Tens of thousands of reals on two sheets, with rows and cells the file
+// writes once for many (the same row again and again, the same value across
+// a row) and empty rows between: every value read from the saved file is
+// the bits Calc's opening of the file gives.
+TEST(OdsNumbers, TheFilesNumbersAreThoseCalcOpensItWith) {
+  constexpr int kCols = 10;
+  std::vector<NumberCell> first = cellsOf(manyReals(), kCols, 0, 0);
+  const int below = first.back().row + 5;
+  std::vector<NumberCell> repeated;
+  for (int r = 0; r < 30; ++r)
+    for (int c = 0; c < kCols; ++c) repeated.push_back({0, below + r, c, c < 6 ? 0.1 + 0.2 : 1.0 / 3.0});
+  std::vector<NumberCell> second = cellsOf({2.5, 1e-9 / 7.0, -0.0, 6.02214076e23, 1.0 / 3.0}, 2, 1, 3);
+
+  auto book = CalcBook::create(false);
+  book->write(*book->sheet(0), writesOf(first));
+  book->write(*book->sheet(0), writesOf(repeated));
+  book->write(*book->insertSheet(1, "Other"), writesOf(second));
+  const std::string ods = scratch("numbers.ods");
+  book->saveCopyAs(ods);
+  book->close();
+
+  std::vector<NumberCell> all = first;
+  all.insert(all.end(), repeated.begin(), repeated.end());
+  all.insert(all.end(), second.begin(), second.end());
+  const auto stored = spreadsheet::odsStoredNumbers(ods, all);
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_EQ(stored->size(), all.size());
+
+  // Calc's opening of the file, each sheet's block read at once.
+  auto again = CalcBook::open(ods, false);
+  const int firstRows = repeated.back().row + 1;
+  const std::vector<Variant> sheets[] = {again->sheet(0)->values(1, 1, firstRows, kCols),
+                                         again->sheet(1)->values(1, 1, second.back().row + 1, kCols)};
+  size_t changed = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const NumberCell& c = all[i];
+    const Variant& cell = sheets[c.sheet][static_cast<size_t>(c.row) * kCols + static_cast<size_t>(c.col)];
+    ASSERT_EQ(cell.type(), VarType::Double) << c.sheet << " " << c.row << " " << c.col;
+    EXPECT_TRUE(testsupport::sameBits((*stored)[i], cell.toDouble()))
+        << platform::realText(c.value) << ": the file read as " << platform::realText((*stored)[i]) << ", Calc as "
+        << platform::realText(cell.toDouble());
+    changed += !testsupport::sameBits(c.value, cell.toDouble());
+  }
+  again->close();
+  // The form changes many of them: the reading is held to real changes.
+  EXPECT_GT(changed, all.size() / 10);
+}
+
+// A cell that holds no plain number in the file (a date, a text, nothing),
+// a cell beyond the file's sheets, and a file that is no zip with a
+// content.xml, or a cut one, give none.
+TEST(OdsNumbers, WhatTheFileCannotVouchForGivesNone) {
+  auto book = CalcBook::create(false);
+  book->write(*book->sheet(0), {{1, 1, Variant(0.5)}, {1, 2, Variant("text")}, {2, 1, Variant("=DATE(2020,1,2)")}});
+  const std::string ods = scratch("kinds.ods");
+  book->saveCopyAs(ods);
+  book->close();
+  EXPECT_TRUE(spreadsheet::odsStoredNumbers(ods, {{0, 0, 0, 0.5}}).has_value());
+  for (const NumberCell& cell : std::vector<NumberCell>{{0, 0, 1, 1}, {0, 1, 0, 1}, {0, 7, 3, 1}, {1, 0, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(cell.sheet) + " " + std::to_string(cell.row) + " " + std::to_string(cell.col));
+    EXPECT_FALSE(spreadsheet::odsStoredNumbers(ods, {{0, 0, 0, 0.5}, cell}).has_value());
+  }
+
+  std::ifstream in(ods, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string cut = scratch("cut.ods"), text = scratch("text.ods");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  std::ofstream(text, std::ios::binary) << "0.5\n";
+  for (const std::string& path : {cut, text, scratch("none.ods")}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(spreadsheet::odsStoredNumbers(path, {{0, 0, 0, 0.5}}).has_value());
+  }
+}
+
+}  // namespace
