@@ -438,6 +438,7 @@ bool walkKeys(const std::vector<Source*>& sources, const KeyCoder& coder, const 
   std::vector<bool> live(n);
   for (size_t i = 0; i < n; ++i) live[i] = sources[i]->next();
   std::vector<uint64_t> key(words);
+  std::vector<int> pick(n);
   for (;;) {
     int lowest = -1;
     for (size_t i = 0; i < n; ++i)
@@ -458,7 +459,7 @@ bool walkKeys(const std::vector<Source*>& sources, const KeyCoder& coder, const 
       everywhere = everywhere && groupRows[i] > 0;
     }
     if (everywhere) {
-      std::vector<int> pick(n, 0);
+      std::fill(pick.begin(), pick.end(), 0);
       for (bool more = true; more;) {
         if (!emit(pick)) return false;
         more = false;
@@ -471,13 +472,42 @@ bool walkKeys(const std::vector<Source*>& sources, const KeyCoder& coder, const 
     } else {
       for (size_t i = 0; i < n; ++i) {
         if (groupRows[i] == 0 || !keepUnmatched[i]) continue;
-        std::vector<int> pick(n, -1);
+        std::fill(pick.begin(), pick.end(), -1);
         for (int r = 0; r < groupRows[i]; ++r) {
           pick[i] = r;
           if (!emit(pick)) return false;
         }
       }
     }
+  }
+}
+
+// How many rows walkKeys gives for the sources, from their keys alone: a
+// key's pairings when every source has it, else the rows of the sources that
+// keep their unmatched rows.
+template <class Source>
+int64_t keyRowCount(const std::vector<Source*>& sources, const KeyCoder& coder, const std::vector<bool>& keepUnmatched) {
+  const size_t n = sources.size();
+  const int words = coder.words();
+  std::vector<bool> live(n);
+  for (size_t i = 0; i < n; ++i) live[i] = sources[i]->next();
+  std::vector<uint64_t> key(words);
+  int64_t rows = 0;
+  for (;;) {
+    int lowest = -1;
+    for (size_t i = 0; i < n; ++i)
+      if (live[i] && (lowest < 0 || coder.compare_keys(sources[i]->key(), sources[lowest]->key()) < 0))
+        lowest = static_cast<int>(i);
+    if (lowest < 0) return rows;
+    std::copy(sources[lowest]->key(), sources[lowest]->key() + words, key.begin());
+    int64_t pairings = 1, alone = 0;
+    for (size_t i = 0; i < n; ++i) {
+      int64_t groupRows = 0;
+      for (; live[i] && coder.compare_keys(sources[i]->key(), key.data()) == 0; live[i] = sources[i]->next()) ++groupRows;
+      pairings *= groupRows;
+      if (keepUnmatched[i]) alone += groupRows;
+    }
+    rows += pairings > 0 ? pairings : alone;
   }
 }
 
@@ -575,21 +605,17 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   std::vector<std::vector<int64_t>> starts(size_t(ranges) + 1, std::vector<int64_t>(n));
   for (int64_t r = 0; r <= ranges; ++r)
     for (size_t i = 0; i < n; ++i) starts[size_t(r)][i] = startOf(i, r);
-  // Walks range r, giving emit(groups, pick) every row it makes; with
-  // `rows` false the rows are not read (the groups hold no cells).
-  auto walkRange = [&](size_t r, bool rows, auto&& emit) {
+  // Range r's cursors; with `rows` false they read no rows.
+  auto cursorsOf = [&](size_t r, bool rows) {
     std::vector<std::unique_ptr<RangeCursor>> cursors;
-    std::vector<RangeCursor*> walking;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
       cursors.push_back(std::make_unique<RangeCursor>(*given[i], keys.coders[i], sources[i]->records(), starts[r][i],
                                                       starts[r + 1][i], rows));
-      walking.push_back(cursors.back().get());
-    }
-    std::vector<std::vector<char>> groups(n);
-    std::vector<int> groupRows(n);
-    bool walked = walkKeys(walking, coder, request.keepUnmatched, widths, groups, groupRows,
-                           [&](const std::vector<int>& pick) { return emit(groups, pick); });
-    for (const auto& c : cursors) walked = walked && !c->failed();
+    return cursors;
+  };
+  auto walking = [](const std::vector<std::unique_ptr<RangeCursor>>& cursors) {
+    std::vector<RangeCursor*> walked;
+    for (const auto& c : cursors) walked.push_back(c.get());
     return walked;
   };
   std::vector<int64_t> counts(static_cast<size_t>(perRound));
@@ -600,14 +626,20 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   auto make = [&](int64_t first, int from, int to) {
     platform::forEachRowBlockOn(threads, to - from, [&](int b, int, int) {
       const size_t at = size_t(from + b);
+      const auto cursors = cursorsOf(size_t(first) + at, true);
+      std::vector<std::vector<char>> groups(n);
+      std::vector<int> groupRows(n);
       int64_t made = 0;
-      walked[at] = walkRange(size_t(first) + at, true, [&](const std::vector<std::vector<char>>& groups,
-                                                            const std::vector<int>& pick) {
-        if (made >= counts[at]) return false;
-        numberRow(given, request, layout, offsets, outOffsets, widths, groups, pick, into[at] + made * width);
-        ++made;
-        return true;
-      }) && made == counts[at];
+      bool ok = walkKeys(walking(cursors), coder, request.keepUnmatched, widths, groups, groupRows,
+                         [&](const std::vector<int>& pick) {
+                           if (made >= counts[at]) return false;
+                           numberRow(given, request, layout, offsets, outOffsets, widths, groups, pick,
+                                     into[at] + made * width);
+                           ++made;
+                           return true;
+                         });
+      for (const auto& c : cursors) ok = ok && !c->failed();
+      walked[at] = ok && made == counts[at];
     }, 1);
     for (int b = from; b < to; ++b)
       if (!walked[size_t(b)]) return false;
@@ -617,15 +649,10 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   for (int64_t first = 0; first < ranges; first += perRound) {
     const int count = static_cast<int>(std::min<int64_t>(perRound, ranges - first));
     platform::forEachRowBlockOn(threads, count, [&](int b, int, int) {
-      int64_t rows = 0;
-      walked[size_t(b)] = walkRange(size_t(first + b), false, [&](const auto&, const auto&) { return ++rows, true; });
-      counts[size_t(b)] = rows;
+      counts[size_t(b)] = keyRowCount(walking(cursorsOf(size_t(first + b), false)), coder, request.keepUnmatched);
     }, 1);
     int64_t roundRowsMade = 0;
-    for (int b = 0; b < count; ++b) {
-      if (!walked[size_t(b)]) return false;
-      roundRowsMade += counts[size_t(b)];
-    }
+    for (int b = 0; b < count; ++b) roundRowsMade += counts[size_t(b)];
     if (char* room = out.append_space(roundRowsMade)) {
       for (int b = 0; b < count; ++b) {
         into[size_t(b)] = room;
