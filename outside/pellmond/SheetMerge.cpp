@@ -424,6 +424,16 @@ class RangeCursor {
   bool failed_ = false;
 };
 
+// The live source whose key is the lowest, -1 when none is live.
+template <class Source>
+int lowestKey(const std::vector<Source*>& sources, const std::vector<bool>& live, const KeyCoder& coder) {
+  int lowest = -1;
+  for (size_t i = 0; i < sources.size(); ++i)
+    if (live[i] && (lowest < 0 || coder.compare_keys(sources[i]->key(), sources[lowest]->key()) < 0))
+      lowest = static_cast<int>(i);
+  return lowest;
+}
+
 // Walks the sources' rows in key order: the rows of one key value in every
 // source are gathered into `groups` (rows of `widths` bytes, `groupRows` of
 // them), then emit(pick) is called with a row number per source (-1 = none)
@@ -440,10 +450,7 @@ bool walkKeys(const std::vector<Source*>& sources, const KeyCoder& coder, const 
   std::vector<uint64_t> key(words);
   std::vector<int> pick(n);
   for (;;) {
-    int lowest = -1;
-    for (size_t i = 0; i < n; ++i)
-      if (live[i] && (lowest < 0 || coder.compare_keys(sources[i]->key(), sources[lowest]->key()) < 0))
-        lowest = static_cast<int>(i);
+    const int lowest = lowestKey(sources, live, coder);
     if (lowest < 0) return true;
     std::copy(sources[lowest]->key(), sources[lowest]->key() + words, key.begin());
     // The group of rows of this key in every input.
@@ -494,10 +501,7 @@ int64_t keyRowCount(const std::vector<Source*>& sources, const KeyCoder& coder, 
   std::vector<uint64_t> key(words);
   int64_t rows = 0;
   for (;;) {
-    int lowest = -1;
-    for (size_t i = 0; i < n; ++i)
-      if (live[i] && (lowest < 0 || coder.compare_keys(sources[i]->key(), sources[lowest]->key()) < 0))
-        lowest = static_cast<int>(i);
+    const int lowest = lowestKey(sources, live, coder);
     if (lowest < 0) return rows;
     std::copy(sources[lowest]->key(), sources[lowest]->key() + words, key.begin());
     int64_t pairings = 1, alone = 0;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,20 @@ std::unique_ptr<DataSheet> keyMerge(DataSheet& a, DataSheet& b, const std::strin
   return pellmond::mergeSheets({&a, &b}, request, nullptr);
 }
 
+// run(threads) on 2 and 8 threads gives the rows of run(1), more than
+// `rows` of them.
+void expectManyThreadsLikeOne(const std::function<std::unique_ptr<DataSheet>(int)>& run, int rows) {
+  auto one = run(1);
+  ASSERT_TRUE(one);
+  ASSERT_GT(one->row_count(), rows);
+  for (int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    auto many = run(threads);
+    ASSERT_TRUE(many);
+    expectSameSheets(*many, *one);
+  }
+}
+
 }  // namespace
 
 TEST(PellmondThreads, SortOnManyThreadsGivesTheOneThreadRows) {
@@ -135,15 +150,7 @@ TEST(PellmondThreads, KeyMergeOnManyThreadsGivesTheOneThreadRows) {
         auto b = tiedRows(150000, 6, int64_t(256) << 20, 70000);
         return keyMerge(*a, *b, unmatched, {0, 1}, texts, int64_t(256) << 20, threads);
       };
-      auto one = run(1);
-      ASSERT_TRUE(one);
-      ASSERT_GT(one->row_count(), 100000);
-      for (int threads : {2, 8}) {
-        SCOPED_TRACE(threads);
-        auto many = run(threads);
-        ASSERT_TRUE(many);
-        expectSameSheets(*many, *one);
-      }
+      expectManyThreadsLikeOne(run, 100000);
     }
 }
 
@@ -156,13 +163,5 @@ TEST(PellmondThreads, KeyMergeWhoseResultOutgrowsItsWindowGivesTheOneThreadRows)
     auto b = tiedRows(150000, 8, int64_t(256) << 20, 100000, 0);
     return keyMerge(*a, *b, "10", {0}, false, int64_t(14) << 20, threads);
   };
-  auto one = run(1);
-  ASSERT_TRUE(one);
-  ASSERT_GT(one->row_count(), 250000);
-  for (int threads : {2, 8}) {
-    SCOPED_TRACE(threads);
-    auto many = run(threads);
-    ASSERT_TRUE(many);
-    expectSameSheets(*many, *one);
-  }
+  expectManyThreadsLikeOne(run, 250000);
 }
