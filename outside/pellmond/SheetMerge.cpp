@@ -129,23 +129,13 @@ class Writer {
     if (ok_) rows_ += count;
     return ok_;
   }
-  // Appends the rows of parts [0, count) in part order, copied on several
-  // threads when the result's window has room for them all.
-  bool add_parts(const std::vector<std::vector<char>>& parts, int count, int threads) {
-    std::vector<int64_t> at(static_cast<size_t>(count) + 1, 0);
-    for (int b = 0; b < count; ++b) at[size_t(b) + 1] = at[size_t(b)] + int64_t(parts[size_t(b)].size());
-    const int64_t rows = at.back() / row_width();
+  // Room for `rows` more rows in the result's window, for threads each
+  // filling rows of their own; null (nothing appended) when the window has
+  // not that room.
+  char* append_space(int64_t rows) {
     char* room = ok_ ? sheet_->append_space(rows) : nullptr;
-    if (!room) {
-      for (int b = 0; b < count; ++b)
-        if (!add_rows(parts[size_t(b)])) return false;
-      return true;
-    }
-    platform::parallelBlocks(count, threads, [&](int b) {
-      std::memcpy(room + at[size_t(b)], parts[size_t(b)].data(), parts[size_t(b)].size());
-    });
-    rows_ += rows;
-    return true;
+    if (room) rows_ += rows;
+    return room;
   }
   int row_width() const { return std::max(sheet_->row_width(), 1); }
   int cell_offset(size_t k) const { return sheet_->cell_offset(static_cast<int>(k)); }
@@ -404,16 +394,18 @@ class SortedRows {
 };
 
 // Rows [at, end) of an input's key records sorted in memory, with their
-// rows read straight from the sheet held in memory: several cursors may read
-// one sheet on several threads at once.
+// rows read straight from the sheet held in memory (or, for counting the
+// pairings only, the keys alone): several cursors may read one sheet on
+// several threads at once.
 class RangeCursor {
  public:
-  RangeCursor(DataSheet& sheet, const KeyCoder& coder, const uint64_t* records, int64_t at, int64_t end)
-      : sheet_(sheet), coder_(coder), records_(records), at_(at), end_(end), row_(std::max(sheet.row_width(), 1)) {}
+  RangeCursor(DataSheet& sheet, const KeyCoder& coder, const uint64_t* records, int64_t at, int64_t end, bool rows)
+      : sheet_(sheet), coder_(coder), records_(records), at_(at), end_(end), row_(std::max(sheet.row_width(), 1)),
+        rows_(rows) {}
   bool next() {
     if (at_ >= end_ || failed_) return false;
     key_ = records_ + at_ * coder_.words();
-    failed_ = !sheet_.read_rows(coder_.tag(key_), 1, row_.data());
+    failed_ = rows_ && !sheet_.read_rows(coder_.tag(key_), 1, row_.data());
     ++at_;
     return !failed_;
   }
@@ -428,8 +420,19 @@ class RangeCursor {
   int64_t at_, end_;
   std::vector<char> row_;
   const uint64_t* key_ = nullptr;
+  bool rows_;
   bool failed_ = false;
 };
+
+// The live source whose key is the lowest, -1 when none is live.
+template <class Source>
+int lowestKey(const std::vector<Source*>& sources, const std::vector<bool>& live, const KeyCoder& coder) {
+  int lowest = -1;
+  for (size_t i = 0; i < sources.size(); ++i)
+    if (live[i] && (lowest < 0 || coder.compare_keys(sources[i]->key(), sources[lowest]->key()) < 0))
+      lowest = static_cast<int>(i);
+  return lowest;
+}
 
 // Walks the sources' rows in key order: the rows of one key value in every
 // source are gathered into `groups` (rows of `widths` bytes, `groupRows` of
@@ -445,11 +448,9 @@ bool walkKeys(const std::vector<Source*>& sources, const KeyCoder& coder, const 
   std::vector<bool> live(n);
   for (size_t i = 0; i < n; ++i) live[i] = sources[i]->next();
   std::vector<uint64_t> key(words);
+  std::vector<int> pick(n);
   for (;;) {
-    int lowest = -1;
-    for (size_t i = 0; i < n; ++i)
-      if (live[i] && (lowest < 0 || coder.compare_keys(sources[i]->key(), sources[lowest]->key()) < 0))
-        lowest = static_cast<int>(i);
+    const int lowest = lowestKey(sources, live, coder);
     if (lowest < 0) return true;
     std::copy(sources[lowest]->key(), sources[lowest]->key() + words, key.begin());
     // The group of rows of this key in every input.
@@ -465,7 +466,7 @@ bool walkKeys(const std::vector<Source*>& sources, const KeyCoder& coder, const 
       everywhere = everywhere && groupRows[i] > 0;
     }
     if (everywhere) {
-      std::vector<int> pick(n, 0);
+      std::fill(pick.begin(), pick.end(), 0);
       for (bool more = true; more;) {
         if (!emit(pick)) return false;
         more = false;
@@ -478,13 +479,39 @@ bool walkKeys(const std::vector<Source*>& sources, const KeyCoder& coder, const 
     } else {
       for (size_t i = 0; i < n; ++i) {
         if (groupRows[i] == 0 || !keepUnmatched[i]) continue;
-        std::vector<int> pick(n, -1);
+        std::fill(pick.begin(), pick.end(), -1);
         for (int r = 0; r < groupRows[i]; ++r) {
           pick[i] = r;
           if (!emit(pick)) return false;
         }
       }
     }
+  }
+}
+
+// How many rows walkKeys gives for the sources, from their keys alone: a
+// key's pairings when every source has it, else the rows of the sources that
+// keep their unmatched rows.
+template <class Source>
+int64_t keyRowCount(const std::vector<Source*>& sources, const KeyCoder& coder, const std::vector<bool>& keepUnmatched) {
+  const size_t n = sources.size();
+  const int words = coder.words();
+  std::vector<bool> live(n);
+  for (size_t i = 0; i < n; ++i) live[i] = sources[i]->next();
+  std::vector<uint64_t> key(words);
+  int64_t rows = 0;
+  for (;;) {
+    const int lowest = lowestKey(sources, live, coder);
+    if (lowest < 0) return rows;
+    std::copy(sources[lowest]->key(), sources[lowest]->key() + words, key.begin());
+    int64_t pairings = 1, alone = 0;
+    for (size_t i = 0; i < n; ++i) {
+      int64_t groupRows = 0;
+      for (; live[i] && coder.compare_keys(sources[i]->key(), key.data()) == 0; live[i] = sources[i]->next()) ++groupRows;
+      pairings *= groupRows;
+      if (keepUnmatched[i]) alone += groupRows;
+    }
+    rows += pairings > 0 ? pairings : alone;
   }
 }
 
@@ -531,11 +558,13 @@ void numberRow(const std::vector<DataSheet*>& given, const MergeRequest& request
 
 // The key walk over inputs sorted in memory, for outputs of numbers only, on
 // several threads: the keys are cut into ranges at the keys of evenly spaced
-// records of the largest input (never inside one key's rows), each range
-// walked on a thread of its own into rows of its own, and the ranges' rows
-// appended in key order, a round of ranges at a time so that the rows held
-// stay within a quarter of the budget.  The same rows as the walk on one
-// thread.
+// records of the largest input (never inside one key's rows), and a round of
+// ranges at a time is walked, a range on a thread of its own.  Each range's
+// rows are first counted on its keys alone, then made straight into the
+// result's window at their place in key order; only when the window has not
+// the room are they made into rows of their own and appended, as many ranges
+// at a time as fit the room the finished sort left (its scratch records).
+// The same rows as the walk on one thread.
 bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& request, const Layout& layout,
                    const MergeKeys& keys, const std::vector<std::unique_ptr<SortedRows>>& sources,
                    const std::vector<int>& widths, int threads, Writer& out) {
@@ -554,9 +583,14 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   // Four ranges a thread in a round, so that a thread the scheduler sets
   // aside holds up no round while the others walk its ranges.
   const int perRound = threads * 4;
-  const int64_t roundRows = std::max<int64_t>(1, request.budgetBytes / 4 / out.row_width());
+  const int width = out.row_width();
+  const int64_t roundRows = std::max<int64_t>(1, request.budgetBytes / 4 / width);
   const int64_t rangeRows =
       std::max<int64_t>(1 << 14, std::min<int64_t>(roundRows / perRound, (total + perRound - 1) / perRound));
+  // Rows of their own, when made, stay within the sort's scratch records,
+  // freed before the walk.
+  const int64_t spareBytes =
+      std::min<int64_t>(request.budgetBytes / 4, total * words * int64_t(sizeof(uint64_t)));
   // Where range r starts in input i: the first record whose key is not below
   // the key of the largest input's record r * rangeRows.
   auto startOf = [&](size_t i, int64_t r) -> int64_t {
@@ -575,34 +609,77 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   std::vector<std::vector<int64_t>> starts(size_t(ranges) + 1, std::vector<int64_t>(n));
   for (int64_t r = 0; r <= ranges; ++r)
     for (size_t i = 0; i < n; ++i) starts[size_t(r)][i] = startOf(i, r);
-  std::vector<std::vector<char>> made(static_cast<size_t>(perRound));
+  // Range r's cursors; with `rows` false they read no rows.
+  auto cursorsOf = [&](size_t r, bool rows) {
+    std::vector<std::unique_ptr<RangeCursor>> cursors;
+    for (size_t i = 0; i < n; ++i)
+      cursors.push_back(std::make_unique<RangeCursor>(*given[i], keys.coders[i], sources[i]->records(), starts[r][i],
+                                                      starts[r + 1][i], rows));
+    return cursors;
+  };
+  auto walking = [](const std::vector<std::unique_ptr<RangeCursor>>& cursors) {
+    std::vector<RangeCursor*> walked;
+    for (const auto& c : cursors) walked.push_back(c.get());
+    return walked;
+  };
+  std::vector<int64_t> counts(static_cast<size_t>(perRound));
+  std::vector<char*> into(static_cast<size_t>(perRound));
   std::vector<uint8_t> walked(static_cast<size_t>(perRound));
+  // Makes ranges [from, to) of the round beginning at range `first` into
+  // into[b], counts[b] rows each.
+  auto make = [&](int64_t first, int from, int to) {
+    platform::forEachRowBlockOn(threads, to - from, [&](int b, int, int) {
+      const size_t at = size_t(from + b);
+      const auto cursors = cursorsOf(size_t(first) + at, true);
+      std::vector<std::vector<char>> groups(n);
+      std::vector<int> groupRows(n);
+      int64_t made = 0;
+      bool ok = walkKeys(walking(cursors), coder, request.keepUnmatched, widths, groups, groupRows,
+                         [&](const std::vector<int>& pick) {
+                           if (made >= counts[at]) return false;
+                           numberRow(given, request, layout, offsets, outOffsets, widths, groups, pick,
+                                     into[at] + made * width);
+                           ++made;
+                           return true;
+                         });
+      for (const auto& c : cursors) ok = ok && !c->failed();
+      walked[at] = ok && made == counts[at];
+    }, 1);
+    for (int b = from; b < to; ++b)
+      if (!walked[size_t(b)]) return false;
+    return true;
+  };
+  std::vector<std::vector<char>> own(static_cast<size_t>(perRound));
   for (int64_t first = 0; first < ranges; first += perRound) {
     const int count = static_cast<int>(std::min<int64_t>(perRound, ranges - first));
     platform::forEachRowBlockOn(threads, count, [&](int b, int, int) {
-      const size_t r = size_t(first + b);
-      std::vector<std::unique_ptr<RangeCursor>> cursors;
-      std::vector<RangeCursor*> walking;
-      for (size_t i = 0; i < n; ++i) {
-        cursors.push_back(std::make_unique<RangeCursor>(*given[i], keys.coders[i], sources[i]->records(),
-                                                        starts[r][i], starts[r + 1][i]));
-        walking.push_back(cursors.back().get());
-      }
-      std::vector<std::vector<char>> groups(n);
-      std::vector<int> groupRows(n);
-      std::vector<char>& rows = made[size_t(b)];
-      rows.clear();
-      const int width = out.row_width();
-      walked[size_t(b)] = walkKeys(walking, coder, request.keepUnmatched, widths, groups, groupRows, [&](const std::vector<int>& pick) {
-        rows.resize(rows.size() + size_t(width));
-        numberRow(given, request, layout, offsets, outOffsets, widths, groups, pick, rows.data() + rows.size() - width);
-        return true;
-      });
-      for (const auto& c : cursors) walked[size_t(b)] = walked[size_t(b)] && !c->failed();
+      counts[size_t(b)] = keyRowCount(walking(cursorsOf(size_t(first + b), false)), coder, request.keepUnmatched);
     }, 1);
-    for (int b = 0; b < count; ++b)
-      if (!walked[size_t(b)]) return false;
-    if (!out.add_parts(made, count, threads)) return false;
+    int64_t roundRowsMade = 0;
+    for (int b = 0; b < count; ++b) roundRowsMade += counts[size_t(b)];
+    if (char* room = out.append_space(roundRowsMade)) {
+      for (int b = 0; b < count; ++b) {
+        into[size_t(b)] = room;
+        room += counts[size_t(b)] * width;
+      }
+      if (!make(first, 0, count)) return false;
+      continue;
+    }
+    for (int from = 0; from < count;) {
+      int to = from + 1;
+      int64_t bytes = counts[size_t(from)] * width;
+      while (to < count && bytes + counts[size_t(to)] * width <= spareBytes) bytes += counts[size_t(to++)] * width;
+      for (int b = from; b < to; ++b) {
+        own[size_t(b)].assign(size_t(counts[size_t(b)] * width), 0);
+        into[size_t(b)] = own[size_t(b)].data();
+      }
+      if (!make(first, from, to)) return false;
+      for (int b = from; b < to; ++b) {
+        if (!out.add_rows(own[size_t(b)])) return false;
+        std::vector<char>().swap(own[size_t(b)]);
+      }
+      from = to;
+    }
   }
   return true;
 }

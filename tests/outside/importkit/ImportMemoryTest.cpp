@@ -3,8 +3,6 @@
 // memory, in a child process at a small work memory, within the ceiling of
 // every table node at 1M and at 4M rows.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -30,6 +28,7 @@
 #include "outside/importkit/DbImport.h"
 #include "outside/importkit/ImportSettings.h"
 #include "plugins/dslib/DataSheet.h"
+#include "tests/support/PeakInChild.h"
 
 using namespace importkit;
 
@@ -58,31 +57,11 @@ std::string bigX(int r) {
 
 ColumnRule ruleOf(const std::string& name, int32_t type, const std::string& text);
 
-struct ChildRun {
-  double peakMb = -1;
-  std::string fault;
-};
+using testsupport::ChildRun;
 
-// work() in a child process: the peaks and faults it gives, or one fault
-// when the child did not end well.
+// work() in a child process, its answers in a file named after `tag`.
 std::vector<ChildRun> inChild(const std::string& tag, const std::function<std::vector<ChildRun>()>& work) {
-  const std::string answer = plugintest::writeFile(tag + ".answer", "");
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::FILE* out = std::fopen(answer.c_str(), "w");
-    if (!out) ::_exit(2);
-    for (const ChildRun& run : work()) std::fprintf(out, "%.3f\n%s\n", run.peakMb, run.fault.c_str());
-    ::_exit(std::fclose(out) == 0 ? 0 : 3);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return {ChildRun{-1, "the child did not end well"}};
-  std::vector<ChildRun> runs;
-  std::ifstream in(answer);
-  for (std::string peak, fault; std::getline(in, peak) && std::getline(in, fault);)
-    runs.push_back({std::strtod(peak.c_str(), nullptr), fault});
-  return runs;
+  return testsupport::runInChild(plugintest::writeFile(tag + ".answer", ""), work);
 }
 
 // The import in a child process: its peak memory during the call, and the

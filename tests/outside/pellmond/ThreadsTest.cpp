@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,39 @@ void expectSameSheets(DataSheet& a, DataSheet& b) {
   }
 }
 
+// The key merge of a and b on `keys` giving k, r, v of a and v of b as v2
+// (and b's text as s2 when `texts`).
+std::unique_ptr<DataSheet> keyMerge(DataSheet& a, DataSheet& b, const std::string& unmatched,
+                                    const std::vector<int>& keys, bool texts, int64_t budget, int threads) {
+  pellmond::MergeRequest request;
+  request.byRows = false;
+  request.keepUnmatched = {unmatched[0] == '1', unmatched[1] == '1'};
+  request.keys = {keys, keys};
+  request.outputColumns = {{0, 1, 3}, {3}};
+  request.outputNames = {{"k", "r", "v"}, {"v2"}};
+  if (texts) {
+    request.outputColumns[1].push_back(2);
+    request.outputNames[1].push_back("s2");
+  }
+  request.budgetBytes = budget;
+  request.threads = threads;
+  return pellmond::mergeSheets({&a, &b}, request, nullptr);
+}
+
+// run(threads) on 2 and 8 threads gives the rows of run(1), more than
+// `rows` of them.
+void expectManyThreadsLikeOne(const std::function<std::unique_ptr<DataSheet>(int)>& run, int rows) {
+  auto one = run(1);
+  ASSERT_TRUE(one);
+  ASSERT_GT(one->row_count(), rows);
+  for (int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    auto many = run(threads);
+    ASSERT_TRUE(many);
+    expectSameSheets(*many, *one);
+  }
+}
+
 }  // namespace
 
 TEST(PellmondThreads, SortOnManyThreadsGivesTheOneThreadRows) {
@@ -114,28 +148,20 @@ TEST(PellmondThreads, KeyMergeOnManyThreadsGivesTheOneThreadRows) {
       auto run = [&](int threads) {
         auto a = tiedRows(200000, 5, int64_t(256) << 20, 60000, 0);
         auto b = tiedRows(150000, 6, int64_t(256) << 20, 70000);
-        pellmond::MergeRequest request;
-        request.byRows = false;
-        request.keepUnmatched = {unmatched[0] == '1', unmatched[1] == '1'};
-        request.keys = {{0, 1}, {0, 1}};
-        request.outputColumns = {{0, 1, 3}, {3}};
-        request.outputNames = {{"k", "r", "v"}, {"v2"}};
-        if (texts) {
-          request.outputColumns[1].push_back(2);
-          request.outputNames[1].push_back("s2");
-        }
-        request.budgetBytes = int64_t(256) << 20;
-        request.threads = threads;
-        return pellmond::mergeSheets({a.get(), b.get()}, request, nullptr);
+        return keyMerge(*a, *b, unmatched, {0, 1}, texts, int64_t(256) << 20, threads);
       };
-      auto one = run(1);
-      ASSERT_TRUE(one);
-      ASSERT_GT(one->row_count(), 100000);
-      for (int threads : {2, 8}) {
-        SCOPED_TRACE(threads);
-        auto many = run(threads);
-        ASSERT_TRUE(many);
-        expectSameSheets(*many, *one);
-      }
+      expectManyThreadsLikeOne(run, 100000);
     }
+}
+
+TEST(PellmondThreads, KeyMergeWhoseResultOutgrowsItsWindowGivesTheOneThreadRows) {
+  // The inputs and their key records fit the budget, the result's many
+  // pairings do not fit what it leaves: past the result's window the
+  // ranges' rows are made a few ranges at a time and appended.
+  auto run = [&](int threads) {
+    auto a = tiedRows(200000, 7, int64_t(256) << 20, 100000, 0);
+    auto b = tiedRows(150000, 8, int64_t(256) << 20, 100000, 0);
+    return keyMerge(*a, *b, "10", {0}, false, int64_t(14) << 20, threads);
+  };
+  expectManyThreadsLikeOne(run, 250000);
 }
