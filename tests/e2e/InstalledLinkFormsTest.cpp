@@ -133,12 +133,15 @@ class InstalledLinkFormsTest : public ::testing::Test {
     automation::call(form, "Click", {acceptButton(form, chooser), -1, -1, "left", 1});
     ASSERT_TRUE(installed::settle(form));
     const std::string grid = window + "/MSFlexGrid1";
-    // The marks of the grid's one row (input, output).
+    // The marks of the grid's one row (input, output); nothing unless the
+    // grid holds one row of two cells, either of which may be empty.
     auto marks = [&] {
-      std::vector<bool> marked;
-      std::istringstream fields(automation::call(form, "Items", {grid}).toString());
-      for (std::string f; std::getline(fields, f, '\t');) marked.push_back(f.find("Ⅹ") != std::string::npos);
-      return marked;
+      const std::string row = automation::call(form, "Items", {grid}).toString();
+      const size_t tab = row.find('\t');
+      if (tab == std::string::npos || row.find_first_of("\t\n", tab + 1) != std::string::npos)
+        return std::vector<bool>{};
+      return std::vector<bool>{row.substr(0, tab).find("Ⅹ") != std::string::npos,
+                               row.substr(tab + 1).find("Ⅹ") != std::string::npos};
     };
     // The form closes the dropped workbook, opens the chosen one and shows
     // its one sheet.
@@ -164,34 +167,14 @@ class InstalledLinkFormsTest : public ::testing::Test {
         << "the link's program still runs after its settings\n" << stateOf(w);
     ASSERT_TRUE(w.settle());
   }
-  // The path of the file chooser's accepting button (開く / Open) among the
-  // buttons of its button box.
-  static std::string acceptButton(const automation::ObjectPtr& form, const std::string& chooser) {
-    std::istringstream lines(automation::call(form, "Describe", {chooser + "/buttonBox"}).toString());
-    int index = 0;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("\tQPushButton\t") == std::string::npos) continue;
-      if (line.find("Open") != std::string::npos || line.find("開く") != std::string::npos) break;
-      ++index;
-    }
-    return chooser + "/buttonBox/QPushButton[" + std::to_string(index) + "]";
-  }
-};
-
-// For each form: the link's run writes the 1,024 reals (those a 15-digit
-// road loses, the edges of the doubles, random ones) into the workbook and
-// saves it.  The saved file gives back some of them rounded; the run's note
-// names exactly those cells, each with the value it now holds, and every
-// other cell holds its value to the bit.
-// Not run yet: after the chooser has opened the chosen workbook, the
-// settings window's sheet grid is found shown but its rows cannot be read
-// (the driver answers that the grid is not visible), so the sheet is never
-// marked; the run and the note below have not been reached on this road.
-TEST_F(InstalledLinkFormsTest, DISABLED_TheLinkNamesTheCellsItsWorkbooksFormChanges) {
-  const std::vector<double> values = testsupport::spreadsheetReals(1000);
-  const fs::path csv = writeReals(values);
-  for (const std::string form : {".xlsx", ".ods"}) {
-    SCOPED_TRACE(form);
+  // The link's run writes the 1,024 reals (those a 15-digit road loses, the
+  // edges of the doubles, random ones) into a workbook of the form and saves
+  // it.  The saved file gives back some of them rounded; the run's note
+  // names exactly those cells, each with the value it now holds, and every
+  // other cell holds its value to the bit.
+  void expectTheNoteNamesTheChangedCells(const std::string& form) {
+    const std::vector<double> values = testsupport::spreadsheetReals(1000);
+    const fs::path csv = writeReals(values);
     const fs::path workbook = makeWorkbook(form);
     ASSERT_TRUE(fs::exists(workbook));
     // The link is made by dropping an .xls workbook of the user's; its
@@ -239,6 +222,31 @@ TEST_F(InstalledLinkFormsTest, DISABLED_TheLinkNamesTheCellsItsWorkbooksFormChan
       if (line.find("形式で保存したため") != std::string::npos) notes.push_back(line);
     EXPECT_EQ(notes, std::vector<std::string>{"SheetBridge: " + spreadsheet::formChangeNote(workbook.string(), changed)});
   }
+  // The path of the file chooser's accepting button (開く / Open) among the
+  // buttons of its button box.
+  static std::string acceptButton(const automation::ObjectPtr& form, const std::string& chooser) {
+    std::istringstream lines(automation::call(form, "Describe", {chooser + "/buttonBox"}).toString());
+    int index = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("\tQPushButton\t") == std::string::npos) continue;
+      if (line.find("Open") != std::string::npos || line.find("開く") != std::string::npos) break;
+      ++index;
+    }
+    return chooser + "/buttonBox/QPushButton[" + std::to_string(index) + "]";
+  }
+};
+
+TEST_F(InstalledLinkFormsTest, TheLinkNamesTheCellsAnXlsxWorkbooksFormChanges) {
+  expectTheNoteNamesTheChangedCells(".xlsx");
+}
+
+// Not run yet: the file chooser does not take an .ods workbook typed in full
+// and picked from its name field's completion list: its accepting button
+// (or Return) empties the name field and leaves the chooser open; the file's
+// name alone gives a box in the chooser.  The run below has not been reached
+// on this road.
+TEST_F(InstalledLinkFormsTest, DISABLED_TheLinkNamesTheCellsAnOdsWorkbooksFormChanges) {
+  expectTheNoteNamesTheChangedCells(".ods");
 }
 
 }  // namespace
