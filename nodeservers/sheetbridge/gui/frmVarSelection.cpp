@@ -257,8 +257,10 @@ void frmVarSelection::cmdBrowser_Click() {
   spec.filter = "Editor (*.xls)|*.xls";
   std::string chosen = platform::chooseFile(spec, this);
   if (chosen.empty()) return;
+  // Another workbook: the one open so far closes first, and its sheets are
+  // no longer offered while it closes and the chosen one opens.
+  showGrid(false);
   Text1->setText(qs(chosen));
-  // Another workbook: the one open so far closes first.
   modExcel::closeWorkbook();
   openXls(chosen, false);
 }
