@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "execution/NodeRun.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "execution/ScriptRun.h"
 #include "model/DataFormatLink.h"
@@ -100,9 +101,14 @@ bool PredictRun::run() {
   // Every model and script reads the data from its file: the server is
   // reconnected between the steps.
   std::error_code ec;
-  if (s_.data && (s_.table.qdtPath.empty() || !fs::exists(s_.table.qdtPath, ec)))
+  if (s_.data && (s_.table.qdtPath.empty() || !fs::exists(s_.table.qdtPath, ec))) {
+    // A data table the disk refused is told by the node, not by the run's
+    // own temp file.
+    int refusal = 0;
     s_.table.qdtPath = s_.data->getDataAsQdtPath(s_.table.qdtPath.empty() ? tempTable() : s_.table.qdtPath,
-                                                 node_ ? node_->getPrjFlow() : nullptr);
+                                                 node_ ? node_->getPrjFlow() : nullptr, node_ ? &refusal : nullptr);
+    if (refusal != 0) return execution::runRefusal::tellRefusedRun(*node_, refusal);
+  }
   std::vector<std::string> answers;
   for (size_t i = 0; i < s_.models.size(); ++i) {
     const auto& m = s_.models[i];

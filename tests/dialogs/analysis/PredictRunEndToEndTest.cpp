@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -219,6 +220,24 @@ TEST_F(PredictRunEndToEnd, DataColumnsFirstAndPredictionOnlyResult) {
   const plugintest::Rows result = table("result", &names);
   EXPECT_EQ(names, (std::vector<std::string>{"kNN4", "SVM5", "kNN4b", "全モデル一致"}));
   for (const auto& row : result) EXPECT_EQ(row[3], row[0] == row[1] && row[1] == row[2] ? "1" : "0");
+}
+
+// A data input held only as a sheet is written to a table of the run's own
+// first; a disk that refuses it fails the run in one line by the node's name
+// and the reason, never by that temp file, and no model runs.
+TEST_F(PredictRunEndToEnd, ADataTableTheDiskRefusesIsToldOnceByTheNode) {
+  const learntest::Table iris = learntest::iris();
+  kNNFrm knnForm;
+  const PredictInput knn = learn(knnForm, iris, "4", "kNN");
+  PredictInput sheetOnly;
+  data.setDataSheetP(server->addSheet(iris.sheet()));
+  sheetOnly.result = &data;
+  server->refuseWrites = ENOSPC;
+  messages.clear();
+  const int runsBefore = server->runs;
+  EXPECT_FALSE(predict({knn, sheetOnly}, Mode::Validate, true));
+  EXPECT_EQ(messages, std::vector<std::string>{node.name + "：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+  EXPECT_EQ(server->runs, runsBefore);
 }
 
 TEST_F(PredictRunEndToEnd, AResultNeverHoldsTwoColumnsOfOneName) {
