@@ -13,6 +13,7 @@
 
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "framework/NodeRunEnd.h"
 #include "model/AddOnActiveX.h"
@@ -398,6 +399,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
   const int outputs = io.m_nOutput;
   Args res{Variant(automation::makeArray(std::vector<int32_t>(outputs + 2, 0)))};
   bool ok = false;
+  int refusal = 0;  // the errno of a result table the disk refused
   if (answeredTrue(automation::tryCall(obj, "getResult", res))) {
     std::vector<int32_t> handles(outputs + 2, 0);
     if (res.positional[0].isArray()) {
@@ -416,7 +418,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
       auto r = std::make_shared<NodeIOData>();
       r->setDataSheetP(handles[j - 1]);
       if (handles[j - 1] != 0) {
-        r->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), flow);
+        if (refusal == 0) r->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), flow, &refusal);
       } else if (!takeFileResult(node, j, *r)) {
         automation::tryCall(obj, "disconnection");
         showMainWindow();
@@ -430,6 +432,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
 
   automation::tryCall(obj, "disconnection");
   showMainWindow();
+  if (refusal != 0) ok = runRefusal::dropRefusedResults(node, refusal);  // while the server holds the sheets
   if (modTransDataFormat::dllRunNode() != serverBefore) connection::disconnectDllRunNode();
   bool answer = ok && (outputs == 0 || node.HasResult());
   // A run made in the object's window (its settings' OK) is told as its end.

@@ -5,6 +5,7 @@
 
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "model/CapType.h"
 #include "model/ModuleDefinitionFiles.h"
@@ -261,10 +262,18 @@ bool runModuleInput(qelNode& node, int16_t& setParFlg) {
   }
   node.setResultFromArray(node.myIoMatchInfo->m_nOutput, r);
   if (node.HasResult()) {
-    for (int j = 1; j <= node.myIoMatchInfo->m_nOutput; ++j) {
+    int refusal = 0;
+    for (int j = 1; j <= node.myIoMatchInfo->m_nOutput && refusal == 0; ++j) {
       auto res = node.getMyResult(j);
       if (res && res->storedQdtPathName().empty() && res->getDataSheetP() != 0)
-        res->getDataAsQdtPath(Module2::getTempFileName(), flow);
+        res->getDataAsQdtPath(Module2::getTempFileName(), flow, &refusal);
+    }
+    if (refusal != 0) {
+      // The sheets are the module's parents' results: the node lets go of
+      // them and keeps none.
+      for (int j = 1; j <= node.myIoMatchInfo->m_nOutput; ++j) node.setMyResult(j, nullptr);
+      redrawMark(node, false);
+      return runRefusal::tellRefusedRun(node, refusal);
     }
   }
   redrawMark(node, node.HasResult());

@@ -6,6 +6,7 @@
 #include "execution/MethodRun.h"
 #include "execution/NodeDialogInterface.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "model/CapType.h"
 #include "model/NodeFlowWindow.h"
@@ -63,8 +64,9 @@ void addOutputResult(qelNode& node, const std::string& name, bool tryChildren) {
   if (tryChildren) node.tryChildrenAutoNodeIOMatch();
 }
 
-// Step 5 on success: the new outputs and their results.
-void takeOutputs(qelNode& node, const DllCallRec& record, const std::vector<std::string>& names) {
+// Step 5 on success: the new outputs and their results.  The errno of a
+// result table the disk refused, else 0.
+int takeOutputs(qelNode& node, const DllCallRec& record, const std::vector<std::string>& names) {
   const bool changed = !sameOutputs(node, names);
   if (changed) {
     clearOutputMatching(node, false);
@@ -77,6 +79,7 @@ void takeOutputs(qelNode& node, const DllCallRec& record, const std::vector<std:
   // The call record's handles, one per output while they last.
   const auto& handles = record.lngArgs;
   const size_t nHandles = std::min(handles.size(), static_cast<size_t>(std::max<int>(0, record.lngLen)));
+  int refusal = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     NodeIOData& r = *results[i];
     const std::string qdt = node.myNodeQdtPathName(names[i]);
@@ -84,12 +87,13 @@ void takeOutputs(qelNode& node, const DllCallRec& record, const std::vector<std:
     const int32_t handle = i < nHandles ? handles[i] : 0;
     if (handle != 0) {
       r.setDataSheetP(handle);
-      if (node.saveResultToQdt) r.getDataAsQdtPath(qdt, node.getPrjFlow());
+      if (node.saveResultToQdt && refusal == 0) r.getDataAsQdtPath(qdt, node.getPrjFlow(), &refusal);
     } else {
       r.setQdtPathName(qdt);
     }
   }
   if (changed) node.tryChildrenAutoNodeIOMatch();
+  return refusal;
 }
 
 }  // namespace
@@ -129,7 +133,8 @@ bool runPredict(qelNode& node, int16_t& setParFlg) {
   bool success = false;
   if (form) {
     success = predict->runSucceeded();
-    if (success) takeOutputs(node, form->callRecord(), predict->outputNames());
+    const int refusal = success ? takeOutputs(node, form->callRecord(), predict->outputNames()) : 0;
+    if (refusal != 0) success = runRefusal::dropRefusedResults(node, refusal);
   }
   if (NodeFlowWindow* flow = node.getPrjFlow()) flow->HasResult(node.key(), node.HasResult(), node.memoN());
   release(form);

@@ -1,8 +1,11 @@
 #include "execution/RunRefusal.h"
 
 #include "framework/RunFailure.h"
+#include "model/DataFormatLink.h"
+#include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
+#include "model/qelNodeIOMatchInfo.h"
 #include "platform/FailureLog.h"
 #include "platform/FileWrite.h"
 #include "system/RunResult.h"
@@ -26,6 +29,15 @@ bool tellRefusedRun(qelNode& node, int refusal, const std::string& detail) {
                           ")。");
   node.clearParentResultIfNeed();
   return false;
+}
+
+bool dropRefusedResults(qelNode& node, int refusal) {
+  for (int j = 1; j <= node.myIoMatchInfo->m_nOutput; ++j) {
+    if (auto r = node.getMyResult(j))
+      if (const int32_t handle = r->getDataSheetP()) modTransDataFormat::deleteDataSheet(handle);
+    node.setMyResult(j, nullptr);
+  }
+  return tellRefusedRun(node, refusal);
 }
 
 }  // namespace execution::runRefusal

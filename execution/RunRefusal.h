@@ -21,4 +21,9 @@ int takeRunRefusal();
 // the run's answer.
 bool tellRefusedRun(qelNode& node, int refusal, const std::string& detail = {});
 
+// After a result table of the node's own the disk refused: the node keeps
+// none of its results, their sheets go from the data store (which would
+// hold the disk), and the refusal is told in the node's one line.  False.
+bool dropRefusedResults(qelNode& node, int refusal);
+
 }  // namespace execution::runRefusal

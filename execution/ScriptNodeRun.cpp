@@ -11,7 +11,6 @@
 #include "execution/SplusNodeRun.h"
 #include "execution/modSplus.h"
 #include "model/CapType.h"
-#include "model/DataFormatLink.h"
 #include "model/NodeFlowWindow.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
@@ -69,15 +68,7 @@ bool runScriptNode(qelNode& node, int16_t& /*setParFlg*/) {
     int refusal = 0;
     for (int j = 1; j <= io.m_nOutput && refusal == 0; ++j)
       if (auto r = node.getMyResult(j)) r->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), flow, &refusal);
-    if (refusal != 0) {
-      for (int j = 1; j <= io.m_nOutput; ++j) {
-        // The sheets go from the data store, which would hold the disk.
-        if (auto r = node.getMyResult(j))
-          if (const int32_t handle = r->getDataSheetP()) modTransDataFormat::deleteDataSheet(handle);
-        node.setMyResult(j, nullptr);
-      }
-      ok = runRefusal::tellRefusedRun(node, refusal);
-    }
+    if (refusal != 0) ok = runRefusal::dropRefusedResults(node, refusal);
   }
   if (ok && sScript && !node.saveResultToQdt) {
     for (int j = 1; j <= io.m_nOutput; ++j) {

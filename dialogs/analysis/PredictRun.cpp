@@ -7,8 +7,10 @@
 #include <optional>
 
 #include "execution/NodeRun.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "execution/ScriptRun.h"
+#include "framework/RunFailure.h"
 #include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
@@ -100,9 +102,14 @@ bool PredictRun::run() {
   // Every model and script reads the data from its file: the server is
   // reconnected between the steps.
   std::error_code ec;
-  if (s_.data && (s_.table.qdtPath.empty() || !fs::exists(s_.table.qdtPath, ec)))
+  if (s_.data && (s_.table.qdtPath.empty() || !fs::exists(s_.table.qdtPath, ec))) {
+    // A data table the disk refused is told by the node, not by the run's
+    // own temp file.
+    int refusal = 0;
     s_.table.qdtPath = s_.data->getDataAsQdtPath(s_.table.qdtPath.empty() ? tempTable() : s_.table.qdtPath,
-                                                 node_ ? node_->getPrjFlow() : nullptr);
+                                                 node_ ? node_->getPrjFlow() : nullptr, node_ ? &refusal : nullptr);
+    if (refusal != 0) return execution::runRefusal::tellRefusedRun(*node_, refusal);
+  }
   std::vector<std::string> answers;
   for (size_t i = 0; i < s_.models.size(); ++i) {
     const auto& m = s_.models[i];
@@ -113,7 +120,10 @@ bool PredictRun::run() {
     } catch (...) {
       ok = false;
     }
+    refusal_ = 0;
     if (!ok || !doPrediction(i, answers.back())) {
+      // A write the disk refused is told by the node, once.
+      if (refusal_ != 0 && node_) return execution::runRefusal::tellRefusedRun(*node_, refusal_);
       nodeservice::prtMessage("予測：モデル（" + m.kind + "）の予測が失敗しました");
       return false;
     }
@@ -218,10 +228,18 @@ bool PredictRun::doPrediction(size_t i, const std::string& answerFile) {
   }
   rec.funName = lib.exportName;
   rec.dllPath = nodedlg::commandLibrary(lib.library, '\\');
-  if (!execution::runServices().runDll || !execution::runServices().runDll(rec, "Prediction")) return false;
-  if (rec.lngArgs.empty() || rec.lngArgs[0] == 0) return false;
-  if (!node_ || !execution::nodeRun::prtErrMsg(*node_, initGS::runResultFilePath())) return false;
-  return modTransDataFormat::writeDsToQdtFile(rec.lngArgs[0], answerFile);
+  runFailure::keepNext();
+  const bool ran = execution::runServices().runDll && execution::runServices().runDll(rec, "Prediction");
+  refusal_ = execution::runRefusal::takeRunRefusal();
+  if (!ran || refusal_ != 0) return false;
+  if (rec.lngArgs.empty() || rec.lngArgs[0] == 0 || !node_) return false;
+  // The answer is written before the library's line is printed: an answer
+  // the disk refused makes the step's one line the refusal, not "OK".
+  const std::string failure = modTransDataFormat::writeDsToQdtFileFailure(rec.lngArgs[0], answerFile, &refusal_);
+  if (refusal_ != 0) return false;
+  if (!execution::nodeRun::prtErrMsg(*node_, initGS::runResultFilePath())) return false;
+  if (!failure.empty()) platform::logFailure("writing a model's answer: " + failure);
+  return failure.empty();
 }
 
 std::vector<std::string> PredictRun::resultNames(const std::vector<std::string>& names) const {

@@ -60,6 +60,7 @@ class PredictRun {
   PredictSetup& s_;
   qelNode* node_;
   DllCallRec call_;
+  int refusal_ = 0;  // the errno of a write of a model's step the disk refused
 };
 
 }  // namespace predictdlg

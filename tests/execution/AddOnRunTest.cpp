@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -313,6 +314,27 @@ TEST_F(AddOnRunTest, ResultsComeFromHandlesOrFromTheFilesNamedAfterTheOutputs) {
   EXPECT_EQ(n->getMyResult(2)->getTxtPathName(), base("o2") + ".csv");
   EXPECT_EQ(n->getMyResult(3)->storedOtherPathName(), base("o3") + ".zip");
   EXPECT_EQ(n->getMyResult(4)->storedQdtPathName(), base("o4") + ".qdt");
+}
+
+// A result table the disk refuses fails the run: told once, in the node's
+// one line with the reason, never by the table's file; the node keeps no
+// result, and the object's sheets go from the data store.
+TEST_F(AddOnRunTest, AResultTableTheDiskRefusesIsToldOnceByTheNodeAndNoResultIsKept) {
+  qelNode* n = addOn({"o1", "o2"});
+  n->name = "A";
+  server().sheets[7] = "sheet seven";
+  server().sheets[8] = "sheet eight";
+  fake->handles = {7, 8};
+  server().refuseWrites = ENOSPC;
+  messages.clear();
+  EXPECT_FALSE(execution::addOnRun::runAddOnActiveX(*n, false, false));
+  // The object's run ended; taking its results failed.
+  EXPECT_EQ(messages, (std::vector<std::string>{"「A」の実行が開始......", "「A」の実行が終了しました。",
+                                                "A：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"}));
+  EXPECT_FALSE(n->getMyResult(1));
+  EXPECT_FALSE(n->getMyResult(2));
+  EXPECT_EQ(server().freed, (std::vector<int32_t>{7, 8}));
+  EXPECT_FALSE(fs::exists(n->myNodeQdtPathName("o1")));
 }
 
 // A reopened add-on node (the spreadsheet link's road): its run, through the

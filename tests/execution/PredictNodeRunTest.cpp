@@ -3,6 +3,7 @@
 // result sheets of the call record and the files put back after a failure.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "RunFixture.h"
@@ -207,6 +208,26 @@ TEST_F(PredictNodeRunTest, AFailureLeavesNoTableOfTheRunAndKeepsTheResultAndOutp
     EXPECT_EQ(outputsOf(predict), outputsBefore) << c.what;
     EXPECT_EQ(predict->getMyResult(1), resultBefore) << c.what;
   }
+}
+
+// A result table the disk refuses fails the run: told once, in the node's
+// one line with the reason, never by the table's file; the node keeps no
+// result, and its sheets go from the data store, which would hold the disk.
+TEST_F(PredictNodeRunTest, AResultTableTheDiskRefusesIsToldOnceByTheNodeAndNoResultIsKept) {
+  writeFile(predict->getMyInfoFullPath(), "##predict\r\n");
+  dialog.outputs = {"agreement", "result"};
+  server().sheets[7] = "agreement,n\n1,2\n";
+  server().sheets[8] = "result\n1\n";
+  dialog.handles = {7, 8};
+  server().refuseWrites = ENOSPC;
+  predict->name = "予測";
+  messages.clear();
+  EXPECT_FALSE(runPredict());
+  EXPECT_EQ(messages, std::vector<std::string>{"予測：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+  EXPECT_FALSE(predict->getMyResult(1));
+  EXPECT_FALSE(predict->getMyResult(2));
+  EXPECT_EQ(server().freed, (std::vector<int32_t>{7, 8}));
+  EXPECT_FALSE(fs::exists(predict->myNodeQdtPathName("agreement")));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ FakeNodeRunServer::FakeNodeRunServer() {
   method("ds_write_to_binary_file", [this](Args& a) {
     auto it = sheets.find(a[0].toLong());
     if (it == sheets.end()) return Variant(int32_t{1});
+    if (refuseWrites != 0) return Variant(int32_t{1000 + refuseWrites});
     return Variant(int32_t{platform::writeFileBytes(a[1].toString(), it->second) ? 0 : 1});
   });
   // A write the disk refuses answers 1000 + its errno and leaves nothing, as

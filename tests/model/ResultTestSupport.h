@@ -21,6 +21,9 @@ class FakeNodeRunServer : public automation::Dispatch {
   std::vector<int32_t> freed;
   int32_t nextHandle = 1;
   bool disconnected = false;
+  // An errno: every data-sheet file write is refused with it, as a full disk
+  // refuses it (0: written).
+  int refuseWrites = 0;
   // Rows and columns reported by ds_getDataSheetInfos.
   int32_t rows = 3;
   std::vector<std::string> columns{"a", "b"};

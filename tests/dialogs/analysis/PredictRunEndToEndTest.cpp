@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -219,6 +220,38 @@ TEST_F(PredictRunEndToEnd, DataColumnsFirstAndPredictionOnlyResult) {
   const plugintest::Rows result = table("result", &names);
   EXPECT_EQ(names, (std::vector<std::string>{"kNN4", "SVM5", "kNN4b", "全モデル一致"}));
   for (const auto& row : result) EXPECT_EQ(row[3], row[0] == row[1] && row[1] == row[2] ? "1" : "0");
+}
+
+// A table of the run's own the disk refuses (the data input held only as a
+// sheet, written first; a model's answer) fails the run in one line by the
+// node's name and the reason, never by that temp file, and no later step
+// runs.
+TEST_F(PredictRunEndToEnd, ATableTheDiskRefusesIsToldOnceByTheNode) {
+  const learntest::Table iris = learntest::iris();
+  kNNFrm knnForm;
+  const PredictInput knn = learn(knnForm, iris, "4", "kNN");
+  struct Row {
+    const char* what;
+    bool sheetOnly;
+    int libraryRuns;  // the model's library run, and no step after it
+  };
+  for (const Row& row : {Row{"data held as a sheet", true, 0}, Row{"a model's answer", false, 1}}) {
+    SCOPED_TRACE(row.what);
+    server->refuseWrites = 0;
+    PredictInput input;
+    if (row.sheetOnly) {
+      data.setDataSheetP(server->addSheet(iris.sheet()));
+      input.result = &data;
+    } else {
+      input = dataInput(iris);
+    }
+    server->refuseWrites = ENOSPC;
+    messages.clear();
+    const int runsBefore = server->runs;
+    EXPECT_FALSE(predict({knn, input}, Mode::Validate, true));
+    EXPECT_EQ(messages, std::vector<std::string>{node.name + "：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+    EXPECT_EQ(server->runs - runsBefore, row.libraryRuns);
+  }
 }
 
 TEST_F(PredictRunEndToEnd, AResultNeverHoldsTwoColumnsOfOneName) {

@@ -60,6 +60,7 @@ PlugRunDouble::PlugRunDouble() {
   });
   method("ds_write_to_binary_file", [this](Args& a) {
     dslib::DataSheet* s = sheet(a[0].toLong());
+    if (s && refuseWrites != 0) return Variant(int32_t(1000 + refuseWrites));
     return Variant(int32_t(s && s->write_to_binary_file(a[1].toString()) ? 0 : 1));
   });
   method("startRuning", [this](Args& a) {

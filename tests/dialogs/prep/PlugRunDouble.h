@@ -27,6 +27,9 @@ class PlugRunDouble : public automation::Dispatch {
 
   int runs = 0;
   std::string lastFunName, lastDllPath;
+  // An errno: every data-sheet file write is refused with it, as a full disk
+  // refuses it (0: written).
+  int refuseWrites = 0;
 
  private:
   std::map<int32_t, std::unique_ptr<dslib::DataSheet>> sheets_;
