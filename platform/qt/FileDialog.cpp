@@ -1,9 +1,14 @@
 #include "platform/qt/FileDialog.h"
 
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringList>
@@ -33,6 +38,63 @@ QStringList nameFilterList(const std::string& filter) {
   }
   return out;
 }
+
+// The open dialog takes an existing file named in its name field, in full or
+// by its name in the folder shown, whatever the filter lets the list show:
+// the filter only decides what the list offers.  Such a name also wins over
+// a folder the list selected while the path was typed, so a folder is never
+// the answer; anything else is left to the dialog's own rules.
+class OpenDialog : public QFileDialog {
+ public:
+  OpenDialog(QWidget* parent, const QString& caption, const QString& folder) : QFileDialog(parent, caption, folder) {}
+
+  // Keeps the accepting button enabled while the name field names an
+  // existing file (the dialog disables it for a file its filter hides).
+  void watchTypedFile() {
+    name_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    open_ = box ? box->button(QDialogButtonBox::Open) : nullptr;
+    if (!name_ || !open_) return;
+    open_->installEventFilter(this);
+    // Connected after the dialog's own handlers, so this one has the last word.
+    connect(name_, &QLineEdit::textChanged, this, [this] {
+      if (!typedFile().isEmpty()) open_->setEnabled(true);
+    });
+  }
+
+  // The existing file the name field names, "" when it names none.
+  QString typedFile() const {
+    if (!name_ || acceptMode() != AcceptOpen) return {};
+    const QString text = name_->text();
+    if (text.isEmpty()) return {};
+    const QFileInfo info(directory().filePath(text));
+    return info.isFile() ? info.absoluteFilePath() : QString();
+  }
+
+  const QString& typedChoice() const { return typed_; }
+
+  void accept() override {
+    typed_ = typedFile();
+    if (!typed_.isEmpty()) {
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == open_ && event->type() == QEvent::EnabledChange && !open_->isEnabled() &&
+        !typedFile().isEmpty())
+      open_->setEnabled(true);
+    return QFileDialog::eventFilter(watched, event);
+  }
+
+ private:
+  QLineEdit* name_ = nullptr;
+  QPushButton* open_ = nullptr;
+  QString typed_;
+};
 
 }  // namespace
 
@@ -79,7 +141,7 @@ void fitFileDialog(QFileDialog& dialog) {
 }
 
 std::string chooseFile(const FileDialogSpec& spec, QWidget* parent) {
-  QFileDialog dialog(parent, QString::fromStdString(spec.title), openingFolder(spec.folder));
+  OpenDialog dialog(parent, QString::fromStdString(spec.title), openingFolder(spec.folder));
   dialog.setObjectName(QStringLiteral("CommonDialog1"));
   fitFileDialog(dialog);
   const QStringList filters = nameFilterList(spec.filter);
@@ -94,9 +156,11 @@ std::string chooseFile(const FileDialogSpec& spec, QWidget* parent) {
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.watchTypedFile();
   }
   if (!spec.fileName.empty()) dialog.selectFile(QString::fromStdString(toSlashPath(spec.fileName)));
   if (execModal(dialog) != QDialog::Accepted) return {};
+  if (!dialog.typedChoice().isEmpty()) return dialog.typedChoice().toStdString();
   const QStringList chosen = dialog.selectedFiles();
   // with no name typed the dialog answers its folder: nothing chosen
   if (chosen.isEmpty() || QFileInfo(chosen.first()).isDir()) return {};

@@ -22,6 +22,8 @@ struct FileDialogSpec {
 };
 
 // The chosen full path, "" when the dialog was cancelled or nothing chosen.
+// The open dialog takes an existing file typed into its name field whatever
+// its filter shows; a folder is never the answer.
 std::string chooseFile(const FileDialogSpec& spec, QWidget* parent = nullptr);
 
 // The Qt name filters of such a filter text, joined with ";;".

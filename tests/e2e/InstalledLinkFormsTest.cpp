@@ -2,9 +2,11 @@
 // installed workbench: the link made by a workbook dropped on the canvas, the
 // other workbook chosen in the file chooser of its settings window, a CSV
 // file of reals fed to it.  Its run saves the workbook in the workbook's own form, which keeps
-// 15 significant digits: the message window names every cell the form
+// 15 significant digits (an .ods file keeps small values to 20 decimal
+// places, fewer digits): the message window names every cell the form
 // changed, with the value it holds now, and the file holds every other value
 // to the bit.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -211,8 +213,11 @@ class InstalledLinkFormsTest : public ::testing::Test {
     for (size_t i = 0; i < values.size(); ++i) {
       const double got = saved[i].toDouble();
       if (testsupport::sameBits(got, values[i])) continue;
-      // The form rounds the value; it keeps no other.
-      EXPECT_LE(std::fabs(got - values[i]), 1e-14 * std::fabs(values[i])) << "row " << i + 2 << ": " << values[i];
+      // The form rounds the value; it keeps no other.  Calc writes an .ods
+      // cell's small values in plain decimals, 20 after the point, which
+      // keep fewer than 15 significant digits.
+      const double rounding = std::max(1e-14 * std::fabs(values[i]), form == ".ods" ? 1e-20 : 0.0);
+      EXPECT_LE(std::fabs(got - values[i]), rounding) << "row " << i + 2 << ": " << values[i];
       changed.push_back({kSheet, "A" + std::to_string(i + 2), values[i], got});
     }
     EXPECT_GT(changed.size(), 20u);
@@ -240,12 +245,7 @@ TEST_F(InstalledLinkFormsTest, TheLinkNamesTheCellsAnXlsxWorkbooksFormChanges) {
   expectTheNoteNamesTheChangedCells(".xlsx");
 }
 
-// Not run yet: the file chooser does not take an .ods workbook typed in full
-// and picked from its name field's completion list: its accepting button
-// (or Return) empties the name field and leaves the chooser open; the file's
-// name alone gives a box in the chooser.  The run below has not been reached
-// on this road.
-TEST_F(InstalledLinkFormsTest, DISABLED_TheLinkNamesTheCellsAnOdsWorkbooksFormChanges) {
+TEST_F(InstalledLinkFormsTest, TheLinkNamesTheCellsAnOdsWorkbooksFormChanges) {
   expectTheNoteNamesTheChangedCells(".ods");
 }
 
