@@ -211,13 +211,21 @@ bool DataSheet::flush_window(int64_t startRow) {
 bool DataSheet::load_window_rows(int64_t startRow) {
   int64_t n = std::clamp<int64_t>(rowCount_ - startRow, 0, capacity_);
   int64_t bytes = n * rowWidth_;
-  int64_t got = 0;
   if (bytes > 0) {
     if (!ensure_store_open()) return false;
-    got = store_->read_at(window_.data(), startRow * rowWidth_, bytes);
-    if (got < 0) return false;
-    // Rows never written are zero.
-    if (got < bytes) std::memset(window_.data() + got, 0, bytes - got);
+    // Rows the store still borrows from a file are mapped from its cached
+    // pages rather than copied: the same bytes without a pass through memory.
+    int fd = -1;
+    int64_t fileOffset = 0;
+    const bool viewed = store_->borrowed_range(startRow * rowWidth_, bytes, fd, fileOffset) &&
+                        window_.view_file(fd, fileOffset, bytes);
+    if (!viewed) {
+      window_.own_memory(bytes);
+      const int64_t got = store_->read_at(window_.data(), startRow * rowWidth_, bytes);
+      if (got < 0) return false;
+      // Rows never written are zero.
+      if (got < bytes) std::memset(window_.data() + got, 0, bytes - got);
+    }
   }
   windowStart_ = startRow;
   rowsInWindow_ = static_cast<int>(n);

@@ -277,6 +277,7 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
   } else if (ok) {
     if (windowChanged_) ok = flush_window(windowStart_);
     ok = ok && ensure_store_open();
+    window_.own_memory(static_cast<int64_t>(capacity_) * rowWidth_);  // filled below, not copied page by page
     for (int64_t r = 0; ok && r < rowCount_; r += capacity_) {
       int64_t n = std::min<int64_t>(capacity_, rowCount_ - r) * rowWidth_;
       ok = store_->read_at(window_.data(), r * rowWidth_, n) == n && out.write(window_.data(), n);
@@ -340,10 +341,7 @@ bool DataSheet::copy_rows_from(VMEM& file, int64_t cellBlock, int fileWidth,
     }
     // The store starts as the file's own cell block, read window by window
     // as the sheet is used; it is copied only when the sheet is changed.
-    if (ensure_store_open() && store_->borrow(file, cellBlock, rows * rowWidth_)) {
-      window_.prepare_fill(0, std::min<int64_t>(capacity_, rows) * rowWidth_);
-      return load_window_rows(0);
-    }
+    if (ensure_store_open() && store_->borrow(file, cellBlock, rows * rowWidth_)) return load_window_rows(0);
     for (int64_t r = 0; r < rows; r += capacity_) {
       int64_t n = std::min<int64_t>(capacity_, rows - r) * rowWidth_;
       if (r == 0) window_.prepare_fill(0, n);

@@ -343,6 +343,13 @@ bool VMEM::borrow(const VMEM& source, int64_t offset, int64_t length) {
   return true;
 }
 
+bool VMEM::borrowed_range(int64_t offset, int64_t size, int& fd, int64_t& fileOffset) const {
+  if (borrowFd_ < 0 || offset < 0 || size < 0 || offset > borrowLength_ - size) return false;
+  fd = borrowFd_;
+  fileOffset = borrowBase_ + offset;
+  return true;
+}
+
 bool VMEM::copyBorrowed() {
   int64_t done = 0;
   // In the kernel where it can; by reads and writes where it cannot.

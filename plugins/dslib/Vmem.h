@@ -74,6 +74,10 @@ class VMEM {
   // not matter) and copied into the store at its first write.
   bool borrow(const VMEM& source, int64_t offset, int64_t length);
   bool borrowing() const { return borrowFd_ >= 0; }
+  // While borrowing, where the store's bytes [offset, offset + size) lie:
+  // the borrowed file's descriptor and offset.  False when the store is not
+  // borrowing or the borrowed bytes do not hold the whole range.
+  bool borrowed_range(int64_t offset, int64_t size, int& fd, int64_t& fileOffset) const;
 
   const std::string& path() const { return path_; }
   const std::string& second_path() const { return secondPath_; }

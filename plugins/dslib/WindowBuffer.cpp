@@ -1,5 +1,6 @@
 #include "plugins/dslib/WindowBuffer.h"
 
+#include "plugins/dslib/Fatal.h"
 #include "plugins/dslib/LargeFill.h"
 #include "platform/FailureLog.h"
 #include "platform/ParallelLoop.h"
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 #include <new>
@@ -55,7 +57,7 @@ bool WindowBuffer::allocate(int64_t bytes) {
     mapping_ = p;
     mappingSize_ = length;
     auto aligned = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    data_ = reinterpret_cast<char*>(aligned);
+    data_ = base_ = reinterpret_cast<char*>(aligned);
     ::madvise(data_, bytes, MADV_HUGEPAGE);
   }
   size_ = data_ ? bytes : 0;
@@ -69,8 +71,9 @@ void WindowBuffer::release() {
   if (ahead_.valid()) ahead_.wait();  // no pages are taken of memory given back
   if (mapping_) ::munmap(mapping_, mappingSize_);
   else delete[] data_;
-  data_ = nullptr;
+  data_ = base_ = nullptr;
   mapping_ = nullptr;
+  viewing_ = false;
   size_ = mappingSize_ = prepared_ = next_ = 0;
 }
 
@@ -123,6 +126,43 @@ bool WindowBuffer::map_file(int fd, int64_t offset, int64_t bytes) {
   return true;
 }
 
+bool WindowBuffer::view_file(int fd, int64_t offset, int64_t bytes) {
+  if (!base_ || viewsRefused_ || fd < 0 || offset < 0 || bytes < 1 || bytes > size_) return false;
+  if (ahead_.valid()) ahead_.wait();  // no pages are being taken of the memory replaced
+  const int64_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+  const int64_t lead = offset % page;
+  const int64_t length = (lead + bytes + page - 1) / page * page;
+  // The reservation has a huge page to spare past the window, so a view
+  // that starts up to a page late still ends inside it.
+  if (base_ + lead + size_ > static_cast<char*>(mapping_) + mappingSize_) return false;
+  void* p = ::mmap(base_, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd,
+                   offset - lead);
+  viewing_ = true;  // a failed fixed mapping may already have taken the old memory away
+  if (p == MAP_FAILED) return false;
+  data_ = base_ + lead;
+  prepared_ = next_ = size_;  // nothing is taken ahead of rows written into a view
+  // Every page is mapped now, as a read would have brought every byte in;
+  // a page the file no longer holds fails here instead of at its first use.
+  int done;
+  while ((done = ::madvise(base_, static_cast<size_t>(length), MADV_POPULATE_READ)) != 0 && errno == EINTR) {
+  }
+  if (done != 0 && errno == EINVAL) viewsRefused_ = true;  // a kernel without populating
+  return done == 0;
+}
+
+void WindowBuffer::own_memory(int64_t fill) {
+  if (!viewing_) return;
+  char* end = static_cast<char*>(mapping_) + mappingSize_;
+  if (::mmap(base_, static_cast<size_t>(end - base_), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+             -1, 0) == MAP_FAILED)
+    outOfMemoryExit("DataSheet::行ウィンドウのメモリ確保に失敗しました.");
+  viewing_ = false;
+  data_ = base_;
+  ::madvise(data_, static_cast<size_t>(size_), MADV_HUGEPAGE);
+  prepared_ = next_ = std::min(size_, kAheadLeast);
+  prepare_fill(0, std::min(fill, size_));
+}
+
 void prepareLargeFill(void* data, int64_t bytes) {
   if (!data || bytes < kHugePage) return;
   // Whole pages only: advice on a partial page is refused.
@@ -137,6 +177,9 @@ void WindowBuffer::swap(WindowBuffer& other) noexcept {
   std::swap(data_, other.data_);
   std::swap(size_, other.size_);
   std::swap(mapping_, other.mapping_);
+  std::swap(base_, other.base_);
+  std::swap(viewing_, other.viewing_);
+  std::swap(viewsRefused_, other.viewsRefused_);
   std::swap(mappingSize_, other.mappingSize_);
   std::swap(prepared_, other.prepared_);
   std::swap(next_, other.next_);

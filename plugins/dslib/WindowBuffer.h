@@ -35,6 +35,17 @@ class WindowBuffer {
   // `offset` of the open file `fd`, which must hold them all; false (and no
   // memory) when it cannot be mapped.
   bool map_file(int fd, int64_t offset, int64_t bytes);
+  // The first `bytes` of the window become a private copy-on-write view of
+  // the `bytes` at `offset` of the open file `fd`: the file's cached pages
+  // are mapped in, every one of them, instead of being copied (a page is
+  // copied only when it is written).  The rest of the window stays its own
+  // memory.  False when this window cannot be a view (a small window, a
+  // mapping of a whole file) or the file does not hold the bytes; then call
+  // own_memory before filling the window.
+  bool view_file(int fd, int64_t offset, int64_t bytes);
+  // After a view, the window is its own memory again, its first `fill`
+  // bytes taken for writing; nothing when it is no view.
+  void own_memory(int64_t fill);
 
   char* data() const { return data_; }
   explicit operator bool() const { return data_ != nullptr; }
@@ -45,6 +56,11 @@ class WindowBuffer {
   int64_t size_ = 0;
   void prepare_ahead(int64_t end);
   void* mapping_ = nullptr;  // non-null when mapped
+  // The aligned start of an anonymous window's memory (null for a small
+  // window or a file mapping); a view's first byte lies within a page of it.
+  char* base_ = nullptr;
+  bool viewing_ = false;
+  bool viewsRefused_ = false;  // the kernel cannot populate a view: no more views
   int64_t mappingSize_ = 0;
   int64_t prepared_ = 0;  // the bytes from the start whose pages are taken or asked for (or left to faults)
   int64_t next_ = 0;      // the end of the writing past which the next pages are asked for

@@ -441,70 +441,110 @@ TEST(BinaryFile, AHugeDeclaredSizeIsRefusedWithoutAllocating) {
 
 // A paged sheet reads its rows from the file it was loaded from until it is
 // changed: a rewrite of that file, a change of the sheet and a file cut short
-// under it must each keep or refuse the right rows.
+// under it must each keep or refuse the right rows.  A small window copies
+// its rows; a window of some megabytes maps them from the file, where the
+// rows start anywhere within a page.
 TEST(BinaryFile, PagedSheetReadFromItsFileStaysItsOwn) {
   const std::string path = rootDir() + "/paged_own.qdt";
-  constexpr int kRows = 5000;
-  auto writeRows = [&](int32_t base) {
-    DataSheet s;
-    ASSERT_TRUE(s.create(2, {"n", "x"}, {2, 3}, kRows));
-    for (int32_t r = 0; r < kRows; ++r) {
-      char row[12];
-      int32_t n = base + r;
-      double x = r * 0.5;
-      std::memcpy(row, &n, 4);
-      std::memcpy(row + 4, &x, 8);
-      ASSERT_TRUE(s.append_row(row));
+  struct Case {
+    int windowRows;
+    int rows;
+  };
+  for (const Case& c : {Case{100, 5000}, Case{(3 << 20) / 12 + 7, 700000}}) {
+    SCOPED_TRACE(c.windowRows);
+    const int w = c.windowRows, rows = c.rows;
+    auto writeRows = [&](int32_t base) {
+      DataSheet s(100);  // megabytes: every row in memory
+      ASSERT_TRUE(s.create(2, {"n", "x"}, {2, 3}, rows));
+      for (int32_t r = 0; r < rows; ++r) {
+        char row[12];
+        int32_t n = base + r;
+        double x = r * 0.5;
+        std::memcpy(row, &n, 4);
+        std::memcpy(row + 4, &x, 8);
+        ASSERT_TRUE(s.append_row(row));
+      }
+      ASSERT_TRUE(s.finish());
+      ASSERT_TRUE(s.write_to_binary_file(path));
+    };
+    auto cell = [](DataSheet& s, int r) {
+      int32_t v = -1;
+      EXPECT_TRUE(s.get_int_cell(r, 0, &v)) << r;
+      return v;
+    };
+    auto real = [](DataSheet& s, int r) {
+      double v = -1;
+      EXPECT_TRUE(s.get_real_cell(r, 1, &v)) << r;
+      return v;
+    };
+    writeRows(0);
+    DataSheet sheet;
+    sheet.set_memory(int64_t(12) * w);
+    ASSERT_TRUE(sheet.read_from_binary_file(path));
+    ASSERT_FALSE(sheet.all_in_memory());
+    ASSERT_EQ(sheet.window_capacity(), w);
+    EXPECT_EQ(fs::file_size(sheet.row_store()->path()), 0u);  // nothing copied yet
+
+    // The file rewritten with other rows: the sheet still has its own.
+    writeRows(1000000);
+    for (int r : {0, w - 1, w, 2 * w + 1, rows / 2, rows - 1}) {
+      EXPECT_EQ(cell(sheet, r), r);
+      EXPECT_EQ(real(sheet, r), r * 0.5);
     }
-    ASSERT_TRUE(s.finish());
-    ASSERT_TRUE(s.write_to_binary_file(path));
-  };
-  auto cell = [](DataSheet& s, int r) {
-    int32_t v = -1;
-    EXPECT_TRUE(s.get_int_cell(r, 0, &v)) << r;
-    return v;
-  };
-  writeRows(0);
-  DataSheet sheet;
-  sheet.set_memory(12 * 100);  // 100 rows a window
-  ASSERT_TRUE(sheet.read_from_binary_file(path));
-  ASSERT_FALSE(sheet.all_in_memory());
-  EXPECT_EQ(fs::file_size(sheet.row_store()->path()), 0u);  // nothing copied yet
 
-  // The file rewritten with other rows: the sheet still has its own.
-  writeRows(1000000);
-  for (int r : {0, 99, 100, 2500, kRows - 1}) EXPECT_EQ(cell(sheet, r), r);
+    // A change goes to the sheet's store, never to the file.
+    const int at = w + 21;
+    int32_t changed = -7;
+    char row[12];
+    ASSERT_NE(sheet.get_row(at, row), nullptr);
+    std::memcpy(row, &changed, 4);
+    ASSERT_TRUE(sheet.set_row(at, row));
+    EXPECT_EQ(cell(sheet, 0), 0);  // leaves the changed window
+    EXPECT_EQ(cell(sheet, at), -7);
+    EXPECT_EQ(cell(sheet, at + 1), at + 1);
+    EXPECT_EQ(cell(sheet, rows - 1), rows - 1);
+    DataSheet again;
+    ASSERT_TRUE(again.read_from_binary_file(path));
+    EXPECT_EQ(cell(again, at), 1000000 + at);
 
-  // A change goes to the sheet's store, never to the file.
-  int32_t changed = -7;
-  char row[12];
-  ASSERT_NE(sheet.get_row(4321, row), nullptr);
-  std::memcpy(row, &changed, 4);
-  ASSERT_TRUE(sheet.set_row(4321, row));
-  EXPECT_EQ(cell(sheet, 0), 0);  // leaves the changed window
-  EXPECT_EQ(cell(sheet, 4321), -7);
-  EXPECT_EQ(cell(sheet, 4322), 4322);
-  DataSheet again;
-  ASSERT_TRUE(again.read_from_binary_file(path));
-  EXPECT_EQ(cell(again, 4321), 1000000 + 4321);
+    // Saving the sheet over its own file keeps every row.
+    ASSERT_TRUE(sheet.write_to_binary_file(path));
+    DataSheet saved;
+    ASSERT_TRUE(saved.read_from_binary_file(path));
+    EXPECT_EQ(cell(saved, at), -7);
+    EXPECT_EQ(cell(saved, rows - 1), rows - 1);
+    EXPECT_EQ(cell(sheet, w - 1), w - 1);
+    for (const auto& e : fs::directory_iterator(rootDir()))
+      EXPECT_NE(e.path().extension(), ".new") << e.path();
 
-  // Saving the sheet over its own file keeps every row.
-  ASSERT_TRUE(sheet.write_to_binary_file(path));
-  DataSheet saved;
-  ASSERT_TRUE(saved.read_from_binary_file(path));
-  EXPECT_EQ(cell(saved, 4321), -7);
-  EXPECT_EQ(cell(saved, kRows - 1), kRows - 1);
-  for (const auto& e : fs::directory_iterator(rootDir()))
-    EXPECT_NE(e.path().extension(), ".new") << e.path();
+    // A change of a sheet still reading its rows from the file at that path
+    // stays in the sheet.
+    DataSheet reread;
+    reread.set_memory(int64_t(12) * w);
+    ASSERT_TRUE(reread.read_from_binary_file(path));
+    changed = -9;
+    ASSERT_NE(reread.get_row(at, row), nullptr);
+    std::memcpy(row, &changed, 4);
+    ASSERT_TRUE(reread.set_row(at, row));
+    EXPECT_EQ(cell(reread, at), -9);
+    ASSERT_NE(reread.get_row(rows - 1, row), nullptr);  // the changed window written out
+    DataSheet unchanged;
+    ASSERT_TRUE(unchanged.read_from_binary_file(path));
+    EXPECT_EQ(cell(unchanged, at), -7);
+    EXPECT_EQ(cell(reread, at), -9);
 
-  // A file cut short in place under an unchanged paged sheet: the lost rows
-  // are an error, not zeros.
-  DataSheet cut;
-  cut.set_memory(12 * 100);
-  ASSERT_TRUE(cut.read_from_binary_file(path));
-  fs::resize_file(path, 200);
-  int32_t v;
-  EXPECT_FALSE(cut.get_int_cell(kRows - 1, 0, &v));
+    // A file cut short in place under an unchanged paged sheet: the lost rows
+    // are an error, not zeros, whether asked for by the cell or by the window.
+    DataSheet cut;
+    cut.set_memory(int64_t(12) * w);
+    ASSERT_TRUE(cut.read_from_binary_file(path));
+    EXPECT_EQ(cell(cut, 0), 0);
+    fs::resize_file(path, 200);
+    int32_t v;
+    EXPECT_FALSE(cut.get_int_cell(rows - 1, 0, &v));
+    EXPECT_EQ(cut.get_row(w, row), nullptr);
+    EXPECT_EQ(cut.get_row(rows - 1, row), nullptr);
+  }
 }
 
 // A sheet read whole into memory is its own: changing its cells and adding
