@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <mutex>
 #include <string>
@@ -61,21 +61,21 @@ bool reap(long pid, bool block, int& code) {
 struct ChildPlan {
   const StartOptions* o;
   pid_t parent;
-  int readyWrite;
+  int error;  // what kept the program from running; the child shares it
   char** args;
   char** env;
   const std::vector<std::string>* pathDirs;
 };
 
-// Any failure before the program runs is told to the starter.
-[[noreturn]] void childFail(const ChildPlan& c, int error) {
-  ssize_t written = ::write(c.readyWrite, &error, sizeof error);
-  (void)written;
+// Any failure before the program runs is told to the starter, in the memory
+// the child shares with it until its end.
+[[noreturn]] void childFail(ChildPlan& c, int error) {
+  c.error = error;
   ::_exit(127);
 }
 
 int runChild(void* arg) {
-  const ChildPlan& c = *static_cast<const ChildPlan*>(arg);
+  ChildPlan& c = *static_cast<ChildPlan*>(arg);
   const StartOptions& o = *c.o;
   // The starter's signal handlers must not run here, in its memory.
   for (int sig = 1; sig < _NSIG; ++sig) {
@@ -207,37 +207,25 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   } else {
     pathDirs.push_back(argv[0]);
   }
-  int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
-  ChildPlan plan{&o, ::getpid(), ready[1], args.data(), env.data(), &pathDirs};
+  ChildPlan plan{&o, ::getpid(), 0, args.data(), env.data(), &pathDirs};
   // The child shares this process's memory until it runs the program (no
-  // copy of a large workbench's pages); this thread waits meanwhile.  No
-  // signal is taken between the start and the child's reset of handlers.
-  constexpr size_t kChildStack = 256 * 1024;
-  void* stack = ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) {
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return -1;
-  }
+  // copy of a large workbench's pages); this thread waits meanwhile, so the
+  // child's stack is this thread's own, kept for its next start (a mapping
+  // made and dropped at every start costs every thread of the process a
+  // flush of its address cache).  No signal is taken between the start and
+  // the child's reset of handlers.
+  constexpr size_t kChildStack = 64 * 1024;
+  thread_local std::unique_ptr<char[]> childStack;
+  if (!childStack) childStack = std::make_unique<char[]>(kChildStack);
   ::sigset_t all, previous;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-  const pid_t pid = ::clone(runChild, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  const pid_t pid = ::clone(runChild, childStack.get() + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  ::munmap(stack, kChildStack);
-  if (pid < 0) {
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return -1;
-  }
-  ::close(ready[1]);
-  int childError = 0;
-  ssize_t got;
-  do got = ::read(ready[0], &childError, sizeof childError);
-  while (got < 0 && errno == EINTR);
-  ::close(ready[0]);
-  if (got > 0) {
+  if (pid < 0) return -1;
+  // Back here once the child ran the program or ended: an error it left
+  // means the program never ran.
+  if (plan.error != 0) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return -1;
