@@ -230,6 +230,12 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
     ::waitpid(pid, &status, 0);
     return -1;
   }
+  {
+    // The code kept of an earlier process reaped under this number is not
+    // this one's: the system hands numbers out again.
+    std::lock_guard lock(g_mutex);
+    g_exitCodes.erase(pid);
+  }
   if (!o.windowTitle.empty()) registerWindow(pid, o.windowTitle);
   return pid;
 }
