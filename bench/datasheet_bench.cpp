@@ -165,6 +165,11 @@ int main(int argc, char** argv) {
     std::printf("opening %d: the %d runs of sheetCut %.3f s (the first, cutting every page, %.3f s; the %d others, "
                 "answering from its note, %.3f s), the whole opening %.3f s\n",
                 turn + 1, runCount, runs, firstRun, runCount - 1, runs - firstRun, openings.back());
+    // Split makes its pieces anew, as the window's pages are new files at
+    // every opening: a piece truncated over the last turn's would have the
+    // file system write it out at once.
+    fs::remove_all(work / "split");
+    fs::create_directories(work / "split");
     splits.push_back(timeProgram(splitProgram));
   }
   sheetpages::programRunner() = nullptr;

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sched.h>
-#include <sys/mman.h>
+#include <linux/sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <mutex>
 #include <string>
@@ -24,6 +25,9 @@
 
 #include "platform/ProgramFolders.h"
 #include "platform/RuntimeFolder.h"
+
+#define KBX_STRINGIFY_(x) #x
+#define KBX_STRINGIFY(x) KBX_STRINGIFY_(x)
 
 namespace platform::process {
 namespace {
@@ -61,32 +65,62 @@ bool reap(long pid, bool block, int& code) {
 struct ChildPlan {
   const StartOptions* o;
   pid_t parent;
-  int readyWrite;
+  int error;  // what kept the program from running; the child shares it
+  bool handlersCleared;  // the system reset the caught signals at the start
   char** args;
   char** env;
   const std::vector<std::string>* pathDirs;
 };
 
-// Any failure before the program runs is told to the starter.
-[[noreturn]] void childFail(const ChildPlan& c, int error) {
-  ssize_t written = ::write(c.readyWrite, &error, sizeof error);
-  (void)written;
+// Any failure before the program runs is told to the starter, in the memory
+// the child shares with it until its end.
+[[noreturn]] void childFail(ChildPlan& c, int error) {
+  c.error = error;
   ::_exit(127);
 }
 
+#if defined(__x86_64__)
+// clone3 with the child running fn(arg) on the stack the arguments give and
+// ending with its result; the starter gets the child's number or -errno.
+extern "C" long kbxCloneRun(const clone_args* args, size_t size, int (*fn)(void*), void* arg);
+__asm__(
+    ".text\n"
+    ".type kbxCloneRun,@function\n"
+    "kbxCloneRun:\n"
+    "  mov %rdx, %r8\n"
+    "  mov %rcx, %r9\n"
+    "  mov $" KBX_STRINGIFY(SYS_clone3) ", %eax\n"
+    "  syscall\n"
+    "  test %rax, %rax\n"
+    "  jz 1f\n"
+    "  ret\n"
+    "1:\n"
+    "  xor %ebp, %ebp\n"
+    "  mov %r9, %rdi\n"
+    "  call *%r8\n"
+    "  mov %eax, %edi\n"
+    "  mov $" KBX_STRINGIFY(SYS_exit) ", %eax\n"
+    "  syscall\n"
+    "  hlt\n"
+    ".size kbxCloneRun, .-kbxCloneRun\n");
+#endif
+
 int runChild(void* arg) {
-  const ChildPlan& c = *static_cast<const ChildPlan*>(arg);
+  ChildPlan& c = *static_cast<ChildPlan*>(arg);
   const StartOptions& o = *c.o;
-  // The starter's signal handlers must not run here, in its memory.
-  for (int sig = 1; sig < _NSIG; ++sig) {
+  // The starter's signal handlers must not run here, in its memory: each
+  // caught signal goes back to its default, by the system at the start or
+  // here one by one.  A broken pipe ends a program by default; the starter
+  // may ignore it for its own links (Calc's pipe), the program it starts
+  // does not.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  if (c.handlersCleared) ::sigaction(SIGPIPE, &byDefault, nullptr);
+  for (int sig = 1; !c.handlersCleared && sig < _NSIG; ++sig) {
     struct sigaction action {};
     if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &action) != 0) continue;
-    // A broken pipe ends a program by default; the starter may ignore it for
-    // its own links (Calc's pipe), the program it starts does not.
     if (action.sa_handler == SIG_DFL || (action.sa_handler == SIG_IGN && sig != SIGPIPE)) continue;
-    action.sa_handler = SIG_DFL;
-    action.sa_flags = 0;
-    ::sigaction(sig, &action, nullptr);
+    ::sigaction(sig, &byDefault, nullptr);
   }
   if (o.outlivesStarter) {
     ::setsid();
@@ -207,40 +241,53 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   } else {
     pathDirs.push_back(argv[0]);
   }
-  int ready[2];
-  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
-  ChildPlan plan{&o, ::getpid(), ready[1], args.data(), env.data(), &pathDirs};
+  ChildPlan plan{&o, ::getpid(), 0, false, args.data(), env.data(), &pathDirs};
   // The child shares this process's memory until it runs the program (no
-  // copy of a large workbench's pages); this thread waits meanwhile.  No
-  // signal is taken between the start and the child's reset of handlers.
-  constexpr size_t kChildStack = 256 * 1024;
-  void* stack = ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) {
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return -1;
-  }
+  // copy of a large workbench's pages); this thread waits meanwhile, so the
+  // child's stack is this thread's own, kept for its next start (a mapping
+  // made and dropped at every start costs every thread of the process a
+  // flush of its address cache).  No signal is taken between the start and
+  // the child's reset of handlers.
+  constexpr size_t kChildStack = 64 * 1024;
+  thread_local std::unique_ptr<char[]> childStack;
+  if (!childStack) childStack = std::make_unique<char[]>(kChildStack);
   ::sigset_t all, previous;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-  const pid_t pid = ::clone(runChild, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  ::munmap(stack, kChildStack);
-  if (pid < 0) {
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return -1;
+  pid_t pid = -1;
+#if defined(__x86_64__)
+  // The system resets the caught signals as it makes the child, in place of
+  // a call for every signal there; a system without that makes it the older
+  // way.
+  clone_args cloneArgs{};
+  cloneArgs.flags = CLONE_VM | CLONE_VFORK | CLONE_CLEAR_SIGHAND;
+  cloneArgs.exit_signal = SIGCHLD;
+  cloneArgs.stack = reinterpret_cast<uintptr_t>(childStack.get());
+  cloneArgs.stack_size = kChildStack;
+  plan.handlersCleared = true;
+  const long made = kbxCloneRun(&cloneArgs, sizeof cloneArgs, runChild, &plan);
+  if (made >= 0) pid = static_cast<pid_t>(made);
+  if (made == -ENOSYS || made == -EINVAL || made == -EPERM) {
+    plan.handlersCleared = false;
+#else
+  {
+#endif
+    pid = ::clone(runChild, childStack.get() + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
   }
-  ::close(ready[1]);
-  int childError = 0;
-  ssize_t got;
-  do got = ::read(ready[0], &childError, sizeof childError);
-  while (got < 0 && errno == EINTR);
-  ::close(ready[0]);
-  if (got > 0) {
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) return -1;
+  // Back here once the child ran the program or ended: an error it left
+  // means the program never ran.
+  if (plan.error != 0) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return -1;
+  }
+  {
+    // The code kept of an earlier process reaped under this number is not
+    // this one's: the system hands numbers out again.
+    std::lock_guard lock(g_mutex);
+    g_exitCodes.erase(pid);
   }
   if (!o.windowTitle.empty()) registerWindow(pid, o.windowTitle);
   return pid;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -217,4 +219,38 @@ TEST(Process, StartsFromManyThreadsEachRunTheirOwnProgram) {
   ::sigaction(SIGTERM, &before, nullptr);
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(*code, 0);
+}
+
+// The system hands a process number out again once its process is reaped:
+// a program started under the number of one reaped before is waited for,
+// not answered with the earlier one's code.  The numbers are made to repeat
+// in a process-number space of the test's own.
+TEST(Process, AReusedProcessNumberIsWaitedForAnew) {
+  const pid_t outer = ::fork();
+  ASSERT_GE(outer, 0);
+  if (outer == 0) {
+    if (::unshare(CLONE_NEWPID) != 0) ::_exit(77);
+    const pid_t first = ::fork();  // number 1 of the new space
+    if (first < 0) ::_exit(76);
+    if (first == 0) {
+      const long earlier = start({"sh", "-c", "exit 0"});
+      if (earlier <= 0 || wait(earlier) != 0) ::_exit(75);
+      std::ofstream last("/proc/sys/kernel/ns_last_pid");
+      last << earlier - 1 << std::flush;
+      if (!last) ::_exit(77);
+      last.close();
+      const long again = start({"sh", "-c", "exit 3"});
+      if (again != earlier) ::_exit(77);
+      const auto code = wait(again);
+      ::_exit(code && *code == 3 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 74);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no process-number space of its own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the earlier code was given; 7x: the set-up failed";
 }
