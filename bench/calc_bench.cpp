@@ -5,12 +5,13 @@
 // interface into the same running Calc, one setDataArray call per block over
 // Calc's bridge, then storeToURL as .xls.  The same cells written one
 // Cells(r, c).Value call each print beside them, a limit (one call a cell
-// is our link's own way; no peer is raced doing it).  Neither timer holds a
-// process start or
-// Calc's start; the script times itself from the new workbook to the stored
-// file.  Best of three each, in turns.  Both in cells per second.  Both
-// workbooks are read back as text by Calc and must agree before the figures
-// print; the program fails when they differ or ours is behind.
+// is our link's own way; no peer is raced writing a cell a call).  Neither
+// timer holds a process start or Calc's start; the script times itself from
+// the new workbook to the stored file.  Five runs each, in turns; the
+// medians race, the bests print beside them, and both sides' steps print
+// for their median runs.  All in cells per second.  The workbooks are read
+// back as text by Calc and must agree before the figures print; the program
+// fails when they differ or ours' median is behind.
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "SofficeConvert.h"
+#include "bench/Samples.h"
 #include "bench/ScratchFolder.h"
 #include "platform/Process.h"
 #include "platform/ScopeGuard.h"
@@ -39,6 +41,30 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kCols = 5;
 constexpr int kBlockRows = 1000;  // the script's rows per setDataArray
+constexpr int kTurns = 5;
+
+// The seconds of one side's run: the new workbook, the cells put in, the
+// workbook stored, and the whole.
+struct Steps {
+  double book = 0, put = 0, store = 0, total = 0;
+};
+
+// The run whose whole is the median of `runs` (the upper one of an even
+// count).
+const Steps& medianRun(const std::vector<Steps>& runs) {
+  std::vector<double> totals;
+  for (const Steps& s : runs) totals.push_back(s.total);
+  const double mid = benchrun::median(totals);
+  for (const Steps& s : runs)
+    if (s.total == mid) return s;
+  return runs.front();
+}
+
+std::vector<double> totals(const std::vector<Steps>& runs) {
+  std::vector<double> out;
+  for (const Steps& s : runs) out.push_back(s.total);
+  return out;
+}
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -95,12 +121,15 @@ desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Deskt
 t0 = time.perf_counter()
 doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
 sheet = doc.Sheets.getByIndex(0)
+t1 = time.perf_counter()
 for first in range(1, rows + 1, block):
     last = min(rows, first + block - 1)
     data = tuple(("row%d" % r,) + tuple(r * 0.5 + c for c in range(2, cols + 1)) for r in range(first, last + 1))
     sheet.getCellRangeByPosition(0, first - 1, cols - 1, last - 1).setDataArray(data)
+t2 = time.perf_counter()
 doc.storeToURL(uno.systemPathToFileUrl(out), (prop("FilterName", "MS Excel 97"),))
-print("%.6f" % (time.perf_counter() - t0), flush=True)
+t3 = time.perf_counter()
+print("%.6f %.6f %.6f %.6f" % (t1 - t0, t2 - t1, t3 - t2, t3 - t0), flush=True)
 doc.close(True)
 # Out without Python's teardown: the bridge's writer thread may still run
 # when the interpreter takes its objects down, and crash the script.
@@ -119,49 +148,54 @@ os._exit(0)
   const std::string saved = (dir / "out" / "calls.xls").string(), scripted = (dir / "out" / "script.xls").string(),
                     blocks = (dir / "out" / "blocks.xls").string();
   const char* pipe = std::getenv("KBX_CALC_PIPE");
-  double callSeconds = 1e30, blockSeconds = 1e30, scriptSeconds = 1e30;
+  std::vector<Steps> oursRuns, callRuns, scriptRuns;
   // A new workbook, its cells written by `write`, saved as `path`: the
-  // seconds taken.
+  // seconds of its steps.
   auto timedBook = [&](const std::string& path, const std::function<void(const ObjectPtr&)>& write) {
     fs::remove(path);
+    Steps s;
     const auto t0 = Clock::now();
     ObjectPtr book = call(get(app, "Workbooks").toObject(), "Add").toObject();
-    write(get(book, "Worksheets", {1}).toObject());
+    ObjectPtr sheet = get(book, "Worksheets", {1}).toObject();
+    s.book = seconds(t0);
+    const auto t1 = Clock::now();
+    write(sheet);
+    s.put = seconds(t1);
+    const auto t2 = Clock::now();
     call(book, "SaveAs", Args().add("Filename", path));
-    const double taken = seconds(t0);
+    s.store = seconds(t2);
+    s.total = seconds(t0);
     call(book, "Close", Args().add("SaveChanges", false));
-    return taken;
+    return s;
   };
-  for (int turn = 0; turn < 3; ++turn) {
-    const double ours = timedBook(blocks, [](const ObjectPtr& sheet) {
+  for (int turn = 0; turn < kTurns; ++turn) {
+    oursRuns.push_back(timedBook(blocks, [](const ObjectPtr& sheet) {
       for (int first = 1; first <= kRows; first += kBlockRows) {
         const int last = std::min(kRows, first + kBlockRows - 1);
         ObjectPtr first1 = get(sheet, "Cells", {first, 1}).toObject();
         ObjectPtr block = call(first1, "Resize", {last - first + 1, kCols}).toObject();
         put(block, "Value", blockValue(first, last));
       }
-    });
-    blockSeconds = std::min(blockSeconds, ours);
-    const double perCell = timedBook(saved, [](const ObjectPtr& sheet) {
+    }));
+    callRuns.push_back(timedBook(saved, [](const ObjectPtr& sheet) {
       for (int r = 1; r <= kRows; ++r)
         for (int c = 1; c <= kCols; ++c) put(get(sheet, "Cells", {r, c}).toObject(), "Value", cellValue(r, c));
-    });
-    callSeconds = std::min(callSeconds, perCell);
+    }));
 
     fs::remove(scripted);
     const std::string command = python + " '" + script.string() + "' '" + pipe + "' '" + scripted + "' " +
                                 std::to_string(kRows) + " " + std::to_string(kCols) + " " + std::to_string(kBlockRows);
     std::FILE* out = ::popen(command.c_str(), "r");
-    double s = -1;
-    if (!out || std::fscanf(out, "%lf", &s) != 1) s = -1;
-    if (out && ::pclose(out) != 0) s = -1;
-    if (s < 0 || !fs::exists(scripted)) {
+    Steps s;
+    bool ran = out && std::fscanf(out, "%lf %lf %lf %lf", &s.book, &s.put, &s.store, &s.total) == 4;
+    if (out && ::pclose(out) != 0) ran = false;
+    if (!ran || !fs::exists(scripted)) {
       std::fprintf(stderr, "the script's writes failed\n");
       return 1;
     }
-    scriptSeconds = std::min(scriptSeconds, s);
+    scriptRuns.push_back(s);
     std::printf("turn %d: blocks and save %.2f s, calls and save %.2f s, the script's blocks and store %.2f s\n",
-                turn + 1, ours, perCell, s);
+                turn + 1, oursRuns.back().total, callRuns.back().total, s.total);
     std::fflush(stdout);
   }
   call(app, "Quit");
@@ -192,21 +226,29 @@ os._exit(0)
     return 1;
   }
   const double cells = static_cast<double>(kRows) * kCols;
-  std::printf("%d cells, every cell alike in the three workbooks: blocks and save %.2f s, calls and save %.2f s, the "
-              "script's blocks and store %.2f s\n",
-              kRows * kCols, blockSeconds, callSeconds, scriptSeconds);
+  const double blockSeconds = benchrun::median(totals(oursRuns)), scriptSeconds = benchrun::median(totals(scriptRuns)),
+               callSeconds = benchrun::median(totals(callRuns));
+  const Steps &oursMid = medianRun(oursRuns), &theirMid = medianRun(scriptRuns);
+  std::printf("%d cells, every cell alike in the three workbooks; medians of %d: blocks and save %.2f s, calls and "
+              "save %.2f s, the script's blocks and store %.2f s\n",
+              kRows * kCols, kTurns, blockSeconds, callSeconds, scriptSeconds);
+  std::printf("ours' median run %.3f s: the new workbook %.3f s, the blocks %.3f s, SaveAs %.3f s; the script's "
+              "median run %.3f s: the new workbook %.3f s, the blocks %.3f s, storeToURL %.3f s\n",
+              oursMid.total, oursMid.book, oursMid.put, oursMid.store, theirMid.total, theirMid.book, theirMid.put,
+              theirMid.store);
   std::printf("BENCH calc-cells %.0f cells/s vs uno-script-setDataArray %.0f cells/s (race: the same cells into the "
               "same running Calc from a new workbook to its .xls stored, each side as its best user writes it, one "
               "call per block of %d rows: ours Cells(r, 1).Resize(%d, %d).Value of an array of rows through the "
               "automation link, the script setDataArray through Calc's bridge; no process start in either timer; "
-              "best of three each, in turns)\n",
-              cells / blockSeconds, cells / scriptSeconds, kBlockRows, kBlockRows, kCols);
+              "medians of %d in turns, best %.0f vs %.0f cells/s)\n",
+              cells / blockSeconds, cells / scriptSeconds, kBlockRows, kBlockRows, kCols, kTurns,
+              cells / benchrun::best(totals(oursRuns)), cells / benchrun::best(totals(scriptRuns)));
   std::printf("BENCH calc-cells-one-call-a-cell %.0f cells/s (limit: the same cells one Cells(r, c).Value call each "
               "through the automation link, the link sending them to Calc in blocks; no peer is raced writing a cell "
-              "a call)\n",
-              cells / callSeconds);
+              "a call; median of %d, best %.0f cells/s)\n",
+              cells / callSeconds, kTurns, cells / benchrun::best(totals(callRuns)));
   if (blockSeconds > scriptSeconds) {
-    std::printf("behind: the blocks are slower than the script's\n");
+    std::printf("behind: ours' median is slower than the script's\n");
     return 1;
   }
   return 0;

@@ -2,6 +2,8 @@
 // The UNO document behind a CalcBook (internal: for the library's own .cpp
 // files that work on a book through UNO).
 #include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
@@ -34,6 +36,11 @@ struct CalcBook::Impl {
   uno::Reference<uno::css::sheet::XSpreadsheetDocument> doc;
   bool closed = false;
   std::optional<PendingCopy> pending;
+  // The document's properties and its default cell style's property states,
+  // which every block write asks about: asked of Calc at the first
+  // (CalcCellWrite.cpp).  The style object reads the style anew at each call.
+  uno::Reference<uno::css::beans::XPropertySet> props;
+  uno::Reference<uno::css::beans::XPropertyState> defaultCellStyle;
   ~Impl();
 
   uno::Reference<uno::css::container::XIndexAccess> sheets() const {

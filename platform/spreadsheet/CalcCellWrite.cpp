@@ -75,6 +75,12 @@ struct SavedCell {
   }
 };
 
+// The document's properties, asked of Calc at the book's first block write.
+const Reference<css::beans::XPropertySet>& documentProperties(CalcBook::Impl& book) {
+  if (!book.props.is()) book.props.set(book.doc, UNO_QUERY_THROW);
+  return book.props;
+}
+
 // Calc fits the height of every row of a block to its cells after the
 // block's values are set, which takes about as long as setting them.  Where
 // that cannot change a row, it is left out: the block's cells were empty,
@@ -83,11 +89,12 @@ struct SavedCell {
 // ASCII text, which the default font shows at the height of an empty row.
 class HeightFitting {
  public:
-  explicit HeightFitting(const Reference<css::sheet::XSpreadsheetDocument>& doc) : doc_(doc) {}
+  explicit HeightFitting(CalcBook::Impl& book) : book_(book) {}
   // Leaves the fitting out for the next setDataArray on `range` when it
   // cannot change a row.
   void pauseWhereNoRowChanges(const Reference<css::table::XCellRange>& range, bool plainValues) {
-    if (plainValues && emptyCells(range) && defaultLook(range)) paused_.emplace(doc_, "IsAdjustHeightEnabled");
+    if (plainValues && emptyCells(range) && defaultLook(range))
+      paused_.emplace(documentProperties(book_), "IsAdjustHeightEnabled");
   }
 
  private:
@@ -113,8 +120,8 @@ class HeightFitting {
       n[i++] = rtl::OUString::createFromAscii(name);
     return names;
   }
-  static bool allDefault(const Reference<css::uno::XInterface>& object, const Sequence<rtl::OUString>& names) {
-    const auto states = Reference<css::beans::XPropertyState>(object, UNO_QUERY_THROW)->getPropertyStates(names);
+  static bool allDefault(const Reference<css::beans::XPropertyState>& object, const Sequence<rtl::OUString>& names) {
+    const auto states = object->getPropertyStates(names);
     return std::all_of(states.begin(), states.end(),
                        [](css::beans::PropertyState s) { return s == css::beans::PropertyState_DEFAULT_VALUE; });
   }
@@ -126,13 +133,17 @@ class HeightFitting {
     auto ofCells = names;
     ofCells.realloc(names.getLength() + 1);
     ofCells.getArray()[names.getLength()] = "ConditionalFormat";  // the default style has its own
-    if (!allDefault(range, ofCells)) return false;
-    const auto styles = Reference<css::style::XStyleFamiliesSupplier>(doc_, UNO_QUERY_THROW)->getStyleFamilies();
-    const Reference<css::container::XNameAccess> cellStyles(styles->getByName("CellStyles"), UNO_QUERY_THROW);
-    return allDefault(Reference<css::uno::XInterface>(cellStyles->getByName("Default"), UNO_QUERY_THROW), names);
+    if (!allDefault(Reference<css::beans::XPropertyState>(range, UNO_QUERY_THROW), ofCells)) return false;
+    if (!book_.defaultCellStyle.is()) {
+      const auto styles =
+          Reference<css::style::XStyleFamiliesSupplier>(book_.doc, UNO_QUERY_THROW)->getStyleFamilies();
+      const Reference<css::container::XNameAccess> cellStyles(styles->getByName("CellStyles"), UNO_QUERY_THROW);
+      book_.defaultCellStyle.set(cellStyles->getByName("Default"), UNO_QUERY_THROW);
+    }
+    return allDefault(book_.defaultCellStyle, names);
   }
 
-  Reference<css::sheet::XSpreadsheetDocument> doc_;
+  CalcBook::Impl& book_;
   std::optional<SwitchPause> paused_;
 };
 
@@ -154,9 +165,8 @@ struct BlockFormula {
 // values, then each formula of it.  A formula that does not compile puts it
 // and the formulas after it back as they were and throws.
 template <class ValueAt>
-void putBlock(const Reference<css::sheet::XSpreadsheetDocument>& doc,
-              const Reference<css::sheet::XSpreadsheet>& sheet, int row, int col, int rows, int cols,
-              const ValueAt& valueAt) {
+void putBlock(CalcBook::Impl& book, const Reference<css::sheet::XSpreadsheet>& sheet, int row, int col, int rows,
+              int cols, const ValueAt& valueAt) {
   Sequence<Sequence<Any>> block(rows);
   bool plainValues = true;
   std::vector<BlockFormula> formulas;
@@ -198,7 +208,7 @@ void putBlock(const Reference<css::sheet::XSpreadsheetDocument>& doc,
   for (const auto& f : formulas) before.emplace_back(sheet, f.row, f.col);
   const auto cells = sheet->getCellRangeByPosition(col - 1, row - 1, col + cols - 2, row + rows - 2);
   {
-    HeightFitting fitting(doc);
+    HeightFitting fitting(book);
     fitting.pauseWhereNoRowChanges(cells, plainValues && formulas.empty());
     Reference<css::sheet::XCellRangeData>(cells, UNO_QUERY_THROW)->setDataArray(block);
   }
@@ -247,14 +257,14 @@ void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
   }
   try {
     std::optional<UndoPause> noUndo;
-    if (unique.size() >= kUndoLessCells) noUndo.emplace(impl_->doc);
+    if (unique.size() >= kUndoLessCells) noUndo.emplace(documentProperties(*impl_));
     size_t r = 0;
     while (r < runs.size()) {
       size_t end = r + 1;
       while (end < runs.size() && runs[end].col0 == runs[r].col0 && runs[end].col1 == runs[r].col1 &&
              runs[end].row == runs[end - 1].row + 1)
         ++end;
-      putBlock(impl_->doc, s.impl().sheet, runs[r].row, runs[r].col0, static_cast<int>(end - r),
+      putBlock(*impl_, s.impl().sheet, runs[r].row, runs[r].col0, static_cast<int>(end - r),
                runs[r].col1 - runs[r].col0 + 1,
                [&](int row, int col) -> const Variant& { return unique[runs[r + row].first + col].value; });
       r = end;
@@ -271,8 +281,9 @@ void CalcBook::writeBlock(CalcSheet& s, int row, int col, int rows, int cols,
   if (row < 1 || col < 1) fail("Application-defined or object-defined error");
   try {
     std::optional<UndoPause> noUndo;
-    if (static_cast<size_t>(rows) * static_cast<size_t>(cols) >= kUndoLessCells) noUndo.emplace(impl_->doc);
-    putBlock(impl_->doc, s.impl().sheet, row, col, rows, cols, valueAt);
+    if (static_cast<size_t>(rows) * static_cast<size_t>(cols) >= kUndoLessCells)
+      noUndo.emplace(documentProperties(*impl_));
+    putBlock(*impl_, s.impl().sheet, row, col, rows, cols, valueAt);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }

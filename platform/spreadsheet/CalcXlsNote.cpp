@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "platform/TextCase.h"
+#include "platform/spreadsheet/CalcCellNumbers.h"
 #include "platform/spreadsheet/CalcCsv.h"
 
 namespace spreadsheet {
@@ -59,13 +60,16 @@ std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocu
     using namespace css::sheet::CellFlags;
     const auto ranges =
         Reference<css::sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)->queryContentCells(VALUE | DATETIME);
+    // Each block's numbers cross as plain doubles, not as a value with its
+    // type each.
     for (const auto& a : ranges->getRangeAddresses()) {
       const auto block = sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow);
-      const auto rows = Reference<css::sheet::XCellRangeData>(block, UNO_QUERY_THROW)->getDataArray();
-      for (sal_Int32 r = 0; r < rows.getLength(); ++r)
-        for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
+      const sal_Int32 rows = a.EndRow - a.StartRow + 1, cols = a.EndColumn - a.StartColumn + 1;
+      CellNumbers numbers(doc, block, rows, cols);
+      for (sal_Int32 r = 0; r < rows; ++r)
+        for (sal_Int32 c = 0; c < cols; ++c) {
           double value = 0;
-          if (rows[r][c] >>= value) out.push_back({s, a.StartRow + r, a.StartColumn + c, value});
+          if (numbers.number(r, c, value)) out.push_back({s, a.StartRow + r, a.StartColumn + c, value});
         }
     }
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [](const NumberCell& x, const NumberCell& y) {

@@ -22,7 +22,11 @@ namespace spreadsheet::uno {
 class SwitchPause {
  public:
   SwitchPause(const Reference<css::uno::XInterface>& document, const char* name)
-      : props_(document, css::uno::UNO_QUERY_THROW), name_(rtl::OUString::createFromAscii(name)) {
+      : SwitchPause(Reference<css::beans::XPropertySet>(document, css::uno::UNO_QUERY_THROW), name) {}
+  // The document's properties as the caller holds them (no call to Calc to
+  // ask for them).
+  SwitchPause(const Reference<css::beans::XPropertySet>& properties, const char* name)
+      : props_(properties), name_(rtl::OUString::createFromAscii(name)) {
     props_->getPropertyValue(name_) >>= was_;
     if (was_) props_->setPropertyValue(name_, css::uno::Any(false));
   }
@@ -46,6 +50,8 @@ class SwitchPause {
 class UndoPause : public SwitchPause {
  public:
   explicit UndoPause(const Reference<css::uno::XInterface>& document) : SwitchPause(document, "IsUndoEnabled") {}
+  explicit UndoPause(const Reference<css::beans::XPropertySet>& properties)
+      : SwitchPause(properties, "IsUndoEnabled") {}
 };
 
 }  // namespace spreadsheet::uno

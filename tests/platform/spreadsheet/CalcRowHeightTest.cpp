@@ -5,6 +5,8 @@
 
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 
 #include <functional>
@@ -13,6 +15,7 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/CalcBookImpl.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "tests/support/CalcTestEnvironment.h"
 
@@ -77,6 +80,19 @@ TEST(RowHeights, EveryRowHasTheHeightCalcFitsToItsCellsAfterABlockWrite) {
       {"wrapped cells and a long text",
        [](CalcSheet& s) {
          setProperty(s.impl().sheet->getCellRangeByPosition(0, 0, kCols - 1, kRows - 1), "IsTextWrapped", Any(true));
+       },
+       withText(std::string(300, 'x') + " " + std::string(300, 'y'))},
+      // The book has had a block written before its default style changed:
+      // what the first write learnt of the style no longer holds.
+      {"a long text after the default style came to wrap texts",
+       [](CalcSheet& s) {
+         const auto t = plainTable();
+         s.book().writeBlock(s, kRows + 1, 1, kRows, kCols, [&](int r, int c) -> const Variant& { return t[r][c]; });
+         const auto families =
+             Reference<css::style::XStyleFamiliesSupplier>(s.book().impl().doc, UNO_QUERY_THROW)->getStyleFamilies();
+         const Reference<css::container::XNameAccess> cellStyles(families->getByName("CellStyles"), UNO_QUERY_THROW);
+         setProperty(Reference<css::uno::XInterface>(cellStyles->getByName("Default"), UNO_QUERY_THROW),
+                     "IsTextWrapped", Any(true));
        },
        withText(std::string(300, 'x') + " " + std::string(300, 'y'))},
   };

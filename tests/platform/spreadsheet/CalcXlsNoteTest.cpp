@@ -3,13 +3,19 @@
 // names every changed cell to the caller.
 #include <gtest/gtest.h>
 
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/RealText.h"
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/XlsNumbers.h"
 #include "tests/support/CalcTestEnvironment.h"
 #include "tests/support/RoundTripDoubles.h"
@@ -23,6 +29,10 @@ using automation::ObjectPtr;
 using automation::Variant;
 using automation::VarType;
 using spreadsheet::CalcBook;
+using spreadsheet::CalcSheet;
+using namespace spreadsheet::uno;
+using css::uno::Any;
+using css::uno::UNO_QUERY_THROW;
 using spreadsheet::xlsChangesValue;
 using spreadsheet::xlsStoredValue;
 
@@ -138,6 +148,31 @@ TEST(XlsNumbers, CalcsXlsFileChangesExactlyTheCellsTheRuleNames) {
   for (size_t i = 0; i < predicted.size(); ++i)
     EXPECT_EQ(note.find(predicted[i] + " ") != std::string::npos, i < 20) << predicted[i] << "\n" << note;
   EXPECT_TRUE(note.ends_with(" …（ほか " + std::to_string(predicted.size() - 20) + " セル）")) << note;
+}
+
+// The numbers are read where Calc leaves rows out of a block's plain
+// doubles (hidden rows) and where a number is the double Calc marks cells
+// without a number by: the note still names exactly the changed cells.
+TEST(XlsNumbers, TheNoteNamesTheChangedCellsAmongHiddenRows) {
+  auto book = CalcBook::create(false);
+  const auto kept = book->sheet(0);
+  CalcSheet& sheet = *kept;
+  const double marker = std::numeric_limits<double>::min();
+  book->write(sheet, {{1, 1, Variant(0.5)}, {2, 1, Variant(0.7000000000000001)}, {3, 1, Variant(marker)},
+                      {4, 1, Variant(-0.7000000000000001)}, {5, 1, Variant(2.5)}, {1, 2, Variant(-0.0)},
+                      {2, 2, Variant(1.0)}, {3, 2, Variant(3.0700000000000003)}, {4, 2, Variant(4.0)},
+                      {5, 2, Variant(5.0)}});
+  const Reference<css::container::XIndexAccess> rows(
+      Reference<css::table::XColumnRowRange>(sheet.impl().sheet, UNO_QUERY_THROW)->getRows(), UNO_QUERY_THROW);
+  for (int hidden : {1, 3})
+    Reference<css::beans::XPropertySet>(rows->getByIndex(hidden), UNO_QUERY_THROW)
+        ->setPropertyValue("IsVisible", Any(false));
+  const std::string xls = scratch("hidden.xls");
+  const std::string note = book->saveAs(xls, spreadsheet::SaveFormat::ByExtension);
+  book->close();
+  EXPECT_EQ(note, "ワークブック(" + xls + ")を .xls 形式で保存したため、次のセルの値が変わりました："
+                  "Sheet1!B1 -0→0、Sheet1!A2 0.7000000000000001→0.7、Sheet1!B3 3.0700000000000003→3.07、"
+                  "Sheet1!A4 -0.7000000000000001→-0.7");
 }
 
 // The .xlsx and .ods forms keep 15 significant digits, sometimes fewer, and
