@@ -4,6 +4,7 @@
 // the data sheet does not load.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "RunFixture.h"
@@ -298,6 +299,27 @@ TEST_F(DataViewsTest, ViewerThatDoesNotLoadIsDisconnected) {
   EXPECT_FALSE(dataView::dataTableView(*method, onFront));
   EXPECT_EQ(messages, std::vector<std::string>{method->captionN() + "：データビューを開けません。ファイル「" + root +
                                                "/データ/売上.qdt」を表として読めません（壊れているか、表のファイルではありません）。"});
+}
+
+// A parent's result held as a sheet that the disk refuses to write, for a
+// table view under it: told once by the view's name and the reason, never
+// by the parent's work file; no viewer loads.
+TEST_F(DataViewsTest, AParentTableTheDiskRefusesIsToldOnceByTheView) {
+  qelNode* method = makeWithOutputs(10, {"sampled"}, "sampling");
+  qelNode* show = make(1, "表示");
+  show->name = "table";
+  link(show, method);
+  bindInputs(show, {{method, 1, 1}});
+  server().sheets[7] = "a,b\n1,2\n";
+  auto sheet = std::make_shared<NodeIOData>();
+  sheet->setDataSheetP(7);
+  method->setMyResult(1, sheet);
+  server().refuseWrites = ENOSPC;
+  messages.clear();
+  EXPECT_FALSE(dataView::runDataSheet(*show));
+  EXPECT_EQ(messages, std::vector<std::string>{"table：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+  EXPECT_TRUE(log.loads.empty());
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
 }
 
 // A data node's table whose file is gone (the project's folder removed under
