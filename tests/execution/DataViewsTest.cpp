@@ -322,6 +322,27 @@ TEST_F(DataViewsTest, AParentTableTheDiskRefusesIsToldOnceByTheView) {
   EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
 }
 
+// A data node that keeps no result file of its own let go of its table
+// after its one child ran (a run the disk refused among them): its data view
+// shows the table still in the work folder, not a line that its result
+// cannot be had.
+TEST_F(DataViewsTest, ADataNodeLetGoAfterItsChildRanShowsItsTable) {
+  qelNode* d = dataNode("乳腺診断.csv");
+  giveResult(d);
+  d->pathName.clear();  // an imported node keeps its table, not its text
+  d->saveResultToQdt = false;
+  qelNode* child = make(10, "抽出");
+  link(child, d);
+  bindInputs(child, {{d, 1, 1}});
+  child->clearParentResultIfNeed();
+  ASSERT_FALSE(d->getMyResult(1));
+  messages.clear();
+  bool onFront = false;
+  EXPECT_TRUE(dataView::dataTableView(*d, onFront)) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  ASSERT_EQ(log.loads.size(), 1u);
+}
+
 // A data node's table whose file is gone (the project's folder removed under
 // the workbench) is refused naming the file, before any viewer opens: a
 // result that still names its file is named by the project's file it was
@@ -431,3 +452,4 @@ TEST_F(DataEditTest, OnlyDataNodesAreEdited) {
 }
 
 }  // namespace
+
