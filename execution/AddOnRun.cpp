@@ -113,8 +113,11 @@ bool inputOf(qelNode& node, int i, const std::shared_ptr<NodeIOData>& r, std::st
     qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
     if (qelNode* p = io.getParent(i); p && p->isValid()) {
       const std::string own = p->myNodeQdtPathName(p->myIoMatchInfo->getMyOutputName(io.getParentOutputNumber(i)));
+      int refusal = 0;
       path = handle != 0 ? modTransDataFormat::resolveDataFilePath(own, p->getPrjFlow())
-                         : r->getDataAsQdtPath(own, p->getPrjFlow());
+                         : r->getDataAsQdtPath(own, p->getPrjFlow(), &refusal);
+      // A table the disk refused is told by the node and the reason.
+      if (refusal != 0) return runRefusal::tellRefusedRun(node, refusal);
     }
     if (path.empty()) {
       prtMessage("処理（ " + node.captionN() + " ）のパラメータ初期設定が失敗しました");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "execution/NodeRun.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "execution/modClient.h"
 #include "model/CapType.h"
@@ -35,7 +36,10 @@ bool runGraphSheet(qelNode& node, int16_t& setParFlg) {
     return false;
   }
   NodeFlowWindow* flow = node.getPrjFlow();
-  const std::string qdt = data->getDataAsQdtPath(parent->myNodeQdtPathName(io.getMyOutputName(1)), flow);
+  int refusal = 0;
+  const std::string qdt = data->getDataAsQdtPath(parent->myNodeQdtPathName(io.getMyOutputName(1)), flow, &refusal);
+  // A table the disk refused is told by the node and the reason.
+  if (refusal != 0) return runRefusal::tellRefusedRun(node, refusal);
   if (qdt.empty()) {
     prtMessage("関数" + node.name + "の結果を開けません。");
     return false;

@@ -6,6 +6,7 @@
 
 #include "platform/FileNames.h"
 #include "platform/odbc/DbCredentials.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "framework/RunFailure.h"
 #include "model/CapType.h"
@@ -301,7 +302,14 @@ std::string setDataResultToBinary(qelNode& node, bool setParOnly) {
   if (platform::fileExists(text)) {
     data->setTxtPathName(text);
     if (platform::fileExists(info)) data->setInfoPathName(info);
-    data->getDataAsQdtPath(qdt, flow);
+    int refusal = 0;
+    data->getDataAsQdtPath(qdt, flow, &refusal);
+    if (refusal != 0) {
+      // Told by the node and the reason: no box that says less follows.
+      runRefusal::tellRefusedRun(node, refusal);
+      Module2::setRunEndTold(true);
+      return "";
+    }
   } else if (platform::fileExists(qdt)) {
     data->setQdtPathName(qdt);
     if (platform::fileExists(info)) data->setInfoPathName(info);

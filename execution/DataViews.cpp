@@ -9,6 +9,7 @@
 #include "execution/DataNodeSetUp.h"
 #include "execution/NodeRun.h"
 #include "execution/NodeRunConnection.h"
+#include "execution/RunRefusal.h"
 #include "execution/RunServices.h"
 #include "execution/ScriptRun.h"
 #include "execution/modClient.h"
@@ -320,8 +321,11 @@ bool runDataSheet(qelNode& node) {
           prtMessage("[" + p->captionN() + "] の結果を開けません。");
           return false;
         }
+        int refusal = 0;
         path = modTransDataFormat::resolveDataFilePath(
-            r->getDataAsQdtPath(p->myNodeQdtPathName(outputName(*p, k)), p->getPrjFlow()), flow);
+            r->getDataAsQdtPath(p->myNodeQdtPathName(outputName(*p, k)), p->getPrjFlow(), &refusal), flow);
+        // A table the disk refused is told by the node and the reason.
+        if (refusal != 0) return runRefusal::tellRefusedRun(node, refusal);
       }
       if (path.empty()) {
         prtMessage("関数" + node.name + "の結果を開けません。");
@@ -387,7 +391,11 @@ bool dataTableView(qelNode& node, bool& onFront) {
       if (!r) continue;
       const std::string name = outputName(node, v);
       const std::string expected = node.myNodeQdtPathName(name);
-      std::string path = r->getDataAsQdtPath(expected, flow);
+      int refusal = 0;
+      std::string path = r->getDataAsQdtPath(expected, flow, &refusal);
+      // A table the disk refused is told by the node and the reason, not by
+      // its work file.
+      if (refusal != 0) return runRefusal::tellRefusedRun(node, refusal);
       // A result whose file is gone (its folder removed) is named by the
       // file the node keeps it in.
       if (path.empty()) path = expected;

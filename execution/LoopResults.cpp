@@ -43,13 +43,15 @@ bool writeDescription(const std::string& path, const initGS::ModelDescription& s
 
 }  // namespace
 
-void colloctLoopResults(LoopCollection& c, const ResultList& stepResult, int32_t iter, NodeFlowWindow* flow,
-                        LoopInfo& loop) {
+int colloctLoopResults(LoopCollection& c, const ResultList& stepResult, int32_t iter, NodeFlowWindow* flow,
+                       LoopInfo& loop) {
   for (int i = 1; i <= c.nResult; ++i) {
     try {
       const std::shared_ptr<NodeIOData> r = i - 1 < static_cast<int>(stepResult.size()) ? stepResult[i - 1] : nullptr;
       const std::string a = Module2::getTempFileName();
-      const std::string s = r ? slash(r->getDataAsQdtPath(a, flow)) : "";
+      int refusal = 0;
+      const std::string s = r ? slash(r->getDataAsQdtPath(a, flow, &refusal)) : "";
+      if (refusal != 0) return refusal;
       const std::string out = slash(Module2::getTempFileName());
       int32_t rows = -1;
       if (!s.empty())
@@ -80,6 +82,7 @@ void colloctLoopResults(LoopCollection& c, const ResultList& stepResult, int32_t
       platform::logCaught("collecting the result of one loop step");
     }
   }
+  return 0;
 }
 
 bool collectLoopReflection(qelNode& moduleInput, int32_t /*nResult*/, const ResultList& refResult) {

@@ -119,6 +119,7 @@ bool takeTables(qelNode& node, const DllCallRec& record, const std::string& stat
     if (j - 1 >= static_cast<int>(handles.size()) || handles[j - 1] == 0) handed = false;
   std::string unwritten;
   std::vector<std::string> written;
+  int refusal = 0;  // the errno of a table the disk refused
   if (handed) {
     for (int j = 1; j <= io.m_nOutput; ++j) {
       auto r = std::make_shared<NodeIOData>();
@@ -128,7 +129,7 @@ bool takeTables(qelNode& node, const DllCallRec& record, const std::string& stat
     nodeRunEnd::step("tables-taken");
     for (int j = 1; node.saveResultToQdt && unwritten.empty() && j <= io.m_nOutput; ++j) {
       const std::string qdt = node.myNodeQdtPathName(io.getMyOutputName(j));
-      if (node.getMyResult(j)->getDataAsQdtPath(qdt, node.getPrjFlow()).empty()) unwritten = qdt;
+      if (node.getMyResult(j)->getDataAsQdtPath(qdt, node.getPrjFlow(), &refusal).empty()) unwritten = qdt;
       else written.push_back(qdt);
       nodeRunEnd::step("table-written");
     }
@@ -136,6 +137,8 @@ bool takeTables(qelNode& node, const DllCallRec& record, const std::string& stat
   if (!unwritten.empty()) {
     // The run's tables go whole or not at all: those written go too.
     for (const std::string& qdt : written) removeQuietly(qdt);
+    // A refusal is told by the node and the reason, and no sheet is kept.
+    if (refusal != 0) return runRefusal::dropRefusedResults(node, refusal);
     nodeservice::prtMessage(node.name + "：出力ファイル(" + unwritten + ")の書き込みに失敗しました。");
     return false;
   }

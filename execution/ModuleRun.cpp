@@ -20,6 +20,7 @@
 #include "system/initGSUtil.h"
 #include "platform/TextCase.h"
 #include "platform/FileNames.h"
+#include "platform/FileWrite.h"
 
 namespace fs = std::filesystem;
 namespace nk = nodekind;
@@ -44,19 +45,26 @@ void redrawMark(qelNode& nd, bool hasResult) {
   if (NodeFlowWindow* f = nd.getPrjFlow()) f->HasResult(nd.key(), hasResult, nd.memoN());
 }
 
-// A copy of a result that owns the node's own data-sheet file of that output.
-std::shared_ptr<NodeIOData> ownCopy(qelNode& node, int j, const std::shared_ptr<NodeIOData>& r) {
+// A copy of a result that owns the node's own data-sheet file of that output;
+// `refusal` gets the errno of a file the disk refused (nothing of it is
+// left).
+std::shared_ptr<NodeIOData> ownCopy(qelNode& node, int j, const std::shared_ptr<NodeIOData>& r, int& refusal) {
   if (!r) return r;
   auto copy = std::make_shared<NodeIOData>();
   copy->copyClone(*r);
   const std::string own = node.myNodeQdtPathName(node.myIoMatchInfo->getMyOutputName(j));
   const std::string qdt = copy->getQdtPathName();
-  std::error_code ec;
   if (!qdt.empty()) {
-    if (platform::lowerAscii(qdt) != platform::lowerAscii(own)) fs::copy_file(qdt, own, fs::copy_options::overwrite_existing, ec);
-    if (!ec) copy->setQdtPathName(own);
+    int error = 0;
+    if (platform::lowerAscii(qdt) != platform::lowerAscii(own)) error = platform::copyWholeFile(qdt, own);
+    if (error == 0) {
+      copy->setQdtPathName(own);
+    } else if (platform::fileExists(qdt)) {
+      platform::removeFailedWrite(own);
+      refusal = error;
+    }
   } else {
-    copy->getDataAsQdtPath(own, node.getPrjFlow());
+    copy->getDataAsQdtPath(own, node.getPrjFlow(), &refusal);
   }
   copy->setDataSheetP(0);
   return copy;
@@ -237,7 +245,8 @@ bool runModuleInput(qelNode& node, int16_t& setParFlg) {
     }
     LoopInfo first;
     first.initSet(p.nInputName, p.isLoopVariable, p.inputSeqNoToLoopIdx, p.ruisekiResult);
-    if (!first.setResultForOneStep(r, flow)) return false;
+    if (!first.setResultForOneStep(r, flow))
+      return first.refusal() != 0 && runRefusal::tellRefusedRun(node, first.refusal());
     // The step's files in the temp folder become this node's own.
     for (size_t j = 0; j < r.size(); ++j) {
       if (!r[j]) continue;
@@ -258,7 +267,8 @@ bool runModuleInput(qelNode& node, int16_t& setParFlg) {
       return false;
     }
     startBlink(*m);
-    if (!loop.setResultForOneStep(r, flow)) return false;
+    if (!loop.setResultForOneStep(r, flow))
+      return loop.refusal() != 0 && runRefusal::tellRefusedRun(node, loop.refusal());
   }
   node.setResultFromArray(node.myIoMatchInfo->m_nOutput, r);
   if (node.HasResult()) {
@@ -284,11 +294,21 @@ namespace {
 
 // The module output's results after a loop without accumulation: the last
 // step's, kept as this node's own files when the module keeps its results.
-void takeLastStep(qelNode& node, qelNode& module, const ResultList& p) {
+// A file the disk refused fails it in the node's one line: the node takes
+// none of them.
+bool takeLastStep(qelNode& node, qelNode& module, const ResultList& p) {
   ResultList own(p.size());
-  for (size_t j = 0; j < p.size(); ++j)
-    own[j] = module.saveResultToQdt ? ownCopy(node, static_cast<int>(j) + 1, p[j]) : p[j];
+  int refusal = 0;
+  for (size_t j = 0; j < p.size() && refusal == 0; ++j)
+    own[j] = module.saveResultToQdt ? ownCopy(node, static_cast<int>(j) + 1, p[j], refusal) : p[j];
+  if (refusal != 0) {
+    for (size_t j = 0; j < p.size(); ++j)
+      if (own[j] && p[j] && own[j]->getQdtPathName() != p[j]->getQdtPathName())
+        platform::removeQuietly(own[j]->getQdtPathName());
+    return runRefusal::tellRefusedRun(node, refusal);
+  }
   node.setResultFromArray(node.myIoMatchInfo->m_nInput, own);
+  return true;
 }
 
 void prepareCollection(qelNode& node, LoopCollection& c, int32_t total) {
@@ -324,10 +344,24 @@ bool loopRunOfOutput(qelNode& node, qelNode& module, qelNode& in, int16_t& setPa
   struct DropNextServer {
     ~DropNextServer() { connection::dropNextDllRunNode(); }
   } dropNextServer;
+  // A loop that ends before its last step: the module counts as not run.
+  const auto dropLoop = [&] {
+    in.module_loop_info.reset();
+    for (const std::string& dir : c.modelListDir)
+      if (!dir.empty()) fs::remove_all(dir);
+  };
   ResultList p;
   try {
     for (;;) {
-      if (!nodeRun::parentNodesRun(node, setParFlg)) break;
+      if (!nodeRun::parentNodesRun(node, setParFlg)) {
+        // A step the disk refused was told by the module's input node: the
+        // steps before it are no result.
+        if (loop->refusal() != 0) {
+          dropLoop();
+          return false;
+        }
+        break;
+      }
       setParFlg = 0;  // only the first step may show dialogs
       if (loop->total_loop_counter == 0) {
         prtMessage("ループ変数が使われていないので、実行失敗しました");
@@ -335,11 +369,19 @@ bool loopRunOfOutput(qelNode& node, qelNode& module, qelNode& in, int16_t& setPa
       }
       node.clearParentResultIfNeed();
       if (!nodeRun::collectParentResult(node, p, "all", true)) break;
+      int refusal = 0;
       if (loop->doRuiseki) {
         if (loop->iter == 1) prepareCollection(node, c, loop->total_loop_counter);
-        colloctLoopResults(c, p, loop->iter, flow, *loop);
+        refusal = colloctLoopResults(c, p, loop->iter, flow, *loop);
       }
-      if (!collectLoopReflection(in, c.nResult, p)) break;
+      if (refusal == 0 && !collectLoopReflection(in, c.nResult, p)) break;
+      // A step's table the disk refused ends the loop in the node's one
+      // line.
+      if (refusal == 0) refusal = loop->refusal();
+      if (refusal != 0) {
+        dropLoop();
+        return runRefusal::tellRefusedRun(node, refusal);
+      }
       prtMessage("ループ(" + module.captionN() + "): " + std::to_string(loop->iter) + " / " +
                  std::to_string(loop->total_loop_counter) + " 終了");
       if (loop->iter == loop->total_loop_counter) {
@@ -365,8 +407,9 @@ bool loopRunOfOutput(qelNode& node, qelNode& module, qelNode& in, int16_t& setPa
     if (loop->doRuiseki) {
       put_all_together_loop_result(node, c, *loop);
       make_collection_models_to_tar(node, c);
-    } else {
-      takeLastStep(node, module, p);
+    } else if (!takeLastStep(node, module, p)) {
+      dropLoop();
+      return false;
     }
     in.module_loop_info.reset();
     reflectModuleOutputToModule(node);
@@ -375,9 +418,7 @@ bool loopRunOfOutput(qelNode& node, qelNode& module, qelNode& in, int16_t& setPa
     in.funForgetMyResult(false);
   } catch (...) {
     // An unexpected error ends the loop: the module counts as not run.
-    in.module_loop_info.reset();
-    for (const std::string& dir : c.modelListDir)
-      if (!dir.empty()) fs::remove_all(dir);
+    dropLoop();
     prtMessage("ループが強制終了されました。");
     return false;
   }
@@ -408,7 +449,7 @@ bool runModuleOutput(qelNode& node, int16_t& setParFlg) {
     if (!nodeRun::parentNodesRun(node, setParFlg) || !nodeRun::collectParentResult(node, p, "all", true))
       return false;
     node.clearParentResultIfNeed();
-    takeLastStep(node, *m, p);
+    if (!takeLastStep(node, *m, p)) return false;
     reflectModuleOutputToModule(node);
   }
   redrawMark(node, node.HasResult());

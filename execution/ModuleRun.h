@@ -51,8 +51,9 @@ struct LoopCollection {
   std::vector<int32_t> modelType;          // 1-based
 };
 // Step `iter`'s results numbered by the row selector into new temp tables,
-// and the step's models added to the model sets.
-void colloctLoopResults(LoopCollection& c, const ResultList& stepResult, int32_t iter, NodeFlowWindow* flow,
+// and the step's models added to the model sets.  The errno of a step's
+// table the disk refused (the collection stops there, untold), else 0.
+int colloctLoopResults(LoopCollection& c, const ResultList& stepResult, int32_t iter, NodeFlowWindow* flow,
                         LoopInfo& loop);
 // Feeds the step's outputs back into the module inputs the parameters name.
 bool collectLoopReflection(qelNode& moduleInput, int32_t nResult, const ResultList& refResult);

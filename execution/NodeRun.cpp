@@ -13,6 +13,7 @@
 #include "model/WorkCopy.h"
 #include "model/clsInfoReader.h"
 #include "model/qelNode.h"
+#include "platform/FailureLog.h"
 #include "platform/Paths.h"
 #include "system/Module1Util.h"
 #include "system/Module2.h"
@@ -385,7 +386,11 @@ std::shared_ptr<NodeIOData> readParentResult(qelNode* p, int k, NodeFlowWindow* 
     bool loaded = false;
     if (nk::isAddOnKind(p->capType)) {
       loaded = element->getDataAsDataSheetPointerForce(flow) != 0;
-      if (loaded) element->getDataAsQdtPath(p->myNodeQdtPathName(p->myIoMatchInfo->getMyOutputName(k)), flow);
+      // The run goes on from the sheet; a table the disk refused here is
+      // kept as the sheet, and the run's own writes tell a full disk.
+      int refusal = 0;
+      if (loaded) element->getDataAsQdtPath(p->myNodeQdtPathName(p->myIoMatchInfo->getMyOutputName(k)), flow, &refusal);
+      if (refusal != 0) platform::logFailure("the table of " + p->name + " met a refused write, errno " + std::to_string(refusal));
     } else {
       loaded = element->getDataAsDataSheetPointer(flow) != 0;
     }

@@ -87,12 +87,13 @@ std::string textWritten(const std::string& failure, const std::string& target) {
 }
 
 // The resolved data-sheet file of output j, made from the result's other
-// form first when it has none; "" when there is none.
-std::string resultQdtFile(qelNode& node, int j) {
+// form first when it has none; "" when there is none.  `refusal` (when
+// given) gets the errno of a file the disk refused, untold.
+std::string resultQdtFile(qelNode& node, int j, int* refusal = nullptr) {
   std::shared_ptr<NodeIOData> r = node.getMyResult(j);
   if (!r) return "";
   std::string qdt = r->getQdtPathName();
-  if (qdt.empty()) qdt = r->getDataAsQdtPath(node.myNodeQdtPathName(outputName(node, j)), node.getPrjFlow());
+  if (qdt.empty()) qdt = r->getDataAsQdtPath(node.myNodeQdtPathName(outputName(node, j)), node.getPrjFlow(), refusal);
   if (qdt.empty()) return "";
   const std::string resolved = connection::resolveDataFilePath(qdt, node.getPrjFlow());
   return platform::fileExists(resolved) ? resolved : std::string();
@@ -131,8 +132,11 @@ bool writeResultToBinary(qelNode& node, const std::string& file, bool confirm, s
   if (!node.getMyResult(1)) return false;
   for (int j = 1; j <= outputs; ++j) {
     const std::string target = outputFileName(file, outputs, outputName(node, j), true);
-    const std::string source = resultQdtFile(node, j);
     if (!mayWrite(target, confirm)) continue;
+    // A table the disk refused is told by the user's file and the reason.
+    int refusal = 0;
+    const std::string source = resultQdtFile(node, j, &refusal);
+    if (refusal != 0) refused = platform::writeFailureText(target, refusal);
     if (source.empty()) return false;
     refused = copyResultFile(source, target);
     if (!refused.empty()) return false;

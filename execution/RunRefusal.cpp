@@ -23,10 +23,13 @@ int takeRunRefusal() {
   return initGS::runResultRefusal(initGS::runResultFilePath());
 }
 
+std::string refusalLine(const std::string& name, int refusal) {
+  return name + "：出力ファイルの書き込みに失敗しました(" + platform::writeFailureReason(refusal) + ")。";
+}
+
 bool tellRefusedRun(qelNode& node, int refusal, const std::string& detail) {
   platform::logFailure("the run of " + node.name + " met a refused write" + (detail.empty() ? "" : ": " + detail));
-  nodeservice::prtMessage(node.name + "：出力ファイルの書き込みに失敗しました(" + platform::writeFailureReason(refusal) +
-                          ")。");
+  nodeservice::prtMessage(refusalLine(node.name, refusal));
   node.clearParentResultIfNeed();
   return false;
 }

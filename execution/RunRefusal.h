@@ -17,6 +17,9 @@ namespace execution::runRefusal {
 // no refusal is printed as the server would have printed it.
 int takeRunRefusal();
 
+// The one line of a refused write: "<name>：出力ファイルの書き込みに失敗しました(<reason>)。"
+std::string refusalLine(const std::string& name, int refusal);
+
 // The node's one line; the parents' sheets the run took are let go.  False,
 // the run's answer.
 bool tellRefusedRun(qelNode& node, int refusal, const std::string& detail = {});

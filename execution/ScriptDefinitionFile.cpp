@@ -7,6 +7,7 @@
 #include "model/clsInfoReader.h"
 #include "model/infoGetMod.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 #include "system/Module2.h"
 #include "system/SystemParameters.h"
@@ -252,7 +253,7 @@ std::optional<std::vector<std::string>> scriptOptionLines(const std::string& pat
   return out;
 }
 
-std::string copyDefinitionWithMemory(const std::string& path) {
+std::string copyDefinitionWithMemory(const std::string& path, int* refused) {
   auto bytes = platform::readFileBytes(path);
   if (!bytes) return "";
   const std::string memoryLine = "max_memory=" + std::to_string(Module1::maxWorkMemory);
@@ -271,7 +272,13 @@ std::string copyDefinitionWithMemory(const std::string& path) {
     pos = stop;
   }
   const std::string copy = Module2::getTempFileName();
-  if (copy.empty() || !platform::writeFileBytes(copy, out)) return "";
+  if (copy.empty()) return "";
+  if (const int error = platform::writeWholeFile(copy, out); error != 0) {
+    platform::removeFailedWrite(copy);
+    platform::logFailure(platform::writeFailureText(copy, error));
+    if (refused) *refused = error;
+    return "";
+  }
   return copy;
 }
 

@@ -38,8 +38,9 @@ std::string definitionText(const ScriptDefinition& def);
 // written or the body holds a marker line.
 bool writeDefinitionFile(const std::string& path, const ScriptDefinition& def);
 // A new temporary copy of the definition file whose "max_memory=" lines
-// carry the current memory setting; "" when it cannot be made.
-std::string copyDefinitionWithMemory(const std::string& path);
+// carry the current memory setting; "" when it cannot be made, and
+// `refused` (when given) gets the errno of a copy the disk refused.
+std::string copyDefinitionWithMemory(const std::string& path, int* refused = nullptr);
 
 // The text handed to an external editor program: the input and output name
 // lines ("@@@input_variable=", "@@@output_variable="), then the body.  A

@@ -139,17 +139,26 @@ namespace {
 // on success, the answer file's first line printed on failure.  The answer
 // file is removed; the script file stays.
 bool runOnInputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
-                 const std::vector<int32_t>& inputs, int32_t outputs, std::vector<int32_t>& handles) {
+                 const std::vector<int32_t>& inputs, int32_t outputs, std::vector<int32_t>& handles,
+                 int* refused = nullptr) {
   handles.clear();
   if (engineMissing(caption)) return false;
   const int32_t slots = std::max<int32_t>(12, static_cast<int32_t>(inputs.size()) + outputs + 2);
   DllCallRec rec;
-  const bool ran = callExprEval(rec, scriptFile, names, caption, slots, outputs, inputs);
+  const bool ran = callExprEval(rec, scriptFile, names, caption, slots, outputs, inputs, refused != nullptr);
   const bool ok = ran && succeeded(rec);
+  const runFailure::Kept failure = refused ? runFailure::takeKept() : runFailure::Kept{};
+  if (!ok && failure.refusal != 0) {
+    *refused = failure.refusal;
+    platform::logFailure("the script engine's run for " + caption + " met a full disk: " + failure.text);
+  } else if (!failure.text.empty()) {
+    nodeservice::prtMessage(failure.text);
+  }
   if (ok) {
     const auto& out = rec.lngArgs;
     for (int32_t j = 0; j < outputs; ++j) handles.push_back(j < static_cast<int32_t>(out.size()) ? out[j] : 0);
-  } else if (ran) {
+  } else if (ran && !(refused && *refused != 0)) {
+    // A refused write is the caller's to tell, with its own file.
     printAnswer(scriptFile);
   }
   std::error_code ec;
@@ -160,11 +169,12 @@ bool runOnInputs(const std::string& scriptFile, const std::string& names, const 
 }  // namespace
 
 bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
-                        std::vector<int32_t>& handles) {
+                        std::vector<int32_t>& handles, int* refused) {
   handles.clear();
+  if (refused) *refused = 0;
   if (engineMissing(caption)) return false;
   const int32_t outputs = static_cast<int32_t>(std::count(names.begin(), names.end(), ',')) + 1;
-  const bool ok = runOnInputs(scriptFile, names, caption, {}, outputs, handles);
+  const bool ok = runOnInputs(scriptFile, names, caption, {}, outputs, handles, refused);
   removeScript(scriptFile);
   return ok;
 }

@@ -30,9 +30,11 @@ bool runExprEvalFile(const std::string& scriptFile, const std::string& extraText
 // (separated by commas); on success `handles` holds the output sheets (kept),
 // in order.  A failed run prints the first line of the answer file.  The
 // script file and its answer file are deleted either way.  Without a
-// progress window the engine counts as missing, as above.
+// progress window the engine counts as missing, as above.  A write of the
+// run the disk refused gives its errno to `refused` (when given), and
+// nothing is printed.
 bool runExprEvalOutputs(const std::string& scriptFile, const std::string& names, const std::string& caption,
-                        std::vector<int32_t>& handles);
+                        std::vector<int32_t>& handles, int* refused = nullptr);
 
 // Runs a script file on input sheets (bound in order to the first names of
 // `names`, the outputs to the rest); on success `handles` holds the

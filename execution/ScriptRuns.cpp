@@ -23,6 +23,8 @@
 #include "framework/DllCallRecord.h"
 #include "framework/RunFailure.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
+#include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "system/Module2.h"
@@ -187,6 +189,17 @@ bool runRScriptOf(const ScriptEditorState& state, std::vector<std::shared_ptr<No
   return ok;
 }
 
+// A work file of the run the disk refused: told once, by the node (or the
+// script's name) and the reason, never by the file.
+bool tellRefusedWorkFile(const ScriptEditorState& state, const std::string& file, int error) {
+  if (!file.empty()) platform::removeFailedWrite(file);
+  const std::string detail = file.empty() ? "" : platform::writeFailureText(file, error);
+  if (state.targetNode) return runRefusal::tellRefusedRun(*state.targetNode, error, detail);
+  platform::logFailure("a script run met a refused write: " + detail);
+  prtMessage(runRefusal::refusalLine(state.name, error));
+  return false;
+}
+
 }  // namespace
 
 bool formRun(const ScriptEditorState& state, std::vector<std::shared_ptr<NodeIOData>>& parentResult,
@@ -275,7 +288,9 @@ bool checkSyntax(const ScriptEditorState& state) {
   }
 
   const std::string bodyFile = Module2::getTempFileName();
-  if (bodyFile.empty() || !platform::writeFileBytes(bodyFile, state.body)) return false;
+  if (bodyFile.empty()) return false;
+  if (const int error = platform::writeWholeFile(bodyFile, state.body); error != 0)
+    return tellRefusedWorkFile(state, bodyFile, error);
   const bool remote = modClient::clientServerMode();
   rec.strArg1 = bodyFile;
   if (remote) {
@@ -320,7 +335,9 @@ bool runScriptBody(const ScriptEditorState& state, std::vector<int32_t> handles,
   if (node) connection::setIconNodePathEnv(platform::localPath(node->getSysWork()) + "/qelNode" + std::to_string(node->key()));
   if ((!state.parentOutInfoPaths.empty() || nIn == 0) && !checkSyntax(state)) return false;
 
-  const std::string definition = copyDefinitionWithMemory(definitionFile(state));
+  int refused = 0;
+  const std::string definition = copyDefinitionWithMemory(definitionFile(state), &refused);
+  if (refused != 0) return tellRefusedWorkFile(state, "", refused);
   if (definition.empty()) return false;
   handles.resize(nIn, 0);
   if (node) {

@@ -419,8 +419,9 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
     } catch (...) {
       ok = false;
     }
+    int refusal = 0;  // the errno of the node's table the disk refused
     if (ok) {
-      ok = !data.getDataAsQdtPath(nd->myNodeQdtPathName(outputName(*nd, 1)), &f).empty();
+      ok = !data.getDataAsQdtPath(nd->myNodeQdtPathName(outputName(*nd, 1)), &f, &refusal).empty();
       for (qelNode* child : nd->getChildNode()) child->funForgetResult(false, false);
     }
     if (!ok) {
@@ -431,7 +432,11 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
       // An import refused with its reason (the user's file and why) or
       // stopped has told its end: no box that says less follows it.  One
       // whose node-run server ended under it is told by the node's name.
-      if (runFailure::lastRunLostServer() && !Module2::runEndTold())
+      if (refusal != 0)
+        platform::msgBox("再取り込みできませんでした。\r\n" + source + "を取り込めません(" +
+                             platform::writeFailureReason(refusal) + ")。",
+                         platform::vbOKOnly, title);
+      else if (runFailure::lastRunLostServer() && !Module2::runEndTold())
         platform::msgBox("同形式での再取り込みに失敗しました。\r\n" + runFailure::lostServerImportLine(nd->name),
                          platform::vbOKOnly, title);
       else if (!askFormat && !Module2::runEndTold())

@@ -109,9 +109,12 @@ void LoopInfo::initSet(int32_t nI, const std::vector<bool>& isLV, const std::vec
   releaseRowPick();
   tempNames_.clear();
   tempNames_.reserve(100);
+  refusal_ = 0;
 }
 
 bool LoopInfo::setResultForOneStep(ResultList& oneResult, NodeFlowWindow* flow) {
+  // A table the disk refused (a fed-back output) ends the loop.
+  if (refusal_ != 0) return false;
   if (iter == 0) {
     total_loop_counter = 1;
     oneResult.resize(std::max<size_t>(oneResult.size(), nI_));
@@ -126,7 +129,11 @@ bool LoopInfo::setResultForOneStep(ResultList& oneResult, NodeFlowWindow* flow) 
         rows = folder->sizeFolder;
       } else {
         std::string qdt = pResult_[i]->getQdtPathName();
-        if (qdt.empty()) qdt = pResult_[i]->getDataAsQdtPath(addTempFileName(), flow);
+        if (qdt.empty()) qdt = pResult_[i]->getDataAsQdtPath(addTempFileName(), flow, &refusal_);
+        if (refusal_ != 0) {
+          releaseRowPick();
+          return false;
+        }
         auto selector = getARowPick();
         int32_t handle = 0;
         if (auto h = automation::tryCall(selector, "callLoadDsRowPick", Args{Variant(resolved(qdt, flow))}))
@@ -152,7 +159,7 @@ bool LoopInfo::setResultForOneStep(ResultList& oneResult, NodeFlowWindow* flow) 
   ++iter;
   oneResult.assign(nI_, nullptr);
   if (!setResultForOneStepCore(oneResult, flow)) {
-    nodeservice::prtMessage("一行のLoop 変数取得に失敗しました");
+    if (refusal_ == 0) nodeservice::prtMessage("一行のLoop 変数取得に失敗しました");
     return false;
   }
   return true;
@@ -165,7 +172,12 @@ bool LoopInfo::setResultForOneStepCore(ResultList& oneResult, NodeFlowWindow* fl
     if (!isLV_[i]) {
       if (in->getQdtPathName().empty()) {
         in->setQdtPathName("");
-        in->getDataAsQdtPath(stepFile(i), flow);
+        int refused = 0;
+        in->getDataAsQdtPath(stepFile(i), flow, &refused);
+        if (refused != 0) {
+          refusal_ = refused;
+          return false;
+        }
       }
       in->setDataSheetP(0);
       oneResult[i - 1] = in;
@@ -207,7 +219,9 @@ void LoopInfo::reflectResultFromOuputToInput(qelNode& nd, int32_t nReft, const s
       clone->setQdtPathName(stepFile(i));
     } else {
       clone->setQdtPathName("");
-      clone->getDataAsQdtPath(stepFile(i), flow);
+      int refused = 0;
+      clone->getDataAsQdtPath(stepFile(i), flow, &refused);
+      if (refusal_ == 0) refusal_ = refused;
     }
     clone->setDataSheetP(0);
     pResult_[i] = clone;

@@ -49,6 +49,10 @@ class LoopInfo {
   void reflectResultFromOuputToInput(qelNode& nd, int32_t nReft, const std::vector<int32_t>& refIdx,
                                      const ResultList& refResult);
 
+  // The errno of the first step table the disk refused (the step failed
+  // then, untold, for the module's nodes to tell; the loop is over), else 0.
+  int refusal() const { return refusal_; }
+
   // The rows taken at the present step, per loop variable (1-based).
   const std::vector<int32_t>& currentRows() const { return curRow_; }
   // Every temp file the loop made (step files and row files).
@@ -68,4 +72,5 @@ class LoopInfo {
   std::vector<std::string> stepFile_;  // 1..nI
   std::vector<std::string> tempNames_;
   automation::ObjectPtr rowPick_;
+  int refusal_ = 0;
 };

@@ -255,6 +255,8 @@ bool qelNode::myAllResultFormatCheck() {
   for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
     std::shared_ptr<NodeIOData> r = getMyResult(i);
     if (!r) {
+      // A result let go after a child's run is still the node's own tables.
+      if (pathName.empty() && restoreResultFromQdtFiles()) continue;
       if (pathName.empty()) return formatFailure(m_caption, false);
       const std::string ext = platform::lowerExtension(pathName);
       if (ext != "csv" && ext != "qdt" && ext != "txt") return formatFailure(m_caption, true);

@@ -25,6 +25,7 @@
 #include "system/SystemPaths.h"
 #include "platform/TextCase.h"
 #include "platform/FailureLog.h"
+#include "platform/FileWrite.h"
 
 namespace predictdlg {
 
@@ -73,9 +74,17 @@ bool PredictRun::runScript(const ScriptLines& lines, const std::string& outputs,
                            int32_t& handle) {
   handle = 0;
   const std::string file = Module2::getTempFileName();
-  if (file.empty() || !platform::writeFileBytes(file, resultScriptFileText(lines))) return false;
+  if (file.empty()) return false;
+  // The script file and the tables the script writes: a write the disk
+  // refused is told by the node.
+  if (const int error = platform::writeWholeFile(file, resultScriptFileText(lines)); error != 0) {
+    platform::removeFailedWrite(file);
+    platform::logFailure(platform::writeFailureText(file, error));
+    refusal_ = error;
+    return false;
+  }
   std::vector<int32_t> handles;
-  if (!execution::scriptRun::runExprEvalOutputs(file, outputs, caption, handles)) return false;
+  if (!execution::scriptRun::runExprEvalOutputs(file, outputs, caption, handles, &refusal_)) return false;
   handle = handles.empty() ? 0 : handles.front();
   return true;
 }
@@ -133,23 +142,30 @@ bool PredictRun::run() {
   nOutput = 0;
   const std::string base = resultBase(s_.infoPath);
   const bool category = !s_.isNumberTarget();
-  bool ok = joinResults(answers, base);
-  if (!ok) nodeservice::prtMessage("予測：結果まとめに失敗しました");
+  // A step's failure is told in its line; a write of it the disk refused is
+  // told in the node's one line instead.
+  const auto told = [this](bool stepOk, const char* failure) {
+    if (stepOk) return true;
+    if (refusal_ != 0 && node_)
+      execution::runRefusal::tellRefusedRun(*node_, refusal_);
+    else
+      nodeservice::prtMessage(failure);
+    return false;
+  };
+  refusal_ = 0;
+  bool ok = told(joinResults(answers, base), "予測：結果まとめに失敗しました");
   if (ok && s_.mode != Mode::Predict) {
     if (s_.models.size() > 1 && category) {
       reconnect();
-      ok = makeAgreement(answers[0], base);
-      if (!ok) nodeservice::prtMessage("予測：一致度結果まとめに失敗しました");
+      ok = told(makeAgreement(answers[0], base), "予測：一致度結果まとめに失敗しました");
     }
     if (ok && s_.singleEnsemble()) addOutput(platform::lowerAscii(s_.models[0].kind));
     if (ok && category) {
       reconnect();
-      ok = makeCrossTables(answers, base);
-      if (!ok) nodeservice::prtMessage("予測：クローズ表計算に失敗しました");
+      ok = told(makeCrossTables(answers, base), "予測：クローズ表計算に失敗しました");
       if (ok && s_.mode == Mode::Evaluate && s_.isLiftApplicable()) {
         reconnect();
-        ok = makeLiftTables(answers, base);
-        if (!ok) nodeservice::prtMessage("予測：Lift図結果まとめに失敗しました");
+        ok = told(makeLiftTables(answers, base), "予測：Lift図結果まとめに失敗しました");
       }
     }
   }
@@ -177,7 +193,13 @@ bool PredictRun::predictModelSet(const ModelEntry& m, const std::string& answerF
   automation::tryPut(obj, "dllRunNode", modTransDataFormat::dllRunNode());
   std::string dataPath = s_.table.qdtPath;
   std::error_code ec;
-  if (s_.data && !fs::exists(dataPath, ec)) dataPath = s_.data->getDataAsQdtPath(dataPath, nullptr);
+  if (s_.data && !fs::exists(dataPath, ec)) {
+    dataPath = s_.data->getDataAsQdtPath(dataPath, nullptr, &refusal_);
+    if (refusal_ != 0) {
+      automation::tryCall(obj, "disconnection");
+      return false;
+    }
+  }
   dataPath = modTransDataFormat::resolveDataFilePath(dataPath, node_ ? node_->getPrjFlow() : nullptr);
   const int16_t mode = s_.mode == Mode::Predict ? 0 : 1;
   // The set's models are applied within one call: it waits in the progress
@@ -274,9 +296,12 @@ bool PredictRun::joinResults(const std::vector<std::string>& answers, const std:
     if (answer) names.insert(names.end(), answer->begin() + (dropTarget ? 1 : 0), answer->end());
     const std::vector<std::string> unique = answer && (data || !s_.check1) ? resultNames(names) : std::vector<std::string>{};
     if (!s_.check1 && unique.empty()) {
-      std::error_code ec;
-      fs::copy_file(answers[0], result, fs::copy_options::overwrite_existing, ec);
-      if (ec) return false;
+      if (const int error = platform::copyWholeFile(answers[0], result); error != 0) {
+        platform::removeFailedWrite(result);
+        platform::logFailure(platform::writeFailureText(result, error));
+        refusal_ = error;
+        return false;
+      }
     } else {
       int32_t h = 0;
       if (!runScript(attachInputScript(s_.check1 ? s_.table.qdtPath : "", answers[0], result, dropTarget, unique),
@@ -301,7 +326,7 @@ bool PredictRun::joinResults(const std::vector<std::string>& answers, const std:
                  h) ||
       h == 0)
     return false;
-  if (!modTransDataFormat::writeDsToQdtFile(h, result)) return false;
+  if (!modTransDataFormat::writeDsToQdtFileFailure(h, result, &refusal_).empty()) return false;
   addOutput("result");
   return true;
 }
@@ -354,12 +379,27 @@ bool PredictRun::makeResultLift(const std::string& kind, int32_t handle, const s
   rec.strArg2 = Module2::getTempFileName() + "," + nodedlg::commandLibrary("Pellmond.dll");
   rec.dllPath = nodedlg::commandLibrary("LiftPlug.dll", '\\');
   rec.funName = "lift_chart";
-  if (!execution::runServices().runDll || !execution::runServices().runDll(rec, "Prediction")) return false;
+  runFailure::keepNext();
+  const bool ran = execution::runServices().runDll && execution::runServices().runDll(rec, "Prediction");
+  refusal_ = execution::runRefusal::takeRunRefusal();
+  if (!ran || refusal_ != 0) return false;
   newFiles(out);
-  if (rec.lngArgs[0] == 0 || !node_ || !execution::nodeRun::prtErrMsg(*node_, initGS::runResultFilePath())) return false;
-  return modTransDataFormat::writeDsToQdtFile(rec.lngArgs[1], out.count) &&
-         modTransDataFormat::writeDsToQdtFile(rec.lngArgs[2], out.rowRate) &&
-         modTransDataFormat::writeDsToQdtFile(rec.lngArgs[3], out.columnRate);
+  if (rec.lngArgs[0] == 0 || !node_) return false;
+  // The tables are written before the library's line is printed, as a
+  // model's answer is: a table the disk refused makes the refusal the
+  // step's one line.
+  const bool tables = rec.lngArgs[1] != 0 && rec.lngArgs[2] != 0 && rec.lngArgs[3] != 0;
+  for (const auto& [handle, file] : {std::pair{rec.lngArgs[1], out.count}, std::pair{rec.lngArgs[2], out.rowRate},
+                                     std::pair{rec.lngArgs[3], out.columnRate}}) {
+    if (!tables) break;
+    const std::string failure = modTransDataFormat::writeDsToQdtFileFailure(handle, file, &refusal_);
+    if (refusal_ != 0) return false;
+    if (!failure.empty()) {
+      platform::logFailure("writing a lift table: " + failure);
+      return false;
+    }
+  }
+  return execution::nodeRun::prtErrMsg(*node_, initGS::runResultFilePath()) && tables;
 }
 
 bool PredictRun::makeLiftTables(const std::vector<std::string>& answers, const std::string& base) {

@@ -215,7 +215,8 @@ int placeScriptNode(Workbench& w, int data) {
 
 // A decision tree's run through its program's window, once, then again, and
 // a script node's first run, with the disk too full for the run's result
-// table (a table written over an older one of its size would fit):
+// table (a table written over an older one of its size would fit) or, full,
+// for the run's own small work files:
 // the run fails, and the refusal is told once, in one line that names the
 // node and the reason, not a file of the workbench's own (its temp folder,
 // its work folder); no line says the run went well.
@@ -270,7 +271,8 @@ TEST(InstalledFullDisk, ANodeProgramsRunOnAFullDiskTellsTheRefusalOnceByTheNode)
     std::function<void()> run;
     uintmax_t left;  // bytes left: room for the run's small files, not for its result table
   };
-  for (const Row& row : {Row{"decision tree", runTreeAgain, 64 * 1024}, Row{"script", runScript, 16 * 1024}}) {
+  for (const Row& row : {Row{"decision tree", runTreeAgain, 64 * 1024}, Row{"script", runScript, 16 * 1024},
+                         Row{"script, the disk full", runScript, 0}}) {
     SCOPED_TRACE(row.what);
     fs::remove(filler);
     testsupport::fillDiskTo(filler, row.left);

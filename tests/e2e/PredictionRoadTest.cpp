@@ -271,4 +271,52 @@ TEST_F(PredictionRoadTest, ADivisionOnAFullDiskTellsTheRefusalOnce) {
   EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
 }
 
+// A prediction run again ("再実行") with 4 KB left on the disk of the
+// user's folder: it fails, and the disk's refusal is told once, by the
+// node's name and the reason, with no step's failure line and no work file
+// named; the node keeps no result of the run.
+TEST_F(PredictionRoadTest, APredictionOnAFullDiskTellsTheRefusalOnceByTheNode) {
+  const fs::path users = tree->root / "Users";
+  fs::create_directories(users);
+  if (!testsupport::folderOnSmallDisk(users, tree->root / "users-stage", 64u << 20)) GTEST_SKIP() << "this machine gives no private mount";
+  struct Unmount {
+    fs::path folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{users};
+  PrjFlow* f = startWithNewProject();
+  ASSERT_TRUE(f);
+  qelNode* divide = sampleAndDivision(*f).second;
+  ASSERT_TRUE(divide) << messages();
+  qelNode* knn = placePaletteItem(*f, "データ探索\\分類分析\\k-NN分析", 1500, 7500);
+  qelNode* predict = placePaletteItem(*f, "データ探索\\分類分析\\予測", 4500, 7500);
+  ASSERT_TRUE(knn && predict) << messages();
+  link(*f, *divide, *knn);
+  link(*f, *divide, *predict);
+  link(*f, *knn, *predict);
+  chooseRow = ".学習用Data";
+  QTest::mouseDClick(imageOf(*f, knn->key()), Qt::LeftButton);
+  chooseRow.clear();
+  ASSERT_TRUE(knn->HasResult()) << messages();
+  dropRow = ".学習用Data";
+  iconCommand(*f, *predict, "mnuIconIOMatching");
+  dropRow.clear();
+  // Set up and run once through its dialog's OK, as a user does.
+  QTest::mouseDClick(imageOf(*f, predict->key()), Qt::LeftButton);
+  ASSERT_TRUE(predict->HasResult()) << messages();
+
+  testsupport::fillDiskTo(userRoot() / "filler.bin", 4096);
+  Module1::msgWindow->clearMessage();
+  iconCommand(*f, *predict, "mnuIconReRun");
+  const std::string said = messages();
+  std::error_code ec;
+  fs::remove(userRoot() / "filler.bin", ec);
+  EXPECT_EQ(said.find(predict->name + "：OK"), std::string::npos) << said;
+  EXPECT_EQ(e2e::countOf(said, "ディスクに空きがありません"), 1u) << said;
+  EXPECT_NE(said.find(predict->name + "：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("失敗しました\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find(userRoot().string()), std::string::npos) << said;
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // ProgID.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 
@@ -97,6 +98,23 @@ TEST_F(ChartNodeRunTest, AFirstRunStartsTheChartOnTheDataAndLaterRunsHandBackIts
   g_chartLog.clear();
   ASSERT_TRUE(run(1));
   EXPECT_EQ(g_chartLog.back(), "StartApp()");
+}
+
+// A parent's table held as a sheet, which the disk refuses to write: the
+// run fails in one line by the chart's name and the reason, never by the
+// parent's work file, and the chart never starts.
+TEST_F(ChartNodeRunTest, AParentTableTheDiskRefusesIsToldOnceByTheNode) {
+  server().sheets[7] = "a,b\n1,2\n";
+  auto sheet = std::make_shared<NodeIOData>();
+  sheet->setDataSheetP(7);
+  data->setMyResult(1, sheet);
+  fs::remove(data->myNodeQdtPathName1());
+  server().refuseWrites = ENOSPC;
+  chart->name = "グラフ";
+  messages.clear();
+  EXPECT_FALSE(run(0));
+  EXPECT_EQ(messages, std::vector<std::string>{"グラフ：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+  EXPECT_TRUE(g_chartLog.empty());
 }
 
 TEST_F(ChartNodeRunTest, NothingStartsWithoutTheParentsResultOrTheApplication) {

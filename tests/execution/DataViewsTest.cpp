@@ -4,6 +4,7 @@
 // the data sheet does not load.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "RunFixture.h"
@@ -300,6 +301,48 @@ TEST_F(DataViewsTest, ViewerThatDoesNotLoadIsDisconnected) {
                                                "/データ/売上.qdt」を表として読めません（壊れているか、表のファイルではありません）。"});
 }
 
+// A parent's result held as a sheet that the disk refuses to write, for a
+// table view under it: told once by the view's name and the reason, never
+// by the parent's work file; no viewer loads.
+TEST_F(DataViewsTest, AParentTableTheDiskRefusesIsToldOnceByTheView) {
+  qelNode* method = makeWithOutputs(10, {"sampled"}, "sampling");
+  qelNode* show = make(1, "表示");
+  show->name = "table";
+  link(show, method);
+  bindInputs(show, {{method, 1, 1}});
+  server().sheets[7] = "a,b\n1,2\n";
+  auto sheet = std::make_shared<NodeIOData>();
+  sheet->setDataSheetP(7);
+  method->setMyResult(1, sheet);
+  server().refuseWrites = ENOSPC;
+  messages.clear();
+  EXPECT_FALSE(dataView::runDataSheet(*show));
+  EXPECT_EQ(messages, std::vector<std::string>{"table：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+  EXPECT_TRUE(log.loads.empty());
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
+// A data node that keeps no result file of its own let go of its table
+// after its one child ran (a run the disk refused among them): its data view
+// shows the table still in the work folder, not a line that its result
+// cannot be had.
+TEST_F(DataViewsTest, ADataNodeLetGoAfterItsChildRanShowsItsTable) {
+  qelNode* d = dataNode("乳腺診断.csv");
+  giveResult(d);
+  d->pathName.clear();  // an imported node keeps its table, not its text
+  d->saveResultToQdt = false;
+  qelNode* child = make(10, "抽出");
+  link(child, d);
+  bindInputs(child, {{d, 1, 1}});
+  child->clearParentResultIfNeed();
+  ASSERT_FALSE(d->getMyResult(1));
+  messages.clear();
+  bool onFront = false;
+  EXPECT_TRUE(dataView::dataTableView(*d, onFront)) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  ASSERT_EQ(log.loads.size(), 1u);
+}
+
 // A data node's table whose file is gone (the project's folder removed under
 // the workbench) is refused naming the file, before any viewer opens: a
 // result that still names its file is named by the project's file it was
@@ -409,3 +452,4 @@ TEST_F(DataEditTest, OnlyDataNodesAreEdited) {
 }
 
 }  // namespace
+

@@ -2,6 +2,7 @@
 // definitions are set up from files on disk.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -142,6 +143,21 @@ TEST_F(MethodRunTest, AFailedRunKeepsThePreviousTableAndResult) {
   EXPECT_EQ(messages.front(), sampling->name + "：" + Module2::getRunResultMessage(101));
   ASSERT_FALSE(flow.resultMarks.empty());
   EXPECT_TRUE(std::get<1>(flow.resultMarks.back()));
+}
+
+// A result table the disk refuses fails the run in one line by the node's
+// name and the reason, never by its work file, and the node keeps no result
+// (its sheet goes from the data store).
+TEST_F(MethodRunTest, AResultTableTheDiskRefusesIsToldOnceByTheNodeAndNoResultIsKept) {
+  writeFile(sampling->getMyInfoFullPath(), "##sampling\r\n");
+  sampling->name = "抽出";
+  const int32_t handle = server().nextHandle;
+  server().refuseWrites = ENOSPC;
+  EXPECT_FALSE(runSampling());
+  EXPECT_EQ(messages, std::vector<std::string>{sampling->name + "：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+  EXPECT_FALSE(sampling->getMyResult(1));
+  EXPECT_EQ(server().freed, std::vector<int32_t>{handle});
+  EXPECT_FALSE(fs::exists(sampling->myNodeQdtPathName1()));
 }
 
 // Cancel hides the dialog without a run: no result file, and the run says

@@ -2,6 +2,7 @@
 // variables (the first turns fastest), a fed-back output replacing its
 // input from the second step on, the loop's temp files going with it, and
 // the model sets with their archive.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -11,12 +12,14 @@
 #include "execution/RunServices.h"
 #include "execution/ScriptRun.h"
 #include "model/CapType.h"
+#include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "outside/tar11/TarArchive.h"
 #include "platform/Process.h"
 #include "platform/automation/Automation.h"
 #include "system/SystemPaths.h"
 #include "tests/model/NodeTestSupport.h"
+#include "tests/model/ResultTestSupport.h"
 #include "tests/execution/ServerRun.h"
 #include "tests/support/ScratchFiles.h"
 
@@ -118,6 +121,42 @@ TEST_F(ModuleLoopStepsTest, AFedBackOutputReplacesItsInputFromTheSecondStep) {
   }
   for (const auto& t : temps) EXPECT_FALSE(fs::exists(t)) << t;
   EXPECT_TRUE(fs::exists(root + "/outside.qdt")) << "only the loop's own files go";
+}
+
+// A step's table held as a sheet that the disk refuses (an input the loop
+// does not turn, an output fed back): the step fails untold, for the
+// module's node to tell in its one line, and the loop keeps the errno.
+TEST_F(ModuleLoopStepsTest, AStepTableTheDiskRefusesFailsTheStepUntoldWithItsErrno) {
+  auto server = std::make_shared<FakeNodeRunServer>();
+  modTransDataFormat::setDllRunNode(server);
+  const auto sheetInput = [&] {
+    server->sheets[7] = "a,b\n1,2\n";
+    auto r = std::make_shared<NodeIOData>();
+    r->setDataSheetP(7);
+    return r;
+  };
+  struct Row {
+    const char* what;
+    bool fedBack;
+  };
+  for (const Row& row : {Row{"an input the loop does not turn", false}, Row{"an output fed back", true}}) {
+    SCOPED_TRACE(row.what);
+    server->refuseWrites = 0;
+    LoopInfo loop;
+    loop.initSet(2, {false, true, false}, {0, 1, 0}, false);
+    ResultList one{folderInput(folderOf(3)), row.fedBack ? fileInput("outside.qdt", "OUTSIDE") : sheetInput()};
+    if (row.fedBack) {
+      ASSERT_TRUE(loop.setResultForOneStep(one, &flow));
+      server->refuseWrites = ENOSPC;
+      loop.reflectResultFromOuputToInput(*make(nodekind::ModuleInput), 2, {-1, -1, 1}, {sheetInput()});
+    }
+    server->refuseWrites = ENOSPC;
+    messages.clear();
+    EXPECT_FALSE(loop.setResultForOneStep(one, &flow));
+    EXPECT_EQ(loop.refusal(), ENOSPC);
+    EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  }
+  modTransDataFormat::setDllRunNode(nullptr);
 }
 
 // Rows cut by the row selector program: one selector serves every pass, one

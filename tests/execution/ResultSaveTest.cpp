@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -98,6 +99,23 @@ TEST_F(ResultSaveTest, TwoOutputsAsTextAndBinaryFiles) {
   fs::remove(path("out2.qdt"));
   n->getMyResult(2)->setTxtPathName("");
   EXPECT_FALSE(saveResultToBinary(*n, out("t.qdt"), false));
+}
+
+// A binary save of a result held as a sheet, whose table the disk refuses
+// to write first: told once, by the user's file and the reason, never by
+// the node's work file; nothing of the user's file is made.
+TEST_F(ResultSaveTest, ASheetTheDiskRefusesIsToldByTheUsersFile) {
+  qelNode* n = twoOutputs();
+  server().sheets[7] = "sheet seven";
+  auto sheet = std::make_shared<NodeIOData>();
+  sheet->setDataSheetP(7);
+  n->setMyResult(1, sheet);
+  server().refuseWrites = ENOSPC;
+  messages.clear();
+  EXPECT_FALSE(saveResultToBinary(*n, out("s.qdt"), false));
+  EXPECT_EQ(messages, std::vector<std::string>{"結果を保存できませんでした：" + out("s.out1.qdt") +
+                                               "に書き込めません(ディスクに空きがありません)。"});
+  EXPECT_FALSE(fs::exists(out("s.out1.qdt")));
 }
 
 // A save the disk refuses stops at the refused file, tells it once with

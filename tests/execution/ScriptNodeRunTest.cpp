@@ -17,6 +17,7 @@
 #include "system/ShellHooks.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
+#include "tests/support/SmallDisk.h"
 
 namespace fs = std::filesystem;
 using namespace execution;
@@ -220,6 +221,40 @@ TEST_F(ScriptNodeRunTest, AScriptWithoutInputsIsCheckedFirst) {
   const std::string checked = calls[0].record.strArg1;
   EXPECT_FALSE(fs::exists(checked));
   EXPECT_FALSE(fs::exists(checked + ".ans"));
+}
+
+// The run's small work files (the definition's copy, the text of a script
+// without inputs to check) with the temp folder on a full disk (a small file
+// system of this process's own mount namespace): the run fails in one line
+// by the node's name and the reason, and nothing runs.
+TEST_F(ScriptNodeRunTest, AWorkFileTheDiskRefusesIsToldOnceByTheNode) {
+  const std::string savedTemp = initGS::systemTemp;
+  initGS::systemTemp = root + "/fulltemp";
+  const testsupport::SmallDisk small(initGS::systemTemp, "64k");
+  if (!small.mounted()) {
+    initGS::systemTemp = savedTemp;
+    GTEST_SKIP() << "no private mount on this machine";
+  }
+  testsupport::fillDiskTo(initGS::systemTemp + "/filler.bin", 0);
+  struct Row {
+    const char* what;
+    int inputs;
+  };
+  for (const Row& row : {Row{"the definition's copy", 1}, Row{"the text to check", 0}}) {
+    SCOPED_TRACE(row.what);
+    qelNode* s = row.inputs ? scriptNode(1, {"result"}, infoDefinition("t", "result", "result = t;"))
+                            : scriptNode(0, {"made"}, infoDefinition("", "made", "made = {1:3};"));
+    s->name = "加工";
+    messages.clear();
+    calls.clear();
+    EXPECT_FALSE(runNode(s));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(messages, (std::vector<std::string>{"スクリプト(加工)が開始...",
+                                                  "加工：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。",
+                                                  "スクリプト(加工)の実行が終了しました。"}));
+    EXPECT_FALSE(s->HasResult());
+  }
+  initGS::systemTemp = savedTemp;
 }
 
 TEST_F(ScriptNodeRunTest, KindsThatNeedSplusOrRSayWhyTheyDoNotRun) {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "tests/support/AppWindow.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/WidgetFit.h"
 #include "platform/qt/Twips.h"
 #include "system/WindowPlacement.h"
@@ -537,6 +538,55 @@ TEST_F(BrowserWindow, ResultOfTwoOutputsSavedToTheTreeAfterARefusedName) {
   EXPECT_EQ(testsupport::readFile(f->user + "/データ/結果.rest.qdt"), "qdt of rest");
   EXPECT_TRUE(node("データ\\結果.out.qdt"));
   EXPECT_TRUE(node("データ\\結果.rest.qdt"));
+  flow->closeWithOutSave = true;
+  Module1::closePrjFlow(flow);
+  (void)w;
+}
+
+// A result saved to the tree with the data folder on a full disk (a small
+// file system of this process's own mount namespace): one box names the
+// user's file and the reason, nothing partial is left and no object is
+// listed.
+TEST_F(BrowserWindow, AResultSavedToTheTreeOnAFullDiskIsToldOnceByTheFileAndWhy) {
+  flow::installFlowHost();
+  installWorkspace();
+  TrVw& w = make();
+  const testsupport::SmallDisk small(f->user + "/データ", "64k");
+  if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
+  testsupport::fillDiskTo(f->user + "/データ/filler.bin", 0);
+  PrjFlow* flow = Module1::newPrjFlow();
+  ASSERT_TRUE(flow);
+  flow->mnuPrjFlowNew();
+  qelNode* nd = flow->getProject()->newNode("R", flow->getWorkPath());
+  nd->setCaptionN("R");
+  nd->capType = nodekind::Filtering;
+  nd->setPrjFlow(flow);
+  nd->myIoMatchInfo->setIOInfoOutput({"out", "rest"});
+  std::vector<std::shared_ptr<NodeIOData>> results;
+  for (const char* o : {"out", "rest"}) {
+    const std::string file = nd->myNodeQdtPathName(o);
+    testsupport::writeFile(file, std::string(8192, 'q'));
+    results.push_back(std::make_shared<NodeIOData>());
+    results.back()->setQdtPathName(file);
+  }
+  nd->setResultFromArray(2, results);
+  flow->setCurIcon(nd->key());
+  platform::setModalResponder([&](QDialog& d) {
+    auto* dlg = dynamic_cast<frmObjBrwPathInput*>(&d);
+    if (!dlg) return int(QDialog::Rejected);
+    dlg->m_okIsPressed = true;
+    dlg->m_result_path = "データ";
+    dlg->m_name = "結果";
+    return int(QDialog::Accepted);
+  });
+  platform::ScriptedMsgBox boxes;
+  flowCommands().menuCommand(*flow, "mnuPrjIconFuncResultAsObjBrows", 0);
+  platform::setModalResponder(nullptr);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"結果を保存できませんでした。\r\n" + f->user +
+                                                    "/データ/結果.out.qdtに書き込めません(ディスクに空きがありません)。"});
+  EXPECT_FALSE(fs::exists(f->user + "/データ/結果.out.qdt"));
+  EXPECT_FALSE(fs::exists(f->user + "/データ/結果.rest.qdt"));
+  EXPECT_FALSE(node("データ\\結果.out.qdt"));
   flow->closeWithOutSave = true;
   Module1::closePrjFlow(flow);
   (void)w;

@@ -15,6 +15,7 @@
 #include "model/ProjectFlow.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
+#include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/Modal.h"
@@ -31,14 +32,16 @@ namespace workspace {
 namespace {
 
 // Where the result of output i is read from: its binary file followed to the
-// project folder, or a file made from its data.
-std::string outputSource(PrjFlow& f, qelNode& nd, int i) {
+// project folder, or a file made from its data (`refusal` gets the errno of
+// one the disk refused).
+std::string outputSource(PrjFlow& f, qelNode& nd, int i, int& refusal) {
   std::string src = nd.getMyRealResultQdtPath(i);
   if (!src.empty()) src = execution::connection::resolveDataFilePath(src, &f);
   std::error_code ec;
   if (!src.empty() && fs::is_regular_file(platform::toSlashPath(src), ec)) return platform::toSlashPath(src);
   if (auto r = nd.getResultData(i))
-    return platform::toSlashPath(r->getDataAsQdtPath(nd.myNodeQdtPathName(nd.myIoMatchInfo->getMyOutputName(i)), &f));
+    return platform::toSlashPath(
+        r->getDataAsQdtPath(nd.myNodeQdtPathName(nd.myIoMatchInfo->getMyOutputName(i)), &f, &refusal));
   return {};
 }
 
@@ -105,10 +108,18 @@ void saveResultToTree(PrjFlow& f) {
   const std::string folderKey = key.substr(0, key.rfind('\\'));
   TreeNode* folder = tree.getTreeFolderNodeByName(folderKey, folderParent);
   for (size_t i = 0; i < targets.size(); ++i) {
-    const std::string src = outputSource(f, *nd, int(i) + 1);
-    if (!src.empty() && fs::is_regular_file(src, ec) && src != targets[i])
-      fs::copy_file(src, targets[i], fs::copy_options::overwrite_existing, ec);
+    int error = 0;
+    const std::string src = outputSource(f, *nd, int(i) + 1, error);
+    if (error == 0 && !src.empty() && fs::is_regular_file(src, ec) && src != targets[i]) {
+      error = platform::copyWholeFile(src, targets[i]);
+      if (error != 0) platform::removeFailedWrite(targets[i]);
+    }
     const std::string leaf = fs::path(targets[i]).filename().string();
+    if (error != 0) {
+      // A write the disk refused is told once, by the user's file and why.
+      platform::msgBox("結果を保存できませんでした。\r\n" + platform::writeFailureText(targets[i], error) + "。");
+      break;
+    }
     if (fs::is_regular_file(targets[i], ec)) {
       auto info = makePaletteIconInfo(targets[i], leaf, "t1");
       tree.add(folder, "num" + std::to_string(info->key), info->captionN, info->iconImageName);

@@ -254,6 +254,45 @@ TEST_F(PredictRunEndToEnd, ATableTheDiskRefusesIsToldOnceByTheNode) {
   }
 }
 
+// A later step whose write the disk refuses (the script that joins the
+// answers, the cross tables' script, the lift-chart library) fails the run
+// in one line by the node's name and the reason, in place of the step's own
+// failure line and the engine's text about its work file; no step after it
+// runs.
+TEST_F(PredictRunEndToEnd, ALaterStepTheDiskRefusesIsToldOnceByTheNode) {
+  const learntest::Table iris = learntest::iris();
+  kNNFrm knnForm, secondForm;
+  const PredictInput knn = learn(knnForm, iris, "4", "kNN");
+  const PredictInput second = learn(secondForm, iris, "5", "kNN");
+  struct Row {
+    const char* what;
+    bool twoModels;
+    Mode mode;
+    const char* refusedRun;
+  };
+  for (const Row& row : {Row{"the join of two answers", true, Mode::Validate, "exprEval"},
+                         Row{"the cross tables", false, Mode::Validate, "exprEval"},
+                         Row{"the lift chart", false, Mode::Evaluate, "lift_chart"}}) {
+    SCOPED_TRACE(row.what);
+    std::vector<PredictInput> inputs{knn};
+    if (row.twoModels) inputs.push_back(second);
+    inputs.push_back(dataInput(iris));
+    server->refusedRun = row.refusedRun;
+    server->refusedRunErrno = ENOSPC;
+    messages.clear();
+    EXPECT_FALSE(predict(inputs, row.mode, false));
+    server->refusedRunErrno = 0;
+    EXPECT_FALSE(form->run_succ);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), node.name + "：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。");
+    for (size_t i = 0; i + 1 < messages.size(); ++i) {
+      EXPECT_EQ(messages[i].find("失敗"), std::string::npos) << messages[i];
+      EXPECT_EQ(messages[i].find("書き込めません"), std::string::npos) << messages[i];
+    }
+    EXPECT_EQ(server->lastFunName, row.refusedRun);
+  }
+}
+
 TEST_F(PredictRunEndToEnd, AResultNeverHoldsTwoColumnsOfOneName) {
   // One model validated with the data's columns: the data's target is kept
   // once (the answer's copy of it is left out).  A model named like the

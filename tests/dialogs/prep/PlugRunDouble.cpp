@@ -78,6 +78,16 @@ PlugRunDouble::PlugRunDouble() {
     dbls.resize(std::max<size_t>(dbls.size(), 8));
     lngs.resize(std::max<size_t>(lngs.size(), 8));
 
+    lastRefusal_ = 0;
+    if (lastFunName == refusedRun && refusedRunErrno != 0) {
+      lastRefusal_ = refusedRunErrno;
+      ints_ = ints;
+      dbls_ = dbls;
+      lngs_.assign(lngs.size(), 0);
+      std::ofstream(result, std::ios::binary) << lastFunName << ",1\r\n";
+      std::ofstream(status, std::ios::binary) << "101.0\r\n";
+      return Variant();
+    }
     testsupport::takeOnServerEnvironment();
     void* lib = ::dlopen(sharedObjectPath(lastDllPath).c_str(), RTLD_NOW | RTLD_LOCAL);
     auto* fn = lib ? reinterpret_cast<PluginEntryFn*>(::dlsym(lib, lastFunName.c_str())) : nullptr;
@@ -134,6 +144,11 @@ PlugRunDouble::PlugRunDouble() {
     return Variant(int32_t(texts.size()));
   });
   method("isRunning", [](Args&) { return Variant(false); });
+  method("keepRunFailure", [](Args&) { return Variant(true); });
+  method("runRefusal", [this](Args&) { return Variant(int32_t(lastRefusal_)); });
+  method("runFailure", [this](Args&) {
+    return Variant(lastRefusal_ != 0 ? lastFunName + "：作業ファイルに書き込めません" : std::string());
+  });
   method("getResult", [](Args&) { return Variant(int32_t(0)); });
   method("setResultValues", [this](Args& a) {
     for (size_t k = 0; k < 3; ++k) {

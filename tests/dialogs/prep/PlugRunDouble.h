@@ -30,6 +30,11 @@ class PlugRunDouble : public automation::Dispatch {
   // An errno: every data-sheet file write is refused with it, as a full disk
   // refuses it (0: written).
   int refuseWrites = 0;
+  // A library run of this export meets a disk that refuses its writes with
+  // the errno: the export is not called, the run fails, and the server
+  // hands the errno back as the run's refusal, as the loader does.
+  std::string refusedRun;
+  int refusedRunErrno = 0;
 
  private:
   std::map<int32_t, std::unique_ptr<dslib::DataSheet>> sheets_;
@@ -40,4 +45,5 @@ class PlugRunDouble : public automation::Dispatch {
   std::vector<int16_t> ints_;
   std::vector<double> dbls_;
   std::vector<int32_t> lngs_;
+  int lastRefusal_ = 0;  // the errno of the last run's refused write
 };
