@@ -267,6 +267,7 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   plan.handlersCleared = true;
   const long made = kbxCloneRun(&cloneArgs, sizeof cloneArgs, runChild, &plan);
   if (made >= 0) pid = static_cast<pid_t>(made);
+  else errno = static_cast<int>(-made);  // the raw call gives -errno; the caller reads errno
   if (made == -ENOSYS || made == -EINVAL || made == -EPERM) {
     plan.handlersCleared = false;
 #else
