@@ -53,17 +53,6 @@ void KeyCoder::encode(const char* row, uint32_t tag, uint64_t* out) const {
   put(tag);
 }
 
-int KeyCoder::compare_keys(const uint64_t* a, const uint64_t* b) const {
-  const int full = halves_ / 2;
-  for (int w = 0; w < full; ++w)
-    if (a[w] != b[w]) return a[w] < b[w] ? -1 : 1;
-  if (halves_ & 1) {
-    const uint64_t x = a[full] >> 32, y = b[full] >> 32;
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
-}
-
 namespace {
 
 // One pass of the radix sort on the byte at `shift` of word `word`; W = 0
