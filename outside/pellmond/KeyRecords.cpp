@@ -89,6 +89,8 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
   // keep their order and each part its records' order, so each pass is
   // stable and the result is the one of a single part.
   constexpr int64_t kMinPart = 1 << 16;
+  // A group's records and their scratch within a core's own cache.
+  constexpr int64_t kGroupRecords = 1 << 17;
   // Four parts a thread, so that a thread the scheduler sets aside holds up
   // no pass while the others take its parts.
   const int parts = static_cast<int>(std::clamp<int64_t>(count / kMinPart, 1, std::max(threads, 1) * 4));
@@ -118,12 +120,25 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
   uint64_t* src = records;
   uint64_t* dst = scratch;
   std::vector<std::array<int64_t, 256>> next(parts);
+  auto constantByte = [&](int j) {
+    for (int b = 0; b < 256; ++b)
+      if (counts[j][b] == count) return true;
+    return false;
+  };
+  // Where the most significant byte that differs spreads the records over
+  // many values, one pass on it cuts them into groups small enough for a
+  // thread's cache, and each group is ordered on the lower bytes there:
+  // one pass through memory in place of one a byte.
+  int top = 0;
+  while (top < keyBytes && constantByte(top)) ++top;
+  int lower = 0, values = 0;
+  for (int j = top + 1; j < keyBytes; ++j) lower += !constantByte(j);
+  for (int b = 0; top < keyBytes && b < 256; ++b) values += counts[top][b] > 0;
+  const bool inGroups = lower > 0 && values >= std::max(threads, 1) * 8 && count / values <= kGroupRecords;
   bool first = true;
-  for (int j = keyBytes - 1; j >= 0; --j) {
+  for (int j = inGroups ? top : keyBytes - 1; j >= 0; --j) {
     const auto& c = counts[j];
-    bool constant = false;
-    for (int b = 0; b < 256 && !constant; ++b) constant = c[b] == count;
-    if (constant) continue;
+    if (constantByte(j)) continue;
     const int word = j >> 3, shift = (7 - (j & 7)) * 8;
     // Each part's counts of this byte: read at the start for the first pass,
     // counted again for a later one (the records have moved between parts).
@@ -151,7 +166,45 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
       }
     });
     std::swap(src, dst);
+    if (inGroups) break;
   }
+  if (!inGroups) return src;
+  // The groups of the top byte, each ordered on the lower bytes that differ
+  // (least significant first, stable) by the thread that takes it, in src
+  // with the same part of dst as its scratch.
+  std::array<int64_t, 257> groupStart{};
+  for (int b = 0; b < 256; ++b) groupStart[b + 1] = groupStart[b] + counts[top][b];
+  platform::forEachRowBlockOn(threads, 256, [&](int g, int, int) {
+    const int64_t from = groupStart[g], n = groupStart[g + 1] - from;
+    if (n < 2) return;
+    uint64_t* home = src + from * words;
+    uint64_t* a = home;
+    uint64_t* b = dst + from * words;
+    std::array<int64_t, 256> places;
+    for (int j = keyBytes - 1; j > top; --j) {
+      if (constantByte(j)) continue;
+      const int word = j >> 3, shift = (7 - (j & 7)) * 8;
+      places.fill(0);
+      for (int64_t i = 0; i < n; ++i) ++places[(a[i * words + word] >> shift) & 255];
+      bool same = false;
+      for (int v = 0; v < 256 && !same; ++v) same = places[v] == n;
+      if (same) continue;
+      int64_t at = 0;
+      for (int v = 0; v < 256; ++v) {
+        const int64_t k = places[v];
+        places[v] = at;
+        at += k;
+      }
+      switch (words) {
+        case 1: scatter<1>(a, b, n, words, word, shift, places.data()); break;
+        case 2: scatter<2>(a, b, n, words, word, shift, places.data()); break;
+        case 3: scatter<3>(a, b, n, words, word, shift, places.data()); break;
+        default: scatter<0>(a, b, n, words, word, shift, places.data()); break;
+      }
+      std::swap(a, b);
+    }
+    if (a != home) std::copy(a, a + n * words, home);
+  }, 1);
   return src;
 }
 
