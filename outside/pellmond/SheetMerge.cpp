@@ -523,6 +523,7 @@ class RangeWalk {
 
   int64_t walk(const std::vector<int64_t>& from, const std::vector<int64_t>& to, char* into, int64_t room) const {
     const size_t n = records_.size();
+    if (n == 2 && !request_.keepUnmatched[0] && !request_.keepUnmatched[1]) return pairs(from, to, into, room);
     std::vector<int64_t> at(from), end(n), pick(n);
     std::vector<const char*> picked(n);
     int64_t made = 0;
@@ -551,11 +552,7 @@ class RangeWalk {
         pick = at;
         for (bool more = true; more;) {
           for (size_t i = 0; i < n; ++i) picked[i] = rowOf(i, pick[i]);
-          char* out = into + (made++) * outWidth_;
-          for (const Copy& c : copies_) {
-            if (c.width == 8) std::memcpy(out + c.to, picked[size_t(c.input)] + c.from, 8);
-            else std::memcpy(out + c.to, picked[size_t(c.input)] + c.from, 4);
-          }
+          copy(picked.data(), into + (made++) * outWidth_);
           more = false;
           for (size_t i = n; i > 0 && !more;) {
             --i;
@@ -580,6 +577,48 @@ class RangeWalk {
   }
 
  private:
+  // The walk of two inputs keeping no unmatched rows: a key's rows in both
+  // give every pairing, the second input's rows changing fastest.
+  int64_t pairs(const std::vector<int64_t>& from, const std::vector<int64_t>& to, char* into, int64_t room) const {
+    int64_t a = from[0], b = from[1], made = 0;
+    const int64_t endA = to[0], endB = to[1];
+    while (a < endA && b < endB) {
+      const int order = coder_.compare_keys(record(0, a), record(1, b));
+      if (order != 0) {
+        a += order < 0;
+        b += order > 0;
+        continue;
+      }
+      int64_t lastA = a + 1, lastB = b + 1;
+      while (lastA < endA && coder_.compare_keys(record(0, lastA), record(0, a)) == 0) ++lastA;
+      while (lastB < endB && coder_.compare_keys(record(1, lastB), record(1, b)) == 0) ++lastB;
+      const int64_t rows = (lastA - a) * (lastB - b);
+      if (!into) {
+        made += rows;
+      } else {
+        if (made + rows > room) return -1;
+        if (lastA + kAhead < endA) __builtin_prefetch(rowOf(0, lastA + kAhead));
+        if (lastB + kAhead < endB) __builtin_prefetch(rowOf(1, lastB + kAhead));
+        for (int64_t x = a; x < lastA; ++x) {
+          const char* rows2[2] = {rowOf(0, x), nullptr};
+          for (int64_t y = b; y < lastB; ++y) {
+            rows2[1] = rowOf(1, y);
+            copy(rows2, into + (made++) * outWidth_);
+          }
+        }
+      }
+      a = lastA;
+      b = lastB;
+    }
+    return made;
+  }
+  // The output row of a pairing: every cell copied from its input's row.
+  void copy(const char* const* picked, char* out) const {
+    for (const Copy& c : copies_) {
+      if (c.width == 8) std::memcpy(out + c.to, picked[size_t(c.input)] + c.from, 8);
+      else std::memcpy(out + c.to, picked[size_t(c.input)] + c.from, 4);
+    }
+  }
   struct Copy {
     int input, from, to, width;
   };
