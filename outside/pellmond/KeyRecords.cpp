@@ -125,18 +125,102 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
       if (counts[j][b] == count) return true;
     return false;
   };
-  // Where the most significant byte that differs spreads the records over
-  // many values, one pass on it cuts them into groups small enough for a
-  // thread's cache, and each group is ordered on the lower bytes there:
-  // one pass through memory in place of one a byte.
+  // The groups of a digit in `src`, each ordered on the bytes below byte
+  // `top` that differ (least significant first, stable) by the thread that
+  // takes it, with the same part of `dst` as its scratch.
+  auto orderGroups = [&](uint64_t* src, uint64_t* dst, const std::array<int64_t, 256>& digits, int top) {
+    std::array<int64_t, 257> groupStart{};
+    for (int b = 0; b < 256; ++b) groupStart[b + 1] = groupStart[b] + digits[b];
+    platform::forEachRowBlockOn(threads, 256, [&](int g, int, int) {
+      const int64_t from = groupStart[g], n = groupStart[g + 1] - from;
+      if (n < 2) return;
+      uint64_t* home = src + from * words;
+      uint64_t* a = home;
+      uint64_t* b = dst + from * words;
+      std::array<int64_t, 256> places;
+      for (int j = keyBytes - 1; j > top; --j) {
+        if (constantByte(j)) continue;
+        const int word = j >> 3, shift = (7 - (j & 7)) * 8;
+        places.fill(0);
+        for (int64_t i = 0; i < n; ++i) ++places[(a[i * words + word] >> shift) & 255];
+        bool same = false;
+        for (int v = 0; v < 256 && !same; ++v) same = places[v] == n;
+        if (same) continue;
+        int64_t at = 0;
+        for (int v = 0; v < 256; ++v) {
+          const int64_t k = places[v];
+          places[v] = at;
+          at += k;
+        }
+        switch (words) {
+          case 1: scatter<1>(a, b, n, words, word, shift, places.data()); break;
+          case 2: scatter<2>(a, b, n, words, word, shift, places.data()); break;
+          case 3: scatter<3>(a, b, n, words, word, shift, places.data()); break;
+          default: scatter<0>(a, b, n, words, word, shift, places.data()); break;
+        }
+        std::swap(a, b);
+      }
+      if (a != home) std::copy(a, a + n * words, home);
+    }, 1);
+  };
+  // Where the eight bits from the highest bit that differs spread the
+  // records over many values, one pass on them cuts the records into groups
+  // small enough for a thread's cache, and each group is ordered on the
+  // lower bytes there: one pass through memory in place of one a byte.
   int top = 0;
   while (top < keyBytes && constantByte(top)) ++top;
-  int lower = 0, values = 0;
-  for (int j = top + 1; j < keyBytes; ++j) lower += !constantByte(j);
-  for (int b = 0; top < keyBytes && b < 256; ++b) values += counts[top][b] > 0;
-  const bool inGroups = lower > 0 && values >= std::max(threads, 1) * 8 && count / values <= kGroupRecords;
+  if (top < keyBytes) {
+    const auto& c = counts[top];
+    int lo = 0, hi = 255;
+    while (c[lo] == 0) ++lo;
+    while (c[hi] == 0) --hi;
+    const int highBit = 31 - __builtin_clz(unsigned(lo ^ hi));  // the byte differs: lo < hi
+    const int word = top >> 3, byteShift = (7 - (top & 7)) * 8;
+    const int shift = byteShift + highBit >= 7 ? byteShift + highBit - 7 : byteShift;
+    const int enough = std::max(threads, 1) * 8;
+    const int64_t reach = std::min<int64_t>(256, (int64_t(hi - lo) << (shift == byteShift ? 0 : 7 - highBit)) + 1);
+    std::vector<std::array<int64_t, 256>> digitCounts(parts);
+    std::array<int64_t, 256> digits{};
+    if (reach >= enough) {
+      if (shift == byteShift) {
+        for (int p = 0; p < parts; ++p) digitCounts[p] = partCounts[p][top];
+        digits = c;
+      } else {
+        eachPart([&](int p, int64_t from, int64_t to) {
+          auto& mine = digitCounts[p];
+          mine.fill(0);
+          for (int64_t i = from; i < to; ++i) ++mine[(records[i * words + word] >> shift) & 255];
+        });
+        for (int p = 0; p < parts; ++p)
+          for (int v = 0; v < 256; ++v) digits[v] += digitCounts[p][v];
+      }
+    }
+    int values = 0;
+    for (int v = 0; v < 256; ++v) values += digits[v] > 0;
+    if (reach >= enough && values >= enough && count / values <= kGroupRecords) {
+      int64_t at = 0;
+      for (int v = 0; v < 256; ++v)
+        for (int p = 0; p < parts; ++p) {
+          next[p][v] = at;
+          at += digitCounts[p][v];
+        }
+      eachPart([&](int p, int64_t from, int64_t to) {
+        int64_t* places = next[p].data();
+        const uint64_t* part = src + from * words;
+        switch (words) {
+          case 1: scatter<1>(part, dst, to - from, words, word, shift, places); break;
+          case 2: scatter<2>(part, dst, to - from, words, word, shift, places); break;
+          case 3: scatter<3>(part, dst, to - from, words, word, shift, places); break;
+          default: scatter<0>(part, dst, to - from, words, word, shift, places); break;
+        }
+      });
+      std::swap(src, dst);
+      orderGroups(src, dst, digits, top);
+      return src;
+    }
+  }
   bool first = true;
-  for (int j = inGroups ? top : keyBytes - 1; j >= 0; --j) {
+  for (int j = keyBytes - 1; j >= 0; --j) {
     const auto& c = counts[j];
     if (constantByte(j)) continue;
     const int word = j >> 3, shift = (7 - (j & 7)) * 8;
@@ -166,45 +250,7 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
       }
     });
     std::swap(src, dst);
-    if (inGroups) break;
   }
-  if (!inGroups) return src;
-  // The groups of the top byte, each ordered on the lower bytes that differ
-  // (least significant first, stable) by the thread that takes it, in src
-  // with the same part of dst as its scratch.
-  std::array<int64_t, 257> groupStart{};
-  for (int b = 0; b < 256; ++b) groupStart[b + 1] = groupStart[b] + counts[top][b];
-  platform::forEachRowBlockOn(threads, 256, [&](int g, int, int) {
-    const int64_t from = groupStart[g], n = groupStart[g + 1] - from;
-    if (n < 2) return;
-    uint64_t* home = src + from * words;
-    uint64_t* a = home;
-    uint64_t* b = dst + from * words;
-    std::array<int64_t, 256> places;
-    for (int j = keyBytes - 1; j > top; --j) {
-      if (constantByte(j)) continue;
-      const int word = j >> 3, shift = (7 - (j & 7)) * 8;
-      places.fill(0);
-      for (int64_t i = 0; i < n; ++i) ++places[(a[i * words + word] >> shift) & 255];
-      bool same = false;
-      for (int v = 0; v < 256 && !same; ++v) same = places[v] == n;
-      if (same) continue;
-      int64_t at = 0;
-      for (int v = 0; v < 256; ++v) {
-        const int64_t k = places[v];
-        places[v] = at;
-        at += k;
-      }
-      switch (words) {
-        case 1: scatter<1>(a, b, n, words, word, shift, places.data()); break;
-        case 2: scatter<2>(a, b, n, words, word, shift, places.data()); break;
-        case 3: scatter<3>(a, b, n, words, word, shift, places.data()); break;
-        default: scatter<0>(a, b, n, words, word, shift, places.data()); break;
-      }
-      std::swap(a, b);
-    }
-    if (a != home) std::copy(a, a + n * words, home);
-  }, 1);
   return src;
 }
 
