@@ -67,6 +67,16 @@ void scatter(const uint64_t* src, uint64_t* dst, int64_t count, int width, int w
   }
 }
 
+// The pass with the record width known at compile time where it is small.
+void scatterRecords(const uint64_t* src, uint64_t* dst, int64_t count, int width, int word, int shift, int64_t* next) {
+  switch (width) {
+    case 1: scatter<1>(src, dst, count, width, word, shift, next); break;
+    case 2: scatter<2>(src, dst, count, width, word, shift, next); break;
+    case 3: scatter<3>(src, dst, count, width, word, shift, next); break;
+    default: scatter<0>(src, dst, count, width, word, shift, next); break;
+  }
+}
+
 }  // namespace
 
 uint64_t* RecordRoom::fit(int64_t words) {
@@ -152,12 +162,7 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
           places[v] = at;
           at += k;
         }
-        switch (words) {
-          case 1: scatter<1>(a, b, n, words, word, shift, places.data()); break;
-          case 2: scatter<2>(a, b, n, words, word, shift, places.data()); break;
-          case 3: scatter<3>(a, b, n, words, word, shift, places.data()); break;
-          default: scatter<0>(a, b, n, words, word, shift, places.data()); break;
-        }
+        scatterRecords(a, b, n, words, word, shift, places.data());
         std::swap(a, b);
       }
       if (a != home) std::copy(a, a + n * words, home);
@@ -207,12 +212,7 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
       eachPart([&](int p, int64_t from, int64_t to) {
         int64_t* places = next[p].data();
         const uint64_t* part = src + from * words;
-        switch (words) {
-          case 1: scatter<1>(part, dst, to - from, words, word, shift, places); break;
-          case 2: scatter<2>(part, dst, to - from, words, word, shift, places); break;
-          case 3: scatter<3>(part, dst, to - from, words, word, shift, places); break;
-          default: scatter<0>(part, dst, to - from, words, word, shift, places); break;
-        }
+        scatterRecords(part, dst, to - from, words, word, shift, places);
       });
       std::swap(src, dst);
       orderGroups(src, dst, digits, top);
@@ -242,12 +242,7 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
     eachPart([&](int p, int64_t from, int64_t to) {
       int64_t* places = next[p].data();
       const uint64_t* part = src + from * words;
-      switch (words) {
-        case 1: scatter<1>(part, dst, to - from, words, word, shift, places); break;
-        case 2: scatter<2>(part, dst, to - from, words, word, shift, places); break;
-        case 3: scatter<3>(part, dst, to - from, words, word, shift, places); break;
-        default: scatter<0>(part, dst, to - from, words, word, shift, places); break;
-      }
+      scatterRecords(part, dst, to - from, words, word, shift, places);
     });
     std::swap(src, dst);
   }
