@@ -10,8 +10,10 @@
 // anchor of a race, fails the benchmark.  Each timer holds its side's read of
 // its stored form and the result made where the next step reads it: ours a
 // result sheet in memory, as the server hands it on, DuckDB's a TEMP table
-// in its session's memory (not written into its database file); best of two
-// of each, in turns.
+// in its session's memory (not written into its database file).  Ours and
+// DuckDB run five times each, in turns, and each DuckDB line judges on the
+// medians, printed beside the bests; the other anchors best of two of each,
+// in the same turns.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -27,10 +29,15 @@
 #include "bench/FilterTable.h"
 #include "bench/Installed.h"
 #include "bench/RowHash.h"
+#include "bench/Samples.h"
 
 namespace {
 
 constexpr int kRows = 10000000;
+// Turns of ours and DuckDB on each race, judged on the medians.
+constexpr int kTurns = 5;
+// Turns of the other anchors (GNU sort, sort + join) and of the sort within
+// 64 MB, the first of the turns above: best of these.
 constexpr int kRounds = 2;
 // Where both sides leave their result, said on the DuckDB lines.
 constexpr const char* kResultEnd =
@@ -137,6 +144,48 @@ bool sameSortAsDuckDb(const duckdbrun::Run& duck, const std::vector<std::array<i
   return rowhash::fromCells({c[0], c[1], c[2]}) == keys && rowhash::fromCells({c[3], c[4], c[5]}) == whole;
 }
 
+// One race's turns against DuckDB: each side's seconds per turn, and
+// DuckDB's last run (its settings, its check rows) with its highest peak.
+struct DuckRace {
+  std::vector<double> ours, duck;
+  duckdbrun::Run last;
+};
+
+// DuckDB's turn `turn` of kTurns, its timed part run once in a process of
+// its own: the tables loaded (untimed) before the first, kept for the next,
+// its result checked after the last.  False when it failed (the message in
+// race.last).
+bool duckTurn(DuckRace& race, const std::string& dir, const std::string& load, const std::string& timed,
+              const std::string& check, int turn) {
+  const bool first = turn == 0, last = turn == kTurns - 1;
+  duckdbrun::Run run = duckdbrun::run(dir, first ? load : "", timed, last ? check : "", 1, !last);
+  if (run.state != duckdbrun::State::ran) {
+    race.last = std::move(run);
+    return false;
+  }
+  race.duck.push_back(run.seconds);
+  run.peakMb = std::max(run.peakMb, race.last.peakMb);
+  race.last = std::move(run);
+  return true;
+}
+
+// "M s (best B s)" of a side's turns.
+std::string medianNote(const std::vector<double>& seconds) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%.3f s (best %.3f s)", benchrun::median(seconds), benchrun::best(seconds));
+  return text;
+}
+
+// The DuckDB race line, judged on the medians; false when ours is behind.
+bool printDuckRace(const char* name, const DuckRace& race, const std::string& ours) {
+  const double mine = benchrun::median(race.ours), theirs = benchrun::median(race.duck);
+  std::printf("BENCH %s %.3f s vs duckdb %.3f s (medians of %d turns each, in turns, judged on them: ours %s, duckdb "
+              "%s; %s; %s; %s)\n",
+              name, mine, theirs, kTurns, medianNote(race.ours).c_str(), medianNote(race.duck).c_str(), ours.c_str(),
+              duckdbrun::threadNote(race.last).c_str(), kResultEnd);
+  return mine <= theirs;
+}
+
 }  // namespace
 
 
@@ -169,55 +218,57 @@ int main(int, char** argv) {
   const std::string raceParams = sortParams(workMb), limitParams = sortParams(64);
   const std::string gnu = "LC_ALL=C sort -s -S 64M -T '" + dir + "' -t, -k1,1n -k2,2nr '" + csv + "' > '" + dir +
                           "/sorted.csv'";
-  // Best of kRounds of each, in turns.
-  double sortSec = 1e30, limitSec = 1e30, gnuSec = 1e30, sortPeak = 0, limitPeak = 0;
+  // Ours and DuckDB in turns; the sort within 64 MB and GNU sort in the
+  // first kRounds of them, best of those.
+  const std::string duckLoad = "CREATE TABLE t AS SELECT * FROM read_csv('" + csv +
+                               "', header = false, columns = {'k1': 'INTEGER', 'k2': 'INTEGER', 'v': 'INTEGER'})";
+  const std::string duckSortSql = "CREATE OR REPLACE TEMP TABLE s AS SELECT * FROM t ORDER BY k1, k2 DESC";
+  const std::string duckSortCheck =
+      "SELECT * FROM (" + rowhash::sql("s", {"k1", "k2"}) + "), (" + rowhash::sql("s", {"k1", "k2", "v"}, false) + ")";
+  DuckRace sortRace;
+  bool duckSortRan = true;
+  double limitSec = 1e30, gnuSec = 1e30, sortPeak = 0, limitPeak = 0;
   std::vector<std::array<int32_t, 3>> sortedRows, limitRows;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int turn = 0; turn < kTurns; ++turn) {
     double taken = 0;
     std::unique_ptr<dslib::DataSheet> sorted(benchrun::call(sort1, dir, raceParams, {0}, workMb, taken));
     if (!sorted || sorted->row_count() != kRows) return std::printf("the sort failed\n"), 1;
     sortPeak = std::max(sortPeak, benchrun::lastCallPeakMb);  // the highest of the runs
-    sortSec = std::min(sortSec, taken);
-    if (round == 0 && !rowsOf(*sorted, sortedRows)) return std::printf("cannot read the sorted rows\n"), 1;
+    sortRace.ours.push_back(taken);
+    if (turn == 0 && !rowsOf(*sorted, sortedRows)) return std::printf("cannot read the sorted rows\n"), 1;
     sorted.reset();
+    duckSortRan = duckSortRan && duckTurn(sortRace, dir, duckLoad, duckSortSql, duckSortCheck, turn);
+    if (turn >= kRounds) continue;
     sorted.reset(benchrun::call(sort1, dir, limitParams, {0}, 64, taken));
     if (!sorted || sorted->row_count() != kRows) return std::printf("the sort within 64 MB failed\n"), 1;
     limitPeak = std::max(limitPeak, benchrun::lastCallPeakMb);
     limitSec = std::min(limitSec, taken);
-    if (round == 0 && !rowsOf(*sorted, limitRows)) return std::printf("cannot read the sorted rows\n"), 1;
+    if (turn == 0 && !rowsOf(*sorted, limitRows)) return std::printf("cannot read the sorted rows\n"), 1;
     sorted.reset();
     const auto t = Clock::now();
     if (std::system(gnu.c_str()) != 0) return std::printf("sort failed\n"), 1;
     gnuSec = std::min(gnuSec, benchrun::seconds(t));
   }
-  const auto duckSort = duckdbrun::run(
-      dir,
-      "CREATE TABLE t AS SELECT * FROM read_csv('" + csv +
-          "', header = false, columns = {'k1': 'INTEGER', 'k2': 'INTEGER', 'v': 'INTEGER'})",
-      "CREATE OR REPLACE TEMP TABLE s AS SELECT * FROM t ORDER BY k1, k2 DESC",
-      "SELECT * FROM (" + rowhash::sql("s", {"k1", "k2"}) + "), (" + rowhash::sql("s", {"k1", "k2", "v"}, false) + ")",
-      kRounds);
   if (!keyOrdered(sortedRows)) fail("dsSort1's rows are out of key order");
   // GNU sort is stable as ours is: its lines must be our rows in the same order.
   if (!sameRows(dir + "/sorted.csv", sortedRows)) fail("the rows of dsSort1 and sort differ");
   if (limitRows != sortedRows) fail("the rows of dsSort1 within 64 MB and at the work memory differ");
   limitRows.clear();
   limitRows.shrink_to_fit();
-  if (duckSort.state == duckdbrun::State::ran) {
-    if (!sameSortAsDuckDb(duckSort, sortedRows)) fail("the sorted rows of dsSort1 and DuckDB differ");
+  if (duckSortRan) {
+    if (!sameSortAsDuckDb(sortRace.last, sortedRows)) fail("the sorted rows of dsSort1 and DuckDB differ");
   } else {
-    std::printf("DuckDB: %s\n", duckSort.message.c_str());
+    std::printf("DuckDB: %s\n", sortRace.last.message.c_str());
     status = 1;
   }
   sortedRows.clear();
   sortedRows.shrink_to_fit();
-  std::printf("%d rows on two keys, rows agree one by one: dsSort1 %.3f s (%d MB), %.3f s (64 MB), sort -S 64M %.3f s\n",
-              kRows, sortSec, workMb, limitSec, gnuSec);
-  if (duckSort.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsSort1 %.3f s vs duckdb %.3f s (%s; %s; %s)\n", sortSec, duckSort.seconds,
-                benchrun::oursNote(workMb, sortPeak).c_str(), duckdbrun::threadNote(duckSort).c_str(), kResultEnd);
-    if (sortSec > duckSort.seconds) fail("dsSort1 is behind DuckDB");
-  }
+  std::printf("%d rows on two keys, rows agree one by one: dsSort1 %.3f s (%d MB), %.3f s (64 MB), sort -S 64M %.3f s "
+              "(best of %d each, in turns)\n",
+              kRows, benchrun::best({sortRace.ours.begin(), sortRace.ours.begin() + kRounds}), workMb, limitSec, gnuSec,
+              kRounds);
+  if (duckSortRan && !printDuckRace("dsSort1", sortRace, benchrun::oursNote(workMb, sortPeak)))
+    fail("dsSort1 is behind DuckDB on the medians");
   std::printf("BENCH dsSort1-64MB %.2f Mrows/s vs sort-S64M %.2f Mrows/s (limit: ours held within a budget of 64 MB, "
               "its sorted runs on disk, on %s, %s; GNU sort given the same 64 MB at its default threads)\n",
               kRows / limitSec / 1e6, kRows / gnuSec / 1e6, platform::loopThreadsNote().c_str(),
@@ -239,30 +290,33 @@ int main(int, char** argv) {
   const std::string join = "export LC_ALL=C; sort -S 256M -T '" + dir + "' -t, -k1,1 '" + ac + "' > '" + dir +
                            "/as.csv' && sort -S 256M -T '" + dir + "' -t, -k1,1 '" + bc + "' > '" + dir +
                            "/bs.csv' && join -t, '" + dir + "/as.csv' '" + dir + "/bs.csv' > '" + dir + "/joined.csv'";
-  double mergeSec = 1e30, joinSec = 1e30, mergePeak = 0;
+  // Ours and DuckDB in turns (DuckDB gives the joined rows in key order, as
+  // the merge node does); sort + join in the first kRounds of them.
+  const std::string duckJoinLoad =
+      "CREATE TABLE a AS SELECT * FROM read_csv('" + ac +
+      "', header = false, columns = {'key': 'INTEGER', 'a': 'INTEGER'}); "
+      "CREATE TABLE b AS SELECT * FROM read_csv('" + bc + "', header = false, columns = {'key': 'INTEGER', 'b': 'INTEGER'})";
+  const std::string duckJoinSql =
+      "CREATE OR REPLACE TEMP TABLE j AS SELECT a.key, a.a, b.b FROM a JOIN b ON a.key = b.key ORDER BY a.key";
+  DuckRace mergeRace;
+  bool duckJoinRan = true;
+  double joinSec = 1e30, mergePeak = 0;
   std::vector<std::array<int32_t, 3>> mergedRows;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int turn = 0; turn < kTurns; ++turn) {
     double taken = 0;
     std::unique_ptr<dslib::DataSheet> merged(benchrun::call(merge1, dir, mergeParams, {0, 0}, workMb, taken));
     if (!merged || merged->row_count() != kRows || merged->column_count() != 3)
       return std::printf("the merge failed\n"), 1;
     mergePeak = std::max(mergePeak, benchrun::lastCallPeakMb);
-    mergeSec = std::min(mergeSec, taken);
-    if (round == 0 && !rowsOf(*merged, mergedRows)) return std::printf("cannot read the merged rows\n"), 1;
+    mergeRace.ours.push_back(taken);
+    if (turn == 0 && !rowsOf(*merged, mergedRows)) return std::printf("cannot read the merged rows\n"), 1;
     merged.reset();
+    duckJoinRan = duckJoinRan && duckTurn(mergeRace, dir, duckJoinLoad, duckJoinSql, rowhash::sql("j", {"key", "a", "b"}), turn);
+    if (turn >= kRounds) continue;
     const auto t = Clock::now();
     if (std::system(join.c_str()) != 0) return std::printf("sort + join failed\n"), 1;
     joinSec = std::min(joinSec, benchrun::seconds(t));
   }
-  // DuckDB gives the joined rows in key order, as the merge node does.
-  const auto duckJoin = duckdbrun::run(
-      dir,
-      "CREATE TABLE a AS SELECT * FROM read_csv('" + ac +
-          "', header = false, columns = {'key': 'INTEGER', 'a': 'INTEGER'}); "
-          "CREATE TABLE b AS SELECT * FROM read_csv('" + bc +
-          "', header = false, columns = {'key': 'INTEGER', 'b': 'INTEGER'})",
-      "CREATE OR REPLACE TEMP TABLE j AS SELECT a.key, a.a, b.b FROM a JOIN b ON a.key = b.key ORDER BY a.key",
-      rowhash::sql("j", {"key", "a", "b"}), kRounds);
   // join's rows come in the text order of the keys: in key order they must
   // be ours one by one.
   std::vector<std::array<int32_t, 3>> joinRows;
@@ -277,22 +331,21 @@ int main(int, char** argv) {
   for (size_t r = 1; r < mergedRows.size() && ordered; ++r) ordered = mergedRows[r - 1][0] < mergedRows[r][0];
   if (mergedRows.size() != size_t(kRows) || !ordered) fail("dsMerge1's rows are wrong or out of key order");
   if (joinRows != mergedRows) fail("the joined rows of dsMerge1 and sort + join differ");
-  if (duckJoin.state == duckdbrun::State::ran) {
-    if (!sameAsDuckDb(duckJoin, hashOf<3>(mergedRows))) fail("the joined rows of dsMerge1 and DuckDB differ");
+  if (duckJoinRan) {
+    if (!sameAsDuckDb(mergeRace.last, hashOf<3>(mergedRows))) fail("the joined rows of dsMerge1 and DuckDB differ");
   } else {
-    std::printf("DuckDB: %s\n", duckJoin.message.c_str());
+    std::printf("DuckDB: %s\n", mergeRace.last.message.c_str());
     status = 1;
   }
+  // Against sort + join, ours' best of the same turns.
+  const double mergeSec = benchrun::best({mergeRace.ours.begin(), mergeRace.ours.begin() + kRounds});
   std::printf("two %d-row tables on one key, rows agree one by one: dsMerge1 %.3f s (%d MB), sort + join %.3f s\n",
               kRows, mergeSec, workMb, joinSec);
   std::printf("BENCH dsMerge1 %.2f Mrows/s vs sort+join %.2f Mrows/s (%s; sort given 256 MB at its default threads)\n",
               kRows / mergeSec / 1e6, kRows / joinSec / 1e6, benchrun::oursNote(workMb, mergePeak).c_str());
   if (mergeSec > joinSec) fail("dsMerge1 is behind sort + join");
-  if (duckJoin.state == duckdbrun::State::ran) {
-    std::printf("BENCH dsMerge1 %.3f s vs duckdb %.3f s (%s; %s; %s)\n", mergeSec, duckJoin.seconds,
-                benchrun::oursNote(workMb, mergePeak).c_str(), duckdbrun::threadNote(duckJoin).c_str(), kResultEnd);
-    if (mergeSec > duckJoin.seconds) fail("dsMerge1 is behind DuckDB");
-  }
+  if (duckJoinRan && !printDuckRace("dsMerge1", mergeRace, benchrun::oursNote(workMb, mergePeak)))
+    fail("dsMerge1 is behind DuckDB on the medians");
   if (!benchrun::peakWithin("dsMerge1", mergePeak, workMb)) status = 1;
   return status;
 }

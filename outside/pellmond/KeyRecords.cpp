@@ -53,17 +53,6 @@ void KeyCoder::encode(const char* row, uint32_t tag, uint64_t* out) const {
   put(tag);
 }
 
-int KeyCoder::compare_keys(const uint64_t* a, const uint64_t* b) const {
-  const int full = halves_ / 2;
-  for (int w = 0; w < full; ++w)
-    if (a[w] != b[w]) return a[w] < b[w] ? -1 : 1;
-  if (halves_ & 1) {
-    const uint64_t x = a[full] >> 32, y = b[full] >> 32;
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
-}
-
 namespace {
 
 // One pass of the radix sort on the byte at `shift` of word `word`; W = 0
@@ -75,6 +64,16 @@ void scatter(const uint64_t* src, uint64_t* dst, int64_t count, int width, int w
     const uint64_t* r = src + i * n;
     uint64_t* d = dst + next[(r[word] >> shift) & 255]++ * n;
     for (int k = 0; k < n; ++k) d[k] = r[k];
+  }
+}
+
+// The pass with the record width known at compile time where it is small.
+void scatterRecords(const uint64_t* src, uint64_t* dst, int64_t count, int width, int word, int shift, int64_t* next) {
+  switch (width) {
+    case 1: scatter<1>(src, dst, count, width, word, shift, next); break;
+    case 2: scatter<2>(src, dst, count, width, word, shift, next); break;
+    case 3: scatter<3>(src, dst, count, width, word, shift, next); break;
+    default: scatter<0>(src, dst, count, width, word, shift, next); break;
   }
 }
 
@@ -100,6 +99,8 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
   // keep their order and each part its records' order, so each pass is
   // stable and the result is the one of a single part.
   constexpr int64_t kMinPart = 1 << 16;
+  // A group's records and their scratch within a core's own cache.
+  constexpr int64_t kGroupRecords = 1 << 17;
   // Four parts a thread, so that a thread the scheduler sets aside holds up
   // no pass while the others take its parts.
   const int parts = static_cast<int>(std::clamp<int64_t>(count / kMinPart, 1, std::max(threads, 1) * 4));
@@ -129,12 +130,99 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
   uint64_t* src = records;
   uint64_t* dst = scratch;
   std::vector<std::array<int64_t, 256>> next(parts);
+  auto constantByte = [&](int j) {
+    for (int b = 0; b < 256; ++b)
+      if (counts[j][b] == count) return true;
+    return false;
+  };
+  // The groups of a digit in `src`, each ordered on the bytes below byte
+  // `top` that differ (least significant first, stable) by the thread that
+  // takes it, with the same part of `dst` as its scratch.
+  auto orderGroups = [&](uint64_t* src, uint64_t* dst, const std::array<int64_t, 256>& digits, int top) {
+    std::array<int64_t, 257> groupStart{};
+    for (int b = 0; b < 256; ++b) groupStart[b + 1] = groupStart[b] + digits[b];
+    platform::forEachRowBlockOn(threads, 256, [&](int g, int, int) {
+      const int64_t from = groupStart[g], n = groupStart[g + 1] - from;
+      if (n < 2) return;
+      uint64_t* home = src + from * words;
+      uint64_t* a = home;
+      uint64_t* b = dst + from * words;
+      std::array<int64_t, 256> places;
+      for (int j = keyBytes - 1; j > top; --j) {
+        if (constantByte(j)) continue;
+        const int word = j >> 3, shift = (7 - (j & 7)) * 8;
+        places.fill(0);
+        for (int64_t i = 0; i < n; ++i) ++places[(a[i * words + word] >> shift) & 255];
+        bool same = false;
+        for (int v = 0; v < 256 && !same; ++v) same = places[v] == n;
+        if (same) continue;
+        int64_t at = 0;
+        for (int v = 0; v < 256; ++v) {
+          const int64_t k = places[v];
+          places[v] = at;
+          at += k;
+        }
+        scatterRecords(a, b, n, words, word, shift, places.data());
+        std::swap(a, b);
+      }
+      if (a != home) std::copy(a, a + n * words, home);
+    }, 1);
+  };
+  // Where the eight bits from the highest bit that differs spread the
+  // records over many values, one pass on them cuts the records into groups
+  // small enough for a thread's cache, and each group is ordered on the
+  // lower bytes there: one pass through memory in place of one a byte.
+  int top = 0;
+  while (top < keyBytes && constantByte(top)) ++top;
+  if (top < keyBytes) {
+    const auto& c = counts[top];
+    int lo = 0, hi = 255;
+    while (c[lo] == 0) ++lo;
+    while (c[hi] == 0) --hi;
+    const int highBit = 31 - __builtin_clz(unsigned(lo ^ hi));  // the byte differs: lo < hi
+    const int word = top >> 3, byteShift = (7 - (top & 7)) * 8;
+    const int shift = byteShift + highBit >= 7 ? byteShift + highBit - 7 : byteShift;
+    const int enough = std::max(threads, 1) * 8;
+    const int64_t reach = std::min<int64_t>(256, (int64_t(hi - lo) << (shift == byteShift ? 0 : 7 - highBit)) + 1);
+    std::vector<std::array<int64_t, 256>> digitCounts(parts);
+    std::array<int64_t, 256> digits{};
+    if (reach >= enough) {
+      if (shift == byteShift) {
+        for (int p = 0; p < parts; ++p) digitCounts[p] = partCounts[p][top];
+        digits = c;
+      } else {
+        eachPart([&](int p, int64_t from, int64_t to) {
+          auto& mine = digitCounts[p];
+          mine.fill(0);
+          for (int64_t i = from; i < to; ++i) ++mine[(records[i * words + word] >> shift) & 255];
+        });
+        for (int p = 0; p < parts; ++p)
+          for (int v = 0; v < 256; ++v) digits[v] += digitCounts[p][v];
+      }
+    }
+    int values = 0;
+    for (int v = 0; v < 256; ++v) values += digits[v] > 0;
+    if (reach >= enough && values >= enough && count / values <= kGroupRecords) {
+      int64_t at = 0;
+      for (int v = 0; v < 256; ++v)
+        for (int p = 0; p < parts; ++p) {
+          next[p][v] = at;
+          at += digitCounts[p][v];
+        }
+      eachPart([&](int p, int64_t from, int64_t to) {
+        int64_t* places = next[p].data();
+        const uint64_t* part = src + from * words;
+        scatterRecords(part, dst, to - from, words, word, shift, places);
+      });
+      std::swap(src, dst);
+      orderGroups(src, dst, digits, top);
+      return src;
+    }
+  }
   bool first = true;
   for (int j = keyBytes - 1; j >= 0; --j) {
     const auto& c = counts[j];
-    bool constant = false;
-    for (int b = 0; b < 256 && !constant; ++b) constant = c[b] == count;
-    if (constant) continue;
+    if (constantByte(j)) continue;
     const int word = j >> 3, shift = (7 - (j & 7)) * 8;
     // Each part's counts of this byte: read at the start for the first pass,
     // counted again for a later one (the records have moved between parts).
@@ -154,12 +242,7 @@ uint64_t* sort_records(uint64_t* records, uint64_t* scratch, int64_t count, int 
     eachPart([&](int p, int64_t from, int64_t to) {
       int64_t* places = next[p].data();
       const uint64_t* part = src + from * words;
-      switch (words) {
-        case 1: scatter<1>(part, dst, to - from, words, word, shift, places); break;
-        case 2: scatter<2>(part, dst, to - from, words, word, shift, places); break;
-        case 3: scatter<3>(part, dst, to - from, words, word, shift, places); break;
-        default: scatter<0>(part, dst, to - from, words, word, shift, places); break;
-      }
+      scatterRecords(part, dst, to - from, words, word, shift, places);
     });
     std::swap(src, dst);
   }

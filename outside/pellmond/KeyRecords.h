@@ -33,7 +33,16 @@ class KeyCoder {
     return static_cast<uint32_t>(record[halves_ >> 1] >> ((halves_ & 1) ? 0 : 32));
   }
   // The order of two records' keys, their tags aside: negative, zero or positive.
-  int compare_keys(const uint64_t* a, const uint64_t* b) const;
+  int compare_keys(const uint64_t* a, const uint64_t* b) const {
+    const int full = halves_ / 2;
+    for (int w = 0; w < full; ++w)
+      if (a[w] != b[w]) return a[w] < b[w] ? -1 : 1;
+    if (halves_ & 1) {
+      const uint64_t x = a[full] >> 32, y = b[full] >> 32;
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+  }
 
  private:
   std::vector<KeyField> fields_;

@@ -142,7 +142,9 @@ class Writer {
   std::unique_ptr<DataSheet> finish() {
     sheet_->end_strings();
     if (!ok_ || !sheet_->set_row_count(static_cast<int>(rows_))) return nullptr;
-    sheet_->finish();
+    // Rows that all fit the window stay in memory, not written to the row store.
+    sheet_->keep_rows_in_memory();
+    if (!sheet_->finish()) return nullptr;
     return std::move(sheet_);
   }
 
@@ -393,37 +395,6 @@ class SortedRows {
   bool failed_ = false;
 };
 
-// Rows [at, end) of an input's key records sorted in memory, with their
-// rows read straight from the sheet held in memory (or, for counting the
-// pairings only, the keys alone): several cursors may read one sheet on
-// several threads at once.
-class RangeCursor {
- public:
-  RangeCursor(DataSheet& sheet, const KeyCoder& coder, const uint64_t* records, int64_t at, int64_t end, bool rows)
-      : sheet_(sheet), coder_(coder), records_(records), at_(at), end_(end), row_(std::max(sheet.row_width(), 1)),
-        rows_(rows) {}
-  bool next() {
-    if (at_ >= end_ || failed_) return false;
-    key_ = records_ + at_ * coder_.words();
-    failed_ = rows_ && !sheet_.read_rows(coder_.tag(key_), 1, row_.data());
-    ++at_;
-    return !failed_;
-  }
-  const char* row() const { return row_.data(); }
-  const uint64_t* key() const { return key_; }
-  bool failed() const { return failed_; }
-
- private:
-  DataSheet& sheet_;
-  const KeyCoder& coder_;
-  const uint64_t* records_;
-  int64_t at_, end_;
-  std::vector<char> row_;
-  const uint64_t* key_ = nullptr;
-  bool rows_;
-  bool failed_ = false;
-};
-
 // The live source whose key is the lowest, -1 when none is live.
 template <class Source>
 int lowestKey(const std::vector<Source*>& sources, const std::vector<bool>& live, const KeyCoder& coder) {
@@ -489,32 +460,6 @@ bool walkKeys(const std::vector<Source*>& sources, const KeyCoder& coder, const 
   }
 }
 
-// How many rows walkKeys gives for the sources, from their keys alone: a
-// key's pairings when every source has it, else the rows of the sources that
-// keep their unmatched rows.
-template <class Source>
-int64_t keyRowCount(const std::vector<Source*>& sources, const KeyCoder& coder, const std::vector<bool>& keepUnmatched) {
-  const size_t n = sources.size();
-  const int words = coder.words();
-  std::vector<bool> live(n);
-  for (size_t i = 0; i < n; ++i) live[i] = sources[i]->next();
-  std::vector<uint64_t> key(words);
-  int64_t rows = 0;
-  for (;;) {
-    const int lowest = lowestKey(sources, live, coder);
-    if (lowest < 0) return rows;
-    std::copy(sources[lowest]->key(), sources[lowest]->key() + words, key.begin());
-    int64_t pairings = 1, alone = 0;
-    for (size_t i = 0; i < n; ++i) {
-      int64_t groupRows = 0;
-      for (; live[i] && coder.compare_keys(sources[i]->key(), key.data()) == 0; live[i] = sources[i]->next()) ++groupRows;
-      pairings *= groupRows;
-      if (keepUnmatched[i]) alone += groupRows;
-    }
-    rows += pairings > 0 ? pairings : alone;
-  }
-}
-
 Cell cellOf(DataSheet& sheet, int c, const char* row) {
   Cell out;
   out.type = sheet.column_type(c);
@@ -533,28 +478,167 @@ Cell cellOf(DataSheet& sheet, int c, const char* row) {
 }
 
 // The output row of a pick, for outputs of numbers only, into `row` (in the
-// result's row layout): a cell of a picked row as it is, a first-input key
-// column without a row from the key of the row's own input, others 0.
+// result's row layout): rows[i] the picked row of input i (null = none); a
+// cell of a picked row as it is, a first-input key column without a row from
+// the key of the row's own input, others 0.
 void numberRow(const std::vector<DataSheet*>& given, const MergeRequest& request, const Layout& layout,
-               const std::vector<int>& offsets, const std::vector<int>& outOffsets, const std::vector<int>& widths,
-               const std::vector<std::vector<char>>& groups, const std::vector<int>& pick, char* row) {
+               const std::vector<int>& offsets, const std::vector<int>& outOffsets, const char* const* rows,
+               char* row) {
   int keySource = -1;
-  for (size_t i = 0; i < pick.size() && keySource < 0; ++i)
-    if (pick[i] >= 0) keySource = static_cast<int>(i);
+  for (size_t i = 0; i < given.size() && keySource < 0; ++i)
+    if (rows[i]) keySource = static_cast<int>(i);
   for (size_t k = 0; k < layout.names.size(); ++k) {
     const int i = layout.source[k].first;
     char* at = row + outOffsets[k];
-    if (pick[i] >= 0) {
-      std::memcpy(at, groups[i].data() + int64_t(pick[i]) * widths[i] + offsets[k], dslib::cell_width(layout.types[k]));
+    if (rows[i]) {
+      std::memcpy(at, rows[i] + offsets[k], dslib::cell_width(layout.types[k]));
     } else if (layout.firstKey[k] >= 0) {
       const int c = request.keys[keySource][layout.firstKey[k]];
-      const Cell cell = cellOf(*given[keySource], c, groups[keySource].data() + int64_t(pick[keySource]) * widths[keySource]);
+      const Cell cell = cellOf(*given[keySource], c, rows[keySource]);
       putNumber(layout.types[k], &cell, at);
     } else {
       putNumber(layout.types[k], nullptr, at);
     }
   }
 }
+
+// One range of the key walk over inputs held in memory: records [from[i],
+// to[i]) of each input's sorted key records, the rows read in place through
+// their tags.  Counts the rows the range gives (as walkKeys gives them) and,
+// with `into`, makes them there, at most `room` of them; -1 when they are
+// more than the room.
+class RangeWalk {
+ public:
+  RangeWalk(const std::vector<DataSheet*>& given, const MergeRequest& request, const Layout& layout,
+            const KeyCoder& coder, const std::vector<const uint64_t*>& records, const std::vector<int>& widths,
+            const std::vector<int>& offsets, const std::vector<int>& outOffsets, int outWidth)
+      : given_(given), request_(request), layout_(layout), coder_(coder), records_(records), widths_(widths),
+        offsets_(offsets), outOffsets_(outOffsets), outWidth_(outWidth), words_(coder.words()) {
+    for (DataSheet* in : given) rows_.push_back(in->rows_in_memory());
+    // Every column a plain copy of 4 or 8 bytes from its input's row: the
+    // pairings' rows are made without numberRow's conversions.
+    for (size_t k = 0; k < layout.names.size(); ++k)
+      copies_.push_back({layout.source[k].first, offsets[k], outOffsets[k], dslib::cell_width(layout.types[k])});
+  }
+
+  int64_t walk(const std::vector<int64_t>& from, const std::vector<int64_t>& to, char* into, int64_t room) const {
+    const size_t n = records_.size();
+    if (n == 2 && !request_.keepUnmatched[0] && !request_.keepUnmatched[1]) return pairs(from, to, into, room);
+    std::vector<int64_t> at(from), end(n), pick(n);
+    std::vector<const char*> picked(n);
+    int64_t made = 0;
+    for (;;) {
+      const uint64_t* key = nullptr;
+      for (size_t i = 0; i < n; ++i)
+        if (at[i] < to[i] && (!key || coder_.compare_keys(record(i, at[i]), key) < 0)) key = record(i, at[i]);
+      if (!key) return made;
+      bool everywhere = true;
+      int64_t pairings = 1, alone = 0;
+      for (size_t i = 0; i < n; ++i) {
+        end[i] = at[i];
+        while (end[i] < to[i] && coder_.compare_keys(record(i, end[i]), key) == 0) ++end[i];
+        pairings *= end[i] - at[i];
+        everywhere = everywhere && end[i] > at[i];
+        if (request_.keepUnmatched[i]) alone += end[i] - at[i];
+      }
+      const int64_t rows = everywhere ? pairings : alone;
+      if (into && made + rows > room) return -1;
+      // The rows lie in input order, the records in key order: the rows a
+      // few keys ahead are asked for now, so that their reads overlap.
+      if (into)
+        for (size_t i = 0; i < n; ++i)
+          if (end[i] + kAhead < to[i]) __builtin_prefetch(rowOf(i, end[i] + kAhead));
+      if (into && everywhere) {
+        pick = at;
+        for (bool more = true; more;) {
+          for (size_t i = 0; i < n; ++i) picked[i] = rowOf(i, pick[i]);
+          copy(picked.data(), into + (made++) * outWidth_);
+          more = false;
+          for (size_t i = n; i > 0 && !more;) {
+            --i;
+            if (++pick[i] < end[i]) more = true;
+            else pick[i] = at[i];
+          }
+        }
+      } else if (into) {
+        for (size_t i = 0; i < n; ++i) {
+          if (end[i] == at[i] || !request_.keepUnmatched[i]) continue;
+          std::fill(picked.begin(), picked.end(), nullptr);
+          for (int64_t r = at[i]; r < end[i]; ++r) {
+            picked[i] = rowOf(i, r);
+            numberRow(given_, request_, layout_, offsets_, outOffsets_, picked.data(), into + (made++) * outWidth_);
+          }
+        }
+      } else {
+        made += rows;
+      }
+      at.swap(end);
+    }
+  }
+
+ private:
+  // The walk of two inputs keeping no unmatched rows: a key's rows in both
+  // give every pairing, the second input's rows changing fastest.
+  int64_t pairs(const std::vector<int64_t>& from, const std::vector<int64_t>& to, char* into, int64_t room) const {
+    int64_t a = from[0], b = from[1], made = 0;
+    const int64_t endA = to[0], endB = to[1];
+    while (a < endA && b < endB) {
+      const int order = coder_.compare_keys(record(0, a), record(1, b));
+      if (order != 0) {
+        a += order < 0;
+        b += order > 0;
+        continue;
+      }
+      int64_t lastA = a + 1, lastB = b + 1;
+      while (lastA < endA && coder_.compare_keys(record(0, lastA), record(0, a)) == 0) ++lastA;
+      while (lastB < endB && coder_.compare_keys(record(1, lastB), record(1, b)) == 0) ++lastB;
+      const int64_t rows = (lastA - a) * (lastB - b);
+      if (!into) {
+        made += rows;
+      } else {
+        if (made + rows > room) return -1;
+        if (lastA + kAhead < endA) __builtin_prefetch(rowOf(0, lastA + kAhead));
+        if (lastB + kAhead < endB) __builtin_prefetch(rowOf(1, lastB + kAhead));
+        for (int64_t x = a; x < lastA; ++x) {
+          const char* rows2[2] = {rowOf(0, x), nullptr};
+          for (int64_t y = b; y < lastB; ++y) {
+            rows2[1] = rowOf(1, y);
+            copy(rows2, into + (made++) * outWidth_);
+          }
+        }
+      }
+      a = lastA;
+      b = lastB;
+    }
+    return made;
+  }
+  // The output row of a pairing: every cell copied from its input's row.
+  void copy(const char* const* picked, char* out) const {
+    for (const Copy& c : copies_) {
+      if (c.width == 8) std::memcpy(out + c.to, picked[size_t(c.input)] + c.from, 8);
+      else std::memcpy(out + c.to, picked[size_t(c.input)] + c.from, 4);
+    }
+  }
+  struct Copy {
+    int input, from, to, width;
+  };
+  static constexpr int64_t kAhead = 16;
+  const uint64_t* record(size_t i, int64_t r) const { return records_[i] + r * words_; }
+  const char* rowOf(size_t i, int64_t r) const {
+    return rows_[i] + int64_t(coder_.tag(record(i, r))) * widths_[i];
+  }
+  const std::vector<DataSheet*>& given_;
+  const MergeRequest& request_;
+  const Layout& layout_;
+  const KeyCoder& coder_;
+  const std::vector<const uint64_t*>& records_;
+  const std::vector<int>& widths_;
+  const std::vector<int>& offsets_;
+  const std::vector<int>& outOffsets_;
+  const int outWidth_, words_;
+  std::vector<const char*> rows_;
+  std::vector<Copy> copies_;
+};
 
 // The key walk over inputs sorted in memory, for outputs of numbers only, on
 // several threads: the keys are cut into ranges at the keys of evenly spaced
@@ -609,18 +693,12 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   std::vector<std::vector<int64_t>> starts(size_t(ranges) + 1, std::vector<int64_t>(n));
   for (int64_t r = 0; r <= ranges; ++r)
     for (size_t i = 0; i < n; ++i) starts[size_t(r)][i] = startOf(i, r);
-  // Range r's cursors; with `rows` false they read no rows.
-  auto cursorsOf = [&](size_t r, bool rows) {
-    std::vector<std::unique_ptr<RangeCursor>> cursors;
-    for (size_t i = 0; i < n; ++i)
-      cursors.push_back(std::make_unique<RangeCursor>(*given[i], keys.coders[i], sources[i]->records(), starts[r][i],
-                                                      starts[r + 1][i], rows));
-    return cursors;
-  };
-  auto walking = [](const std::vector<std::unique_ptr<RangeCursor>>& cursors) {
-    std::vector<RangeCursor*> walked;
-    for (const auto& c : cursors) walked.push_back(c.get());
-    return walked;
+  std::vector<const uint64_t*> records(n);
+  for (size_t i = 0; i < n; ++i) records[i] = sources[i]->records();
+  const RangeWalk ranged(given, request, layout, coder, records, widths, offsets, outOffsets, width);
+  // Range r walked: counted, or with `into` made there.
+  auto walkRange = [&](size_t r, char* into, int64_t room) {
+    return ranged.walk(starts[r], starts[r + 1], into, room);
   };
   std::vector<int64_t> counts(static_cast<size_t>(perRound));
   std::vector<char*> into(static_cast<size_t>(perRound));
@@ -630,20 +708,7 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   auto make = [&](int64_t first, int from, int to) {
     platform::forEachRowBlockOn(threads, to - from, [&](int b, int, int) {
       const size_t at = size_t(from + b);
-      const auto cursors = cursorsOf(size_t(first) + at, true);
-      std::vector<std::vector<char>> groups(n);
-      std::vector<int> groupRows(n);
-      int64_t made = 0;
-      bool ok = walkKeys(walking(cursors), coder, request.keepUnmatched, widths, groups, groupRows,
-                         [&](const std::vector<int>& pick) {
-                           if (made >= counts[at]) return false;
-                           numberRow(given, request, layout, offsets, outOffsets, widths, groups, pick,
-                                     into[at] + made * width);
-                           ++made;
-                           return true;
-                         });
-      for (const auto& c : cursors) ok = ok && !c->failed();
-      walked[at] = ok && made == counts[at];
+      walked[at] = walkRange(size_t(first) + at, into[at], counts[at]) == counts[at];
     }, 1);
     for (int b = from; b < to; ++b)
       if (!walked[size_t(b)]) return false;
@@ -653,7 +718,7 @@ bool walkKeyRanges(const std::vector<DataSheet*>& given, const MergeRequest& req
   for (int64_t first = 0; first < ranges; first += perRound) {
     const int count = static_cast<int>(std::min<int64_t>(perRound, ranges - first));
     platform::forEachRowBlockOn(threads, count, [&](int b, int, int) {
-      counts[size_t(b)] = keyRowCount(walking(cursorsOf(size_t(first + b), false)), coder, request.keepUnmatched);
+      counts[size_t(b)] = walkRange(size_t(first + b), nullptr, 0);
     }, 1);
     int64_t roundRowsMade = 0;
     for (int b = 0; b < count; ++b) roundRowsMade += counts[size_t(b)];

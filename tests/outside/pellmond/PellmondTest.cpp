@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -288,6 +289,14 @@ TEST(PellmondMerge, KeyMergeInMemoryAndOnDiskGivesEveryPairingInKeyOrder) {
                           memory);
         ASSERT_EQ(run.result, "マージ,0") << c.typeA << c.typeB << flags << memory;
         EXPECT_EQ(plugintest::cells(*run.out), expected) << c.typeA << c.typeB << " " << flags << " " << memory;
+        if (memory == "64") {
+          // A result that fits its memory stays there: none of its rows go
+          // to the row store.
+          EXPECT_TRUE(run.out->all_in_memory());
+          std::error_code error;
+          const auto stored = std::filesystem::file_size(run.out->row_store()->path(), error);
+          EXPECT_TRUE(error || stored == 0u) << stored;
+        }
       }
     }
   }
