@@ -19,12 +19,9 @@ InputTable::InputTable() = default;
 InputTable::~InputTable() = default;
 
 bool InputTable::read(const std::string& path, int64_t workMemory, const std::string& rootFallback) {
-  dslib::ensureRowStoreRoot(rootFallback);
-  auto sheet = std::make_unique<dslib::DataSheet>(workMemory > 0 ? workMemory : 500);
-  if (!sheet->read_from_binary_file(path)) return false;
-  sheet_ = std::move(sheet);
+  sheet_ = dslib::readPagedSheet(path, workMemory, rootFallback);
   path_ = path;
-  return true;
+  return sheet_ != nullptr;
 }
 
 int32_t InputTable::rows() const { return sheet_ && sheet_->column_count() > 0 ? sheet_->row_count() + 1 : 0; }
