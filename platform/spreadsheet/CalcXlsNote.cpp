@@ -1,6 +1,7 @@
 #include "platform/spreadsheet/CalcXlsNote.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -19,6 +20,7 @@
 #include <tuple>
 
 #include "platform/TextCase.h"
+#include "platform/spreadsheet/CalcCellNumbers.h"
 #include "platform/spreadsheet/CalcCsv.h"
 
 namespace spreadsheet {
@@ -52,6 +54,13 @@ css::beans::PropertyValue loadArgument(const char* name, Any value) {
 
 std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
   std::vector<NumberCell> out;
+  // Every cell of the ranges below holds a number: its double is its value,
+  // which crosses from Calc as a plain double (unless Calc gives the doubles
+  // rounded as shown).
+  bool asShown = false;
+  Reference<css::beans::XPropertySet>(doc, UNO_QUERY_THROW)->getPropertyValue("CalcAsShown") >>= asShown;
+  std::vector<double> doubles;
+  double notANumber = 0;
   const auto sheets = bookSheets(doc);
   for (sal_Int32 s = 0; s < sheets->getCount(); ++s) {
     const auto sheet = bookSheetAt(sheets, s);
@@ -61,6 +70,13 @@ std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocu
         Reference<css::sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)->queryContentCells(VALUE | DATETIME);
     for (const auto& a : ranges->getRangeAddresses()) {
       const auto block = sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow);
+      const sal_Int32 height = a.EndRow - a.StartRow + 1, width = a.EndColumn - a.StartColumn + 1;
+      if (!asShown && blockDoubles(block, height, width, doubles, notANumber)) {
+        for (sal_Int32 r = 0; r < height; ++r)
+          for (sal_Int32 c = 0; c < width; ++c)
+            out.push_back({s, a.StartRow + r, a.StartColumn + c, doubles[static_cast<size_t>(r) * width + c]});
+        continue;
+      }
       const auto rows = Reference<css::sheet::XCellRangeData>(block, UNO_QUERY_THROW)->getDataArray();
       for (sal_Int32 r = 0; r < rows.getLength(); ++r)
         for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
