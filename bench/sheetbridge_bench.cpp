@@ -10,9 +10,10 @@
 // CSV with repr, the workbook closed.  Calc runs before either timer and
 // stays (this program holds it): no Calc start in either.  Ours' timer holds
 // the node's run whole (its spreadsheet application's process started and
-// connected to the running Calc, its workbook's open, copy and save, its two
-// script steps); the script times itself from the open to the close (its
-// interpreter's start and its connection outside).  Both warmed up by one
+// connected to the running Calc, its workbook's open, the table put in, the
+// save, the sheet's way out and its script step); the script times itself
+// from the open to the close (its interpreter's start and its connection
+// outside).  Both warmed up by one
 // run, which leaves the table in each workbook as a user's meets it after
 // the first run; then five runs each, in turns, the medians race (the best
 // printed beside them).  Both in seconds; ours must take at most 90 % of
@@ -68,18 +69,19 @@ int runQuiet(const std::vector<std::string>& argv) {
 }
 
 // The calls of one run of the node into its spreadsheet application, in
-// seconds by step: the workbook's open, the CSV's open and its copy into the
-// sheet, the save, the sheet's copy into a new workbook and its save as CSV,
-// the rest of the calls.  What is left of the run is the node's own work
-// (its script steps, the application's start).
+// seconds by step: the workbook's open, the sheet emptied and the table put
+// in (the blocks of rows), the save, the sheet's copy into a new workbook
+// and its save as CSV, the rest of the calls.  What is left of the run is the
+// node's own work (the data sheet read, its script step, the application's
+// start).
 struct RunCalls {
   std::map<std::string, double> step;
   double calls = 0;
-  int opens = 0, copies = 0;
   void see(std::string_view name, double took) {
     calls += took;
-    if (name == "Open") step[++opens == 1 ? "workbook open" : "CSV open"] += took;
-    else if (name == "Copy") step[++copies == 1 ? "copy into the sheet" : "copy out of the sheet"] += took;
+    if (name == "Open") step["workbook open"] += took;
+    else if (name == "ClearContents" || name == "Value") step["sheet emptied and the table put in"] += took;
+    else if (name == "Copy") step["copy out of the sheet"] += took;
     else if (name == "Save") step["save"] += took;
     else if (name == "SaveAs") step["sheet saved as CSV"] += took;
     else step["other calls"] += took;
@@ -232,7 +234,8 @@ int main(int argc, char** argv) {
   std::string stepText;
   for (const auto& [name, s] : calls.step) stepText += ", " + name + " " + platform::printfRealText(s, 'f', 2) + " s";
   std::printf("the link's median run %.2f s: its calls into the spreadsheet application %.2f s (%s), its own work "
-              "(the application's start, the two script steps between our data-sheet files and CSV) %.2f s\n",
+              "(the application's start, the input data sheet read, the script step from CSV to our data-sheet file) "
+              "%.2f s\n",
               ours[mid], calls.calls, stepText.c_str() + 2, ours[mid] - calls.calls);
   const auto& st = scriptSteps[unoanchor::medianTurn(theirs)];
   std::printf("the script's median run %.2f s: open %.2f s, the CSV read and put in %.2f s, store %.2f s, read back "

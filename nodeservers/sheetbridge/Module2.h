@@ -15,8 +15,9 @@ bool runSpreadsheet(int32_t nOutput, const std::vector<std::string>& outputNames
                     const std::string& macro, const std::string& workbook);
 }  // namespace Module2
 
-// The input data-sheet files into their sheets through CSV files made by a
-// script; "" or the error text.
+// The input data-sheet files (from index 0) into their sheets (names from
+// index 1), read in this program and put in blocks of rows, then the
+// workbook finished as after any input; "" or the error text.
 std::string writeInputSheets(int32_t n, const std::vector<std::string>& names,
                              const std::vector<std::string>& files);
 

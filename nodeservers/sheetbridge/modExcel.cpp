@@ -1,7 +1,9 @@
 #include "nodeservers/sheetbridge/modExcel.h"
+#include "nodeservers/sheetbridge/InputTable.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/StepHelpers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,10 @@ using automation::ObjectPtr;
 using automation::Variant;
 
 namespace {
+
+// The cells one call puts into a sheet: blocks of whole rows of about this
+// many cells.
+constexpr int32_t kBlockCells = 1 << 18;
 
 ObjectPtr object(const Variant& v) { return v.toObject(); }
 
@@ -56,10 +62,14 @@ struct HeldCell {
 // The application's refusal of a comma-separated file made from the user's
 // table, told with the workbook and sheet the table goes to: the file is a
 // temporary one of this program, unknown to the user.
-std::string refusalInSheet(std::string why, const std::string& csvPath, const std::string& sheet) {
+std::string sheetPlace(const std::string& sheet) {
   std::string book;
   platform::attempt([&] { book = automation::get(xlBook, "FullName").toString(); });
-  const std::string place = (book.empty() ? std::string() : "ワークブック(" + book + ")の") + "シート(" + sheet + ")";
+  return (book.empty() ? std::string() : "ワークブック(" + book + ")の") + "シート(" + sheet + ")";
+}
+
+std::string refusalInSheet(std::string why, const std::string& csvPath, const std::string& sheet) {
+  const std::string place = sheetPlace(sheet);
   for (const std::string& path : {csvPath, platform::toSlashPath(csvPath)}) {
     const std::string file = "ファイル(" + path + ")";
     if (const size_t at = why.find(file); at != std::string::npos) return why.replace(at, file.size(), place);
@@ -259,6 +269,35 @@ std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPa
     platform::attempt([&] { automation::put(csvBook, "Saved", Variant(true)); });
     platform::attempt([&] { automation::call(csvBook, "Close"); });
   }
+  finishInputSheets();
+  return "";
+}
+
+std::string putTableInSheet(InputTable& table, const std::string& name) {
+  if (!xlApp) return kMissingApp;
+  xlSheet.reset();
+  xlSheet = worksheet(name);
+  if (!xlSheet) return missingSheetText(name);
+  // A value no cell holds stops the run before the sheet changes.
+  if (std::string why = table.refusal(sheetPlace(name)); !why.empty()) return why;
+  // The sheet becomes the table: emptied, then the rows put in, many at a
+  // call (Calc takes each call's rows as one block of values).
+  automation::call(object(automation::get(xlSheet, "Cells")), "ClearContents");
+  const int32_t nRow = table.rows(), nCol = table.cols();
+  if (nRow > 0 && nCol > 0) {
+    const int32_t blockRows = std::max<int32_t>(1, kBlockCells / nCol);
+    for (int32_t first = 1; first <= nRow; first += blockRows) {
+      const int32_t rows = std::min(blockRows, nRow - first + 1);
+      ObjectPtr cell = object(automation::get(xlSheet, "Cells", {Variant(first), Variant(int32_t{1})}));
+      ObjectPtr range = object(automation::call(cell, "Resize", {Variant(rows), Variant(nCol)}));
+      automation::put(range, "Value", Variant(table.block(first, rows)));
+    }
+  }
+  platform::attempt([&] { automation::put(xlSheet, "Visible", Variant(true)); });
+  return "";
+}
+
+void finishInputSheets() {
   platform::attempt([&] { automation::call(xlSheet, "Select"); });
   if (startedHere) {
     // Stored with a visible window, although the instance stays hidden.
@@ -266,7 +305,6 @@ std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPa
     platform::attempt([&] { tellSaveNote(automation::call(xlBook, "Save")); });
     platform::attempt([&] { automation::put(bookWindow(), "Visible", Variant(false)); });
   }
-  return "";
 }
 
 std::string copySheetsToCsv(int32_t count, const std::vector<std::string>& names,

@@ -1,14 +1,19 @@
 #pragma once
 // The spreadsheet session of SheetBridge: attaches to the user's running
 // "Excel.Application" (the active object) or starts one, opens one workbook
-// at a time, copies comma-separated files into sheets and sheets into
-// comma-separated files, reinstalls the system's add-in and closes again.
+// at a time, puts tables (or comma-separated files) into sheets, copies
+// sheets into comma-separated files, reinstalls the system's add-in and
+// closes again.
 // Paths reach the application in "/" form.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/automation/Object.h"
+
+namespace sheetbridge {
+class InputTable;
+}
 
 namespace sheetbridge::modExcel {
 
@@ -31,6 +36,14 @@ bool openWorkbook(const std::string& path, bool show, bool keepInstance);
 // Lists from index 1; the empty text on success, else the error text.
 std::string copyCsvToSheets(int32_t count, const std::vector<std::string>& csvPaths,
                             const std::vector<std::string>& names);
+// The sheet `name` becomes the table (its first row the column names); the
+// empty text on success, else the error text (a missing sheet, a value no
+// cell holds, named by the workbook, sheet and cell: the sheet then stays as
+// it was).  An error of the application is thrown.
+std::string putTableInSheet(InputTable& table, const std::string& name);
+// After the inputs: the last input sheet selected, and the workbook saved
+// when the application is this program's own.
+void finishInputSheets();
 std::string copySheetsToCsv(int32_t count, const std::vector<std::string>& names,
                             std::vector<std::string>& csvPaths);
 // Ends the work on the attached workbook (one the caller has closed itself

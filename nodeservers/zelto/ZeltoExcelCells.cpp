@@ -43,11 +43,8 @@ InputCells::~InputCells() = default;
 bool InputCells::readDataSheet(const std::string& path, int64_t workMemory, const std::string& rootFallback) {
   // The sheet pages its rows under the user root the program was started
   // with; a program started without one pages under `rootFallback`.
-  dslib::ensureRowStoreRoot(rootFallback);
-  auto sheet = std::make_unique<dslib::DataSheet>(workMemory > 0 ? workMemory : 500);
-  if (!sheet->read_from_binary_file(path)) return false;
-  sheet_ = std::move(sheet);
-  return true;
+  sheet_ = dslib::readPagedSheet(path, workMemory, rootFallback);
+  return sheet_ != nullptr;
 }
 
 bool InputCells::readText(const std::string& path) { return text_.initFromCsvFile(path); }

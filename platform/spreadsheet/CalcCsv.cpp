@@ -86,12 +86,7 @@ std::vector<bool> plainNumberCells(const Reference<css::sheet::XSpreadsheetDocum
 }  // namespace
 
 void refuseFieldNoCellHolds(const std::string& path, const std::string& field, int row, int col) {
-  if (numberNoCellHolds(field))
-    fail("ファイル(" + path + ")のセル" + cellName(row, col) + "の値(" + field + ")は表計算の数値にできません");
-  // Calc's cells hold a line break as LF only: a CR (alone or before a LF)
-  // would come back as another text.
-  if (field.find('\r') != std::string::npos)
-    fail("ファイル(" + path + ")のセル" + cellName(row, col) + "の文字列は復帰文字(CR)を含むため表計算のセルにできません");
+  if (std::string why = fieldRefusal("ファイル(" + path + ")", field, row, col); !why.empty()) fail(why);
 }
 
 Any csvFieldCell(const std::string& path, const std::string& field, int row, int col) {

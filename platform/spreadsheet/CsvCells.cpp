@@ -114,6 +114,14 @@ std::string cellName(int row, int col) {
   return letters + std::to_string(row);
 }
 
+std::string fieldRefusal(const std::string& place, const std::string& field, int row, int col) {
+  if (numberNoCellHolds(field))
+    return place + "のセル" + cellName(row, col) + "の値(" + field + ")は表計算の数値にできません";
+  if (field.find('\r') != std::string::npos)
+    return place + "のセル" + cellName(row, col) + "の文字列は復帰文字(CR)を含むため表計算のセルにできません";
+  return "";
+}
+
 CsvCells csvCells(std::string_view text) {
   CsvCells cells;
   // A NUL, or a CR that ends no line with a LF, and Calc may end records

@@ -34,6 +34,11 @@ bool numberNoCellHolds(const std::string& field);
 // The cell's name ("A1", "AB12"); row and column 1-based.
 std::string cellName(int row, int col);
 
+// Why a field cannot go into the cell (row, col) of `place` (a file, or a
+// workbook's sheet, as the user knows it): a number no cell holds, or a text
+// with a CR (a cell holds a line break as LF only); "" for any other field.
+std::string fieldRefusal(const std::string& place, const std::string& field, int row, int col);
+
 // The file's reading before Calc opens it.  Calc's import reads it (byCalc)
 // where it splits the records as we do: no NUL, no CR but before a LF, UTF-8,
 // within Calc's rows and columns, every field unquoted without a quote or

@@ -264,6 +264,15 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
   property("Row", [this] { return Variant(static_cast<int32_t>(row_ == 0 ? 1 : row_)); });
   property("Column", [this] { return Variant(static_cast<int32_t>(col_ == 0 ? 1 : col_)); });
   property("Worksheet", [this] { return Variant(std::make_shared<ExcelWorksheet>(app_, sheet_)); });
+  // The values and formulas go; of the whole sheet, every cell's notes too.
+  method("ClearContents", [this](Args&) {
+    if (row_ == 0) {
+      sheet_->clearContents();
+      return Variant(true);
+    }
+    writeBlock(Variant());
+    return Variant(true);
+  });
   method("Copy", [this](Args& a) {
     auto dest = std::dynamic_pointer_cast<ExcelRange>(a[0].toObject());
     if (!dest) throw Error(kSpreadsheetError, "Copy needs a destination cell");

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/ProgramFolders.h"
+#include "plugins/dslib/DataSheet.h"
 
 namespace dslib {
 
@@ -13,6 +14,13 @@ void ensureRowStoreRoot(const std::string& fallback) {
   std::error_code ec;
   std::filesystem::create_directories(root + "/temp/ds", ec);
   if (known.empty()) ::setenv("ROOTDIR", root.c_str(), 1);
+}
+
+std::unique_ptr<DataSheet> readPagedSheet(const std::string& path, int64_t workMemory, const std::string& fallback) {
+  ensureRowStoreRoot(fallback);
+  auto sheet = std::make_unique<DataSheet>(workMemory > 0 ? workMemory : 500);
+  if (!sheet->read_from_binary_file(path)) return nullptr;
+  return sheet;
 }
 
 }  // namespace dslib

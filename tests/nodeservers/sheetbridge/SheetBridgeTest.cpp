@@ -114,11 +114,10 @@ TEST_F(LinkRun, InputsFillSheetsTheMacroRunsAndRecalculatedSheetsComeBack) {
   EXPECT_EQ(names, "x2,xy");
   EXPECT_EQ(rows, (std::vector<std::vector<double>>{{2, 0.5}, {4, 3}, {6, 7.5}}));
 
-  // The scripts, byte for byte, and the runner's command line.
+  // The input goes straight into its sheet; the one script, byte for byte,
+  // and the runner's command line.
   const std::string csv = quoteRegex(temp) + "/0[0-9A-F]+\\.tmp\\.csv";
-  const std::regex scripts("a=read_file\\(\"" + quoteRegex(in) + "\"\\);\r\ndump_to_file\\(a,\"(" + csv +
-                           ")\"\\);\r\n@@\n"
-                           "opt=\\{\"seperator\\[,\\]\",\"remove_double_quotation\",\"replace\\[,\\]\\[，\\]\","
+  const std::regex scripts("opt=\\{\"seperator\\[,\\]\",\"remove_double_quotation\",\"replace\\[,\\]\\[，\\]\","
                            "\"replace\\[\\\\n\\]\\[\\]\" \\};\r\n"
                            "a=read_file\\(\"(" + csv + ")\",\"\",opt\\);\r\n"
                            "dump_to_file\\(a,\"" + quoteRegex(out) + "\"\\);\r\n@@\n");
@@ -127,8 +126,7 @@ TEST_F(LinkRun, InputsFillSheetsTheMacroRunsAndRecalculatedSheetsComeBack) {
   EXPECT_TRUE(std::regex_match(seen, m, scripts)) << seen;
   const std::string args = readFile(work + "/args.log");
   EXPECT_TRUE(std::regex_match(args, std::regex(quoteRegex(cmd + "/kbxScript\n" + user + "\n") + quoteRegex(temp) +
-                                                "/0[0-9A-F]+\\.tmp\n300\n" + quoteRegex(cmd + "/kbxScript\n" + user +
-                                                "\n") + quoteRegex(temp) + "/0[0-9A-F]+\\.tmp\\.txt\n300\n")))
+                                                "/0[0-9A-F]+\\.tmp\\.txt\n300\n")))
       << args;
   // Every temporary script and CSV file of the successful steps is gone.
   for (const auto& e : fs::directory_iterator(temp))
@@ -258,38 +256,120 @@ TEST_F(LinkRun, AMissingSheetOrCountStopsTheRunBeforeTheMacro) {
   EXPECT_EQ(printer->lines.back(), "「Excel」の実行に失敗しました。");
 }
 
+// Each cell of the input as the link has always taken it (read from the
+// saved .ods, which keeps 15 digits: the reals' bits are the installed
+// tests' and the bench's): numbers as numbers, a text that is a number's own text as that number, every other text
+// as the text it is, an empty text as an empty cell, the names' row by the
+// same rule.  A later, smaller input leaves nothing of the earlier one.
+TEST_F(LinkRun, EveryInputCellKeepsItsKindAndValueAndASmallerInputEmptiesTheRest) {
+  const std::string book = copyBook();
+  const std::string in = work + "/in.qdt", out = work + "/out.qdt";
+  makeQdt("t,10,r\r\n"
+          "abc,1,0.25\r\n"
+          "007,2,1e-05\r\n"
+          "1.50,3,1e+300\r\n"
+          "123,4,123456.5\r\n"
+          ",5,-2.5\r\n"
+          "2020-01-02,6,0.1\r\n"
+          "100000000000000000000,7,3\r\n"
+          "+3,8,4\r\n"
+          "1e5,9,5\r\n",
+          in);
+  const std::string info = writeInfo("qelNode7.Out.ifo", book, "", "In", "Out");
+  const std::string property = writeProperty(commandFolder());
+  {
+    sheetbridge::clsStart node;
+    ASSERT_TRUE(load(node, property, info, {in}, {out}));
+    EXPECT_TRUE(node.run());
+  }
+  struct Case {
+    int row, col;
+    Variant value;
+  } cases[] = {
+      {1, 1, Variant("t")},      {1, 2, Variant(10.0)},        {1, 3, Variant("r")},
+      {2, 1, Variant("abc")},    {2, 2, Variant(1.0)},         {2, 3, Variant(0.25)},
+      {3, 1, Variant("007")},    {3, 3, Variant(1e-05)},       {4, 1, Variant("1.50")},
+      {4, 3, Variant(1e+300)},                {5, 1, Variant(123.0)},
+      {5, 3, Variant(123456.5)},                     {6, 1, Variant()},
+      {7, 1, Variant("2020-01-02")},                           {8, 1, Variant(1e20)},
+      {9, 1, Variant("+3")},     {10, 1, Variant("1e5")},      {10, 2, Variant(9.0)},
+  };
+  {
+    auto saved = spreadsheet::CalcBook::open(book, false);
+    auto sheet = saved->sheet("In");
+    ASSERT_TRUE(sheet);
+    for (const auto& c : cases) {
+      const Variant got = sheet->cell(c.row, c.col);
+      EXPECT_EQ(got, c.value) << c.row << "," << c.col << ": " << got.toString();
+    }
+    saved->close();
+  }
+
+  makeQdt("x\r\n1\r\n", in);
+  {
+    sheetbridge::clsStart node;
+    ASSERT_TRUE(load(node, property, info, {in}, {out}));
+    EXPECT_TRUE(node.run());
+  }
+  auto saved = spreadsheet::CalcBook::open(book, false);
+  auto sheet = saved->sheet("In");
+  ASSERT_TRUE(sheet);
+  std::vector<Variant> rest(30);
+  rest[0] = Variant("x");
+  rest[3] = Variant(1.0);
+  EXPECT_EQ(sheet->values(1, 1, 10, 3), rest);
+  saved->close();
+}
+
 // A value no cell holds stops the run before the macro with the user's
 // workbook, sheet and cell named (never the program's temporary file); the
 // sheet keeps what it held, no output is written, and the run shown from
 // the node's window ends as a failed one.
-TEST_F(LinkRun, AnInfiniteValueIsRefusedWithItsCellAndTheSheetStaysAsItWas) {
+TEST_F(LinkRun, AValueNoCellHoldsIsRefusedWithItsCellAndTheSheetStaysAsItWas) {
   const std::string book = copyBook();
   const std::string in = work + "/in.qdt", out = work + "/out.qdt";
-  makeQdt("x,y\r\n1,0.5\r\n2,inf\r\n", in);
   const std::string info = writeInfo("qelNode8.Out.ifo", book, "Finish", "In", "Out");
-  const std::string refusal = "SheetBridge: ワークブック(" + book + ")のシート(In)のセルB3の値(inf)は表計算の数値にできません";
-  sheetbridge::clsStart node;
-  ASSERT_TRUE(load(node, writeProperty(commandFolder()), info, {in}, {out}));
-  EXPECT_FALSE(node.run());
-  ASSERT_FALSE(printer->lines.empty());
-  EXPECT_EQ(printer->lines.back(), refusal);
-  for (const auto& line : printer->lines) {
-    EXPECT_EQ(line.find("マクロ"), std::string::npos) << line;
-    EXPECT_EQ(line.find(temp), std::string::npos) << line;
+  const std::string place = "SheetBridge: ワークブック(" + book + ")のシート(In)のセルB3";
+  auto inSheet = [&] {
+    auto saved = spreadsheet::CalcBook::open(book, false);
+    const auto sheet = saved->sheet("In");
+    std::vector<Variant> cells = sheet ? sheet->values(1, 1, 4, 3) : std::vector<Variant>{};
+    saved->close();
+    return cells;
+  };
+  const std::vector<Variant> before = inSheet();
+  ASSERT_FALSE(before.empty());
+  struct Case {
+    std::string table, refusal;
+  } cases[] = {
+      {"x,y\r\n1,0.5\r\n2,inf\r\n", place + "の値(inf)は表計算の数値にできません"},
+      {"x,y\r\n1,0.5\r\n2,nan\r\n", place + "の値(nan)は表計算の数値にできません"},
+      {"x,y\r\n1,abc\r\n2,1e999\r\n", place + "の値(1e999)は表計算の数値にできません"},
+      {"x,y\r\n1,abc\r\n2,\"a\rb\"\r\n", place + "の文字列は復帰文字(CR)を含むため表計算のセルにできません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    makeQdt(c.table, in);
+    printer->lines.clear();
+    sheetbridge::clsStart node;
+    ASSERT_TRUE(load(node, writeProperty(commandFolder()), info, {in}, {out}));
+    EXPECT_FALSE(node.run());
+    ASSERT_FALSE(printer->lines.empty());
+    EXPECT_EQ(printer->lines.back(), c.refusal);
+    for (const auto& line : printer->lines) {
+      EXPECT_EQ(line.find("マクロ"), std::string::npos) << line;
+      EXPECT_EQ(line.find(temp), std::string::npos) << line;
+    }
+    EXPECT_FALSE(fs::exists(out));
+    printer->lines.clear();
+    node.show();
+    ASSERT_GE(printer->lines.size(), 2u);
+    EXPECT_EQ(printer->lines[printer->lines.size() - 2], c.refusal);
+    EXPECT_EQ(printer->lines.back(), "「Excel」の実行に失敗しました。");
+    Variant dsp;
+    EXPECT_FALSE(node.getResult(dsp));
+    EXPECT_EQ(inSheet(), before);
   }
-  EXPECT_FALSE(fs::exists(out));
-  printer->lines.clear();
-  node.show();
-  ASSERT_GE(printer->lines.size(), 2u);
-  EXPECT_EQ(printer->lines[printer->lines.size() - 2], refusal);
-  EXPECT_EQ(printer->lines.back(), "「Excel」の実行に失敗しました。");
-  Variant dsp;
-  EXPECT_FALSE(node.getResult(dsp));
-  auto saved = spreadsheet::CalcBook::open(book, false);
-  ASSERT_TRUE(saved->sheet("In"));
-  EXPECT_NE(saved->sheet("In")->cell(3, 2), Variant("inf"));
-  EXPECT_NE(saved->sheet("In")->cell(2, 2), Variant(0.5));
-  saved->close();
 }
 
 // A workbook in the .xls form, saved with the inputs in: the message window

@@ -1,0 +1,102 @@
+#include "nodeservers/sheetbridge/InputTable.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/RealText.h"
+#include "platform/spreadsheet/CsvCells.h"
+#include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/RowStoreRoot.h"
+
+namespace sheetbridge {
+
+using automation::SafeArray;
+using automation::Variant;
+
+InputTable::InputTable() = default;
+InputTable::~InputTable() = default;
+
+bool InputTable::read(const std::string& path, int64_t workMemory, const std::string& rootFallback) {
+  sheet_ = dslib::readPagedSheet(path, workMemory, rootFallback);
+  path_ = path;
+  return sheet_ != nullptr;
+}
+
+int32_t InputTable::rows() const { return sheet_ && sheet_->column_count() > 0 ? sheet_->row_count() + 1 : 0; }
+
+int32_t InputTable::cols() const { return sheet_ ? sheet_->column_count() : 0; }
+
+template <class F>
+void InputTable::eachCell(int32_t row, F&& f) {
+  const int32_t nCol = cols();
+  if (row == 1) {
+    for (int32_t c = 0; c < nCol; ++c) f(c + 1, 0.0, sheet_->column_name(c).c_str());
+    return;
+  }
+  thread_local std::vector<char> bytes;
+  bytes.resize(static_cast<size_t>(std::max(sheet_->row_width(), 1)));
+  if (!sheet_->get_row(row - 2, bytes.data()))
+    throw std::runtime_error("データシート(" + path_ + ")の" + std::to_string(row - 1) + "行目を読み込めません");
+  char scratch[1024];
+  for (int32_t c = 0; c < nCol; ++c) {
+    const char* cell = bytes.data() + sheet_->cell_offset(c);
+    switch (sheet_->column_type(c)) {
+      case dslib::kStringColumn: {
+        int32_t index = 0;
+        std::memcpy(&index, cell, 4);
+        const char* text = sheet_->get_column_string(c, index, scratch);
+        f(c + 1, 0.0, text ? text : "");
+        break;
+      }
+      case dslib::kIntegerColumn: {
+        int32_t v = 0;
+        std::memcpy(&v, cell, 4);
+        f(c + 1, static_cast<double>(v), nullptr);
+        break;
+      }
+      default: {
+        double v = 0;
+        std::memcpy(&v, cell, 8);
+        f(c + 1, v, nullptr);
+      }
+    }
+  }
+}
+
+std::string InputTable::refusal(const std::string& place) {
+  std::string why;
+  for (int32_t row = 1; row <= rows() && why.empty(); ++row)
+    eachCell(row, [&](int32_t col, double number, const char* text) {
+      if (!why.empty() || (!text && std::isfinite(number))) return;
+      why = spreadsheet::fieldRefusal(place, text ? std::string(text) : platform::realText(number), row, col);
+    });
+  return why;
+}
+
+SafeArray InputTable::block(int32_t first, int32_t count) {
+  const auto nCol = static_cast<size_t>(cols());
+  SafeArray block(static_cast<size_t>(count), 1);
+  std::string field;
+  for (int32_t r = 0; r < count; ++r) {
+    SafeArray line(nCol, 1);
+    eachCell(first + r, [&](int32_t col, double number, const char* text) {
+      Variant& item = line.items[static_cast<size_t>(col - 1)];
+      if (!text) {
+        item = Variant(number);
+        return;
+      }
+      field.assign(text);
+      double value = 0;
+      if (field.empty()) item = Variant();
+      else if (spreadsheet::csvNumber(field, value)) item = Variant(value);
+      // The apostrophe: the rest goes in as the text it is.
+      else item = Variant("'" + field);
+    });
+    block.items[static_cast<size_t>(r)] = Variant(std::move(line));
+  }
+  return block;
+}
+
+}  // namespace sheetbridge
