@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QLineEdit>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "dialogs/prep/CleaningFrm.h"
 #include "dslib/TestRoot.h"
 #include "platform/odbc/DbCredentials.h"
+#include "execution/RunRefusal.h"
 #include "execution/WholeRun.h"
 #include "execution/DbNodeRun.h"
 #include "execution/RunServices.h"
@@ -306,8 +308,9 @@ TEST_F(DbNodeEndToEnd, AQueryTheDriverRefusesFailsAndKeepsThePreviousFiles) {
 }
 
 // The run's table is written before its end is told: a table the disk
-// refuses (here a folder stands where the file goes) fails the run with the
-// file named, and no "OK" is told for it.
+// refuses (here a folder stands where the file goes) fails the run in the
+// node's one line with the reason, never naming the work file, and no "OK"
+// is told for it.
 TEST_F(DbNodeEndToEnd, AResultTableTheDiskRefusesFailsTheRunWithoutAnOk) {
   qelNode* sql = make(54, "問合せ");
   ASSERT_TRUE(link(sql, database));
@@ -317,12 +320,15 @@ TEST_F(DbNodeEndToEnd, AResultTableTheDiskRefusesFailsTheRunWithoutAnOk) {
   extrun::ModalDriver driver;
   UserAnswers user("SELECT region, amount\nFROM sales WHERE amount > 2 ORDER BY id");
   EXPECT_FALSE(runNode(sql));
-  bool named = false, ok = false;
+  int told = 0;
+  bool workFileNamed = false, ok = false;
   for (const auto& m : messages) {
-    named |= m.find("出力ファイル(" + table + ")の書き込みに失敗しました。") != std::string::npos;
+    told += m == execution::runRefusal::refusalLine(sql->name, EISDIR);
+    workFileNamed |= m.find(table) != std::string::npos;
     ok |= m.find("OK") != std::string::npos;
   }
-  EXPECT_TRUE(named) << testing::PrintToString(messages);
+  EXPECT_EQ(told, 1) << testing::PrintToString(messages);
+  EXPECT_FALSE(workFileNamed) << testing::PrintToString(messages);
   EXPECT_FALSE(ok) << testing::PrintToString(messages);
   EXPECT_FALSE(sql->getMyResult(1));
   expectNoPasswordAnywhere();
