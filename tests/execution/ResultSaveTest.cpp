@@ -118,6 +118,24 @@ TEST_F(ResultSaveTest, ASheetTheDiskRefusesIsToldByTheUsersFile) {
   EXPECT_FALSE(fs::exists(out("s.out1.qdt")));
 }
 
+// A database export of a result held as a sheet, whose table the disk
+// refuses to write first: handed back by the user's table and the reason,
+// with no line naming the node's work file, and no work file is left.
+TEST_F(ResultSaveTest, ADatabaseExportOfASheetTheDiskRefusesNamesTheTable) {
+  qelNode* n = twoOutputs();
+  server().sheets[7] = "sheet seven";
+  auto sheet = std::make_shared<NodeIOData>();
+  sheet->setDataSheetP(7);
+  n->setMyResult(1, sheet);
+  server().refuseWrites = ENOSPC;
+  messages.clear();
+  std::string refused;
+  EXPECT_FALSE(saveResultToDB(*n, kDbOdbc, "kbxresult", "", "", "t", &refused));
+  EXPECT_EQ(refused, "テーブル「t.out1」に書き込めません(ディスクに空きがありません)");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(fs::exists(n->myNodeQdtPathName(n->myIoMatchInfo->getMyOutputName(1))));
+}
+
 // A save the disk refuses stops at the refused file, tells it once with
 // the reason (or hands it to the caller that tells it), shows no box and
 // leaves nothing of the refused file; an old file of that name stays as
