@@ -16,6 +16,7 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
+#include "system/NodeKinds.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 
@@ -320,6 +321,38 @@ TEST_F(DataViewsTest, AParentTableTheDiskRefusesIsToldOnceByTheView) {
   EXPECT_EQ(messages, std::vector<std::string>{"table：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
   EXPECT_TRUE(log.loads.empty());
   EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
+// The same under a module's input node, whose table held as a sheet is
+// written to the input node's own file first: refused, it is told once by
+// the view's name and the reason, no viewer loads; written, the view shows
+// that file.
+TEST_F(DataViewsTest, AModuleInputTableTheDiskRefusesIsToldOnceByTheView) {
+  qelNode* input = makeWithOutputs(nodekind::ModuleInput, {"in1"}, "入力");
+  qelNode* show = make(1, "表示");
+  show->name = "table";
+  link(show, input);
+  bindInputs(show, {{input, 1, 1}});
+  server().sheets[7] = "a,b\n1,2\n";
+  auto sheet = std::make_shared<NodeIOData>();
+  sheet->setDataSheetP(7);
+  input->setMyResult(1, sheet);
+  server().refuseWrites = ENOSPC;
+  messages.clear();
+  EXPECT_FALSE(dataView::runDataSheet(*show));
+  EXPECT_EQ(messages, std::vector<std::string>{"table：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+  EXPECT_TRUE(log.loads.empty());
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+
+  server().refuseWrites = 0;
+  server().sheets[8] = "a,b\n1,2\n";
+  sheet = std::make_shared<NodeIOData>();
+  sheet->setDataSheetP(8);
+  input->setMyResult(1, sheet);
+  messages.clear();
+  EXPECT_TRUE(dataView::runDataSheet(*show)) << ::testing::PrintToString(messages);
+  ASSERT_EQ(log.loads.size(), 1u);
+  EXPECT_EQ(sheet->getQdtPathName(), input->myNodeQdtPathName1());
 }
 
 // A data node that keeps no result file of its own let go of its table
