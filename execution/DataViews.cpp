@@ -296,9 +296,13 @@ bool runDataSheet(qelNode& node) {
     if (!nodeRun::collectParentResult(node, results, "kbx", true)) return false;
     for (int i = 1; i <= io.m_nInput; ++i) {
       const auto& r = results[i - 1];
-      const std::string qdt = r ? r->getDataAsQdtPath("", flow) : std::string();
-      sheets.add(modTransDataFormat::resolveDataFilePath(qdt, flow), outputName(*p1, io.getParentOutputNumber(i)),
-                 true);
+      const std::string output = outputName(*p1, io.getParentOutputNumber(i));
+      // A table held as a sheet is written to the module input's own file;
+      // one the disk refused is told by the node and the reason.
+      int refusal = 0;
+      const std::string qdt = r ? r->getDataAsQdtPath(p1->myNodeQdtPathName(output), flow, &refusal) : std::string();
+      if (refusal != 0) return runRefusal::tellRefusedRun(node, refusal);
+      sheets.add(modTransDataFormat::resolveDataFilePath(qdt, flow), output, true);
     }
   } else if (p1 && p1->capType == nodekind::DataFolder) {
     std::vector<std::string> paths;

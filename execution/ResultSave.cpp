@@ -11,6 +11,7 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
+#include "platform/FailureLog.h"
 #include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -201,7 +202,7 @@ bool saveResultToText(qelNode& node, const std::string& file, bool confirm, cons
 }
 
 bool saveResultToDB(qelNode& node, int16_t kind, const std::string& source, const std::string& user,
-                    const std::string& password, const std::string& table) {
+                    const std::string& password, const std::string& table, std::string* refused) {
   const int outputs = outputCount(node);
   if (outputs < 1) return false;
   if (kind == kDbAccess) return exportResultToDb(kind, "", source, user, password, table);
@@ -213,9 +214,16 @@ bool saveResultToDB(qelNode& node, int16_t kind, const std::string& source, cons
   }
   if (!node.getMyResult(1)) return false;
   for (int j = 1; j <= outputs; ++j) {
-    const std::string qdt = resultQdtFile(node, j);
-    if (qdt.empty()) return false;
     const std::string name = outputs == 1 ? table : table + "." + outputName(node, j);
+    int refusal = 0;
+    const std::string qdt = resultQdtFile(node, j, &refusal);
+    if (refusal != 0) {
+      // Told by the user's table and the reason, never by the work file.
+      platform::logFailure("the export of " + node.name + " met a refused write, errno " + std::to_string(refusal));
+      if (refused) *refused = platform::writeFailureText("テーブル「" + name + "」", refusal);
+      return false;
+    }
+    if (qdt.empty()) return false;
     if (!exportResultToDb(kind, qdt, source, user, password, name)) return false;
   }
   return true;

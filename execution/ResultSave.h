@@ -47,9 +47,11 @@ bool writeResultToText(qelNode& node, const std::string& file, bool confirm, con
 // Every output into a new table of the database: the given table for one
 // output, "<table>.<output>" for several, "<table>.<n>" for folder element
 // n.  Access files are refused with a message.  False when a result file is
-// missing or a write failed (the engine's message is in the message window).
+// missing or a write failed (the engine's message is in the message window);
+// a result table the disk refused to write first is left untold in
+// `refused` (when given), by the database table and the reason.
 bool saveResultToDB(qelNode& node, int16_t kind, const std::string& source, const std::string& user,
-                    const std::string& password, const std::string& table);
+                    const std::string& password, const std::string& table, std::string* refused = nullptr);
 // One data-sheet file into a new table through the script engine's
 // write_table_to_db; true when the engine run succeeded.
 bool exportResultToDb(int16_t kind, const std::string& qdtPath, const std::string& source, const std::string& user,

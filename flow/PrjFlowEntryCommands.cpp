@@ -24,6 +24,8 @@
 #include "model/qelNode.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
+#include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
@@ -250,14 +252,17 @@ std::string columnsDiffer(const std::string& newPath, const std::string& current
 }
 
 // The text file imported as the node imports its data, into `fresh`; false
-// when no file came out.
-bool importAs(PrjFlow& f, qelNode* nd, const std::string& newPath, const std::string& fresh) {
+// when no file came out.  `refusal` gets the errno of a write of `fresh` the
+// disk refused, untold: the work copy is no file the user knows.
+bool importAs(PrjFlow& f, qelNode* nd, const std::string& newPath, const std::string& fresh, int& refusal) {
   std::error_code ec;
   fs::remove(fresh, ec);
   NodeIOData conversion;
   conversion.setTxtPathName(newPath);
-  conversion.getDataAsQdtPathAndInfo(fresh, nd->getMyInfoFullPath(), &f);
-  return fs::exists(fresh, ec);
+  conversion.setInfoPathName(nd->getMyInfoFullPath());
+  conversion.getDataAsQdtPath(fresh, &f, &refusal);
+  if (refusal != 0) platform::logFailure("the import of " + newPath + " met a refused write, errno " + std::to_string(refusal));
+  return refusal == 0 && fs::exists(fresh, ec);
 }
 
 }  // namespace
@@ -272,7 +277,12 @@ std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key) 
   // A text file's column types show once it is imported as the node imports
   // its data.
   const std::string fresh = current + ".check.qdt";
-  why = importAs(f, nd, newPath, fresh) ? columnsDiffer(fresh, current) : "データとして取り込めません";
+  int refusal = 0;
+  if (importAs(f, nd, newPath, fresh, refusal))
+    why = columnsDiffer(fresh, current);
+  else
+    why = refusal != 0 ? "データとして取り込めません(" + platform::writeFailureReason(refusal) + ")"
+                       : "データとして取り込めません";
   std::error_code ec;
   fs::remove(fresh, ec);
   return why;
@@ -296,7 +306,8 @@ bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key) {
         const std::string fresh = current + ".new.qdt";
         std::error_code ec;
         // The import must give the node's columns with their types.
-        if (!importAs(f, nd, newPath, fresh) || !columnsDiffer(fresh, current).empty()) {
+        int refusal = 0;
+        if (!importAs(f, nd, newPath, fresh, refusal) || !columnsDiffer(fresh, current).empty()) {
           fs::remove(fresh, ec);
           nd->pathName = before;
           return false;

@@ -310,7 +310,9 @@ void mnuPrjIconFuncResultAsDBODBC(PrjFlow& f, int /*kind*/) {
   if (!driver.openCheckODBC(source, user, password)) return;  // the driver printed its error
   const std::string table = platform::inputBox("出力するテーブル名を入力してください。", "結果をデータベースに保存");
   if (table.empty()) return;
-  if (!rs::saveResultToDB(*nd, rs::kDbOdbc, source, user, password, table)) platform::msgBox("結果が存在しません.");
+  std::string refused;
+  if (!rs::saveResultToDB(*nd, rs::kDbOdbc, source, user, password, table, &refused))
+    platform::msgBox(refused.empty() ? "結果が存在しません." : saveFailureText(refused));
 }
 
 void mnuPrjIconFuncResultAsDataIcon(PrjFlow& f) {

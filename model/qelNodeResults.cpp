@@ -15,6 +15,7 @@
 #include "system/initGSUtil.h"
 #include "platform/FileNames.h"
 #include "platform/FailureLog.h"
+#include "platform/FileWrite.h"
 
 namespace fs = std::filesystem;
 
@@ -130,7 +131,17 @@ void qelNode::removeDataSheetPIfneeded() {
   for (int i = 1; i <= myIoMatchInfo->m_nOutput; ++i) {
     std::shared_ptr<NodeIOData> r = getMyResult(i);
     if (!r || r->getDataSheetP() == 0 || platform::fileExists(r->getQdtPathName())) continue;
-    r->getDataAsQdtPath(myNodeQdtPathName(myIoMatchInfo->getMyOutputName(i)), m_prjFlow);
+    int refusal = 0;
+    r->getDataAsQdtPath(myNodeQdtPathName(myIoMatchInfo->getMyOutputName(i)), m_prjFlow, &refusal);
+    if (refusal == 0) continue;
+    // The sheet goes below and no file holds the table: the node keeps no
+    // result of that output, told by its name and the reason.
+    platform::logFailure("the table of " + name + " met a refused write, errno " + std::to_string(refusal));
+    nodeservice::prtMessage(name + "：出力ファイルの書き込みに失敗しました(" + platform::writeFailureReason(refusal) +
+                            ")。");
+    if (int32_t handle = r->getDataSheetP()) modTransDataFormat::deleteDataSheet(handle);
+    setMyResult(i, nullptr);
+    if (m_prjFlow) m_prjFlow->HasResult(m_key, HasResult(), m_memo);
   }
   deleteResultDataSheetPointer();
 }

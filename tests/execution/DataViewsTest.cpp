@@ -16,6 +16,7 @@
 #include "platform/MsgBox.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
+#include "system/NodeKinds.h"
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 
@@ -302,24 +303,45 @@ TEST_F(DataViewsTest, ViewerThatDoesNotLoadIsDisconnected) {
 }
 
 // A parent's result held as a sheet that the disk refuses to write, for a
-// table view under it: told once by the view's name and the reason, never
-// by the parent's work file; no viewer loads.
+// table view under it (a method parent, or a module's input node whose table
+// goes to its own file): told once by the view's name and the reason, never
+// by the parent's work file; no viewer loads.  Written, the view shows the
+// parent's own file.
 TEST_F(DataViewsTest, AParentTableTheDiskRefusesIsToldOnceByTheView) {
-  qelNode* method = makeWithOutputs(10, {"sampled"}, "sampling");
-  qelNode* show = make(1, "表示");
-  show->name = "table";
-  link(show, method);
-  bindInputs(show, {{method, 1, 1}});
-  server().sheets[7] = "a,b\n1,2\n";
-  auto sheet = std::make_shared<NodeIOData>();
-  sheet->setDataSheetP(7);
-  method->setMyResult(1, sheet);
-  server().refuseWrites = ENOSPC;
-  messages.clear();
-  EXPECT_FALSE(dataView::runDataSheet(*show));
-  EXPECT_EQ(messages, std::vector<std::string>{"table：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
-  EXPECT_TRUE(log.loads.empty());
-  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+  struct Row {
+    const char* what;
+    int32_t kind;
+  };
+  for (const Row& row : {Row{"a method", 10}, Row{"a module's input", nodekind::ModuleInput}}) {
+    SCOPED_TRACE(row.what);
+    qelNode* parent = makeWithOutputs(row.kind, {"out"}, "parent");
+    qelNode* show = make(1, "表示");
+    show->name = "table";
+    link(show, parent);
+    bindInputs(show, {{parent, 1, 1}});
+    const auto giveSheet = [&](int32_t handle) {
+      server().sheets[handle] = "a,b\n1,2\n";
+      auto sheet = std::make_shared<NodeIOData>();
+      sheet->setDataSheetP(handle);
+      parent->setMyResult(1, sheet);
+      return sheet;
+    };
+    giveSheet(7);
+    server().refuseWrites = ENOSPC;
+    messages.clear();
+    log.loads.clear();
+    EXPECT_FALSE(dataView::runDataSheet(*show));
+    EXPECT_EQ(messages, std::vector<std::string>{"table：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+    EXPECT_TRUE(log.loads.empty());
+    EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+
+    server().refuseWrites = 0;
+    auto sheet = giveSheet(8);
+    messages.clear();
+    EXPECT_TRUE(dataView::runDataSheet(*show)) << ::testing::PrintToString(messages);
+    EXPECT_EQ(log.loads.size(), 1u);
+    EXPECT_EQ(sheet->getQdtPathName(), parent->myNodeQdtPathName1());
+  }
 }
 
 // A data node that keeps no result file of its own let go of its table

@@ -159,6 +159,40 @@ TEST_F(ModuleLoopStepsTest, AStepTableTheDiskRefusesFailsTheStepUntoldWithItsErr
   modTransDataFormat::setDllRunNode(nullptr);
 }
 
+// A module's input node takes the module's parents' results; a table held
+// as a sheet that the disk refuses to write is told once by the input node's
+// name and the reason, never by a work file, and the node keeps no result.
+TEST_F(ModuleLoopStepsTest, AModuleInputWhoseTableTheDiskRefusesIsToldOnceByItsName) {
+  auto server = std::make_shared<FakeNodeRunServer>();
+  modTransDataFormat::setDllRunNode(server);
+  qelNode* parent = makeWithOutputs(10, {"sampled"}, "sampling");
+  server->sheets[7] = "a,b\n1,2\n";
+  auto sheet = std::make_shared<NodeIOData>();
+  sheet->setDataSheetP(7);
+  parent->setMyResult(1, sheet);
+  qelNode* module = makeWithOutputs(nodekind::Module, {"m"}, "mod");
+  ASSERT_TRUE(link(module, parent));
+  auto& io = *module->myIoMatchInfo;
+  io.setIOInfoInput({"in1"});
+  io.bindInput(1, parent, 1, 1);
+  io.set_machingFixedFlg(true);
+  TestFlow sub;
+  sub.workPath = root + "/work";
+  sub.moduleNode = module;
+  qelNode* input = makeWithOutputs(nodekind::ModuleInput, {"in1"}, "入力");
+  input->name = "入力";
+  input->setPrjFlow(&sub);
+
+  server->refuseWrites = ENOSPC;
+  messages.clear();
+  int16_t setPar = 0;
+  EXPECT_FALSE(execution::moduleRun::runModuleInput(*input, setPar));
+  EXPECT_EQ(messages, Names{"入力：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+  EXPECT_FALSE(input->HasResult());
+  input->setPrjFlow(&flow);
+  modTransDataFormat::setDllRunNode(nullptr);
+}
+
 // Rows cut by the row selector program: one selector serves every pass, one
 // whose process has gone is replaced, and the loop's end ends it.
 TEST_F(ModuleLoopStepsTest, OneRowSelectorServesThePassesAndEndsWithTheLoop) {

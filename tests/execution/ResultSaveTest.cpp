@@ -38,6 +38,18 @@ class ResultSaveTest : public ResultFixture {
     return n;
   }
   std::string out(const std::string& name) const { return root + "/out/" + name; }
+  // twoOutputs() whose first result is held as a sheet, with every table
+  // write refused as a full disk refuses it.
+  qelNode* sheetOnAFullDisk() {
+    qelNode* n = twoOutputs();
+    server().sheets[7] = "sheet seven";
+    auto sheet = std::make_shared<NodeIOData>();
+    sheet->setDataSheetP(7);
+    n->setMyResult(1, sheet);
+    server().refuseWrites = ENOSPC;
+    messages.clear();
+    return n;
+  }
   void SetUp() override {
     ResultFixture::SetUp();
     fs::create_directories(root + "/out");
@@ -105,17 +117,23 @@ TEST_F(ResultSaveTest, TwoOutputsAsTextAndBinaryFiles) {
 // to write first: told once, by the user's file and the reason, never by
 // the node's work file; nothing of the user's file is made.
 TEST_F(ResultSaveTest, ASheetTheDiskRefusesIsToldByTheUsersFile) {
-  qelNode* n = twoOutputs();
-  server().sheets[7] = "sheet seven";
-  auto sheet = std::make_shared<NodeIOData>();
-  sheet->setDataSheetP(7);
-  n->setMyResult(1, sheet);
-  server().refuseWrites = ENOSPC;
-  messages.clear();
+  qelNode* n = sheetOnAFullDisk();
   EXPECT_FALSE(saveResultToBinary(*n, out("s.qdt"), false));
   EXPECT_EQ(messages, std::vector<std::string>{"結果を保存できませんでした：" + out("s.out1.qdt") +
                                                "に書き込めません(ディスクに空きがありません)。"});
   EXPECT_FALSE(fs::exists(out("s.out1.qdt")));
+}
+
+// A database export of a result held as a sheet, whose table the disk
+// refuses to write first: handed back by the user's table and the reason,
+// with no line naming the node's work file, and no work file is left.
+TEST_F(ResultSaveTest, ADatabaseExportOfASheetTheDiskRefusesNamesTheTable) {
+  qelNode* n = sheetOnAFullDisk();
+  std::string refused;
+  EXPECT_FALSE(saveResultToDB(*n, kDbOdbc, "kbxresult", "", "", "t", &refused));
+  EXPECT_EQ(refused, "テーブル「t.out1」に書き込めません(ディスクに空きがありません)");
+  EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(fs::exists(n->myNodeQdtPathName(n->myIoMatchInfo->getMyOutputName(1))));
 }
 
 // A save the disk refuses stops at the refused file, tells it once with

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cerrno>
 #include <filesystem>
 
 #include "tests/support/FakeSplus.h"
@@ -29,6 +30,8 @@
 #include "flow/PrjFlowEntryCommands.h"
 #include "flow/PrjFlowHost.h"
 #include "flow/UsrIcon.h"
+#include "ResultTestSupport.h"
+#include "model/DataFormatLink.h"
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
@@ -200,6 +203,59 @@ TEST_F(EntryCommandsTest, ChangingADataFileNeedsTheSameColumns) {
   qelNode* bare = f->getProject()->newNode("e", f->getWorkPath());
   bare->setPrjFlow(f);
   EXPECT_FALSE(entrycmd::changeFileCore(*f, folder + "/same.csv", static_cast<int16_t>(bare->key())));
+}
+
+// A data node whose table is its binary file: a new text file is checked
+// (and changed to) by importing it as the node imports its data, beside the
+// current file.  An import the disk refuses to write says the data cannot be
+// taken in, with the reason, with no line naming the work copy; the node
+// keeps its file.
+TEST_F(EntryCommandsTest, ADataFileCheckTheDiskRefusesSaysWhyWithoutTheWorkCopy) {
+  auto server = std::make_shared<FakeNodeRunServer>();
+  modTransDataFormat::setDllRunNode(server);
+  struct FakeImport : DataImportForm {
+    int32_t handle = 0;
+    bool loadQdtFile(const std::string&, const std::string&) override { return true; }
+    bool loadQdtFileCore(const std::string&, const std::string&, int32_t) override { return true; }
+    void setNewPathNameAndUnloadMeFlg(const std::string&, bool) override {}
+    void run(bool) override {}
+    void showModal() override {}
+    void pushOKButton() override {}
+    int32_t importedHandle() override { return handle; }
+  };
+  dataFormatHooks().newDataImportForm = [&]() -> std::unique_ptr<DataImportForm> {
+    auto form = std::make_unique<FakeImport>();
+    server->sheets[server->nextHandle] = "a,b\n5,6\n";
+    form->handle = server->nextHandle++;
+    return form;
+  };
+  const std::string folder = root + "/data";
+  fs::create_directories(folder);
+  testsupport::writeFile(folder + "/same.csv", "a,b\n5,6\n");
+  qelNode* nd = f->getProject()->newNode("d", f->getWorkPath());
+  nd->setCaptionN("d");
+  nd->capType = 61;
+  nd->setPrjFlow(f);
+  nd->initEachCapType();
+  const std::string current = nd->myNodeQdtPathName1();
+  testsupport::writeFile(current, "a,b\n1,2\n");
+  auto out = std::make_shared<NodeIOData>();
+  out->setQdtPathName(current);
+  ASSERT_TRUE(nd->setMyResult(1, out));
+  const auto key = static_cast<int16_t>(nd->key());
+
+  server->refuseWrites = ENOSPC;
+  messages.clear();
+  EXPECT_EQ(entrycmd::columnMismatch(*f, folder + "/same.csv", key), "データとして取り込めません(ディスクに空きがありません)");
+  EXPECT_FALSE(entrycmd::changeFileCore(*f, folder + "/same.csv", key));
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  EXPECT_EQ(testsupport::readFile(current), "a,b\n1,2\n");
+  EXPECT_EQ(nd->getMyResult(1)->getQdtPathName(), current);
+
+  server->refuseWrites = 0;
+  EXPECT_EQ(entrycmd::columnMismatch(*f, folder + "/same.csv", key), "");
+  dataFormatHooks().newDataImportForm = nullptr;
+  modTransDataFormat::setDllRunNode(nullptr);
 }
 
 TEST_F(EntryCommandsTest, FilesChosenInTheOpenDialogBecomeNodes) {

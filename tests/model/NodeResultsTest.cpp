@@ -1,6 +1,7 @@
 // A node's work files and results: names, the real result behind module
 // links, recovery from the work files, handles dropped or freed, and the
 // checks other parts ask for.
+#include <cerrno>
 #include <filesystem>
 
 #include "ResultTestSupport.h"
@@ -251,6 +252,33 @@ TEST_F(NodeResultsTest, DroppingAndFreeingHandlesAreDifferent) {
   ra->setDataSheetP(5);
   n->deleteResultDataSheetPointer();
   EXPECT_EQ(ra->getDataSheetP(), 5);
+}
+
+// A parent whose table is kept only as a sheet is written to its file when
+// a child with two parents will read it; a write the disk refuses leaves the
+// node without that result (its sheet goes), told once by its name and the
+// reason, never by the work file.
+TEST_F(NodeResultsTest, ASheetTheDiskRefusesBeforeItGoesLeavesNoResult) {
+  qelNode* p = makeWithOutputs(10, {"out"}, "p");
+  p->name = "p";
+  qelNode* c = make(10, "c");
+  qelNode* other = makeWithOutputs(10, {"o"}, "other");
+  ASSERT_TRUE(link(c, p));
+  ASSERT_TRUE(link(c, other));
+  FakeNodeRunServer& srv = server();
+  srv.sheets[1] = "sheet";
+  srv.refuseWrites = ENOSPC;
+  auto r = std::make_shared<NodeIOData>();
+  r->setDataSheetP(1);
+  p->setMyResult(1, r);
+  messages.clear();
+
+  p->removeDataSheetPIfneeded();
+  EXPECT_EQ(messages, std::vector<std::string>{"p：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。"});
+  EXPECT_EQ(p->getMyResult(1), nullptr);
+  EXPECT_FALSE(p->HasResult());
+  EXPECT_FALSE(fs::exists(p->myNodeQdtPathName1()));
+  EXPECT_EQ(srv.freed, std::vector<int32_t>{1});
 }
 
 TEST_F(NodeResultsTest, HandlesAfterARun) {
