@@ -281,8 +281,7 @@ std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key) 
   if (importAs(f, nd, newPath, fresh, refusal))
     why = columnsDiffer(fresh, current);
   else
-    why = refusal != 0 ? "データとして取り込めません(" + platform::writeFailureReason(refusal) + ")"
-                       : "データとして取り込めません";
+    why = std::string(kNotImported) + (refusal != 0 ? "(" + platform::writeFailureReason(refusal) + ")" : "");
   std::error_code ec;
   fs::remove(fresh, ec);
   return why;

@@ -31,8 +31,11 @@ bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key);
 // The first difference between the columns of newPath and those of the data
 // of the node of that key, as words ("2列目「x」がデータの「y」と違います");
 // "" when they fit.  A text file fits by its column names (its import takes
-// the node's column types); a data-sheet file by names and types.
+// the node's column types); a data-sheet file by names and types.  A text
+// file whose import gave no table answers kNotImported, with the reason in
+// brackets where the disk refused it.
 std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key);
+inline constexpr const char* kNotImported = "データとして取り込めません";
 
 // Connects the commands to the flow windows' menu commands.
 void install();

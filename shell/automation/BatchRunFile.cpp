@@ -10,6 +10,7 @@
 
 #include "execution/NodeRunConnection.h"
 #include "flow/PrjFlow.h"
+#include "flow/PrjFlowEntryCommands.h"
 #include "flow/RunCommands.h"
 #include "model/CapType.h"
 #include "model/qelNode.h"
@@ -131,6 +132,10 @@ std::string runRecords(PrjFlow& batch, const std::string& runFile,
       if (!changeFileCore(batch, r.argument, acting->key())) {
         // The first column that differs, when one does.
         const std::string column = columnMismatch(batch, r.argument, acting->key());
+        // A file that could not be imported at all (a full disk, say) is no
+        // column mismatch: the check's own words say why.
+        if (column.rfind(entrycmd::kNotImported, 0) == 0)
+          return stop("実行失敗：指定されたデータファイル(" + r.argument + ")を" + column);
         return stop("実行失敗：指定されたデータファイル(" + r.argument + ")が列の数・型が合致しません" +
                     (column.empty() ? "" : "：" + column));
       }

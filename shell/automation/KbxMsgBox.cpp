@@ -5,8 +5,10 @@
 
 #include "execution/NodeRunConnection.h"
 #include "flow/PrjFlow.h"
+#include "flow/PrjFlowEntryCommands.h"
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
+#include "platform/Paths.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/Server.h"
 #include "shell/Module1StartUp.h"
@@ -137,7 +139,13 @@ std::string startUpFromVB(const std::string& prjName, int16_t runNode, const std
     for (const DataEntry& e : entries) {
       if (e.path == kKeepImportedData) continue;
       if (!changeFileCore(*flow, e.path, e.key)) {
-        ans = "実行失敗：指定されたデータファイル(" + e.path + ")が存在しないか，列の数・型が合致しません";
+        // A file there whose import gave no table (a full disk, say) is told
+        // with the check's own reason, not as columns that differ.
+        const std::string why =
+            platform::fileExists(e.path) ? columnMismatch(*flow, e.path, e.key) : std::string();
+        ans = why.rfind(entrycmd::kNotImported, 0) == 0
+                  ? "実行失敗：指定されたデータファイル(" + e.path + ")を" + why
+                  : "実行失敗：指定されたデータファイル(" + e.path + ")が存在しないか，列の数・型が合致しません";
         break;
       }
     }

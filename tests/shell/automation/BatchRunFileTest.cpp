@@ -205,6 +205,13 @@ TEST_F(BatchRunFileTest, RecordsStopWithTheirMessages) {
   EXPECT_EQ(run("replace data,データ公開," + root + "/new.csv\r\n"),
             "実行失敗：指定されたデータファイル(" + root + "/new.csv)が列の数・型が合致しません");
   EXPECT_EQ(changes, std::vector<std::string>{"4 " + root + "/new.csv"});
+  // A file whose import the disk refused is told as such, not as columns
+  // that differ.
+  kbxautomation::hooks().columnMismatch = [](PrjFlow&, const std::string&, int16_t) {
+    return std::string("データとして取り込めません(ディスクに空きがありません)");
+  };
+  EXPECT_EQ(run("replace data,データ公開," + root + "/new.csv\r\n"),
+            "実行失敗：指定されたデータファイル(" + root + "/new.csv)をデータとして取り込めません(ディスクに空きがありません)");
   // A run file that cannot be read is an error of the call.
   EXPECT_THROW(kbxautomation::runBatchFile(batch, root + "/none.txt", [](const std::string&) {}), automation::Error);
   // Without a batch window nothing runs.

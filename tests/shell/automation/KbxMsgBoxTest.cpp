@@ -169,6 +169,16 @@ TEST_F(KbxMsgBoxTest, DataOfAnotherLayoutStopsTheRunAndNoWindowStays) {
   EXPECT_TRUE(Module1::batchMode);
   Module1::batchMode = false;
 
+  // A file there whose import the disk refused is told with that reason.
+  writeFile(root + "/other.csv", "col\r\nx\r\n");
+  kbxautomation::hooks().columnMismatch = [](PrjFlow&, const std::string&, int16_t) {
+    return std::string("データとして取り込めません(ディスクに空きがありません)");
+  };
+  EXPECT_EQ(kbxautomation::startUpFromVB(prj, 2, root + "/res.csv", root + "/run.bch"),
+            "実行失敗：指定されたデータファイル(" + root + "/other.csv)をデータとして取り込めません(ディスクに空きがありません)");
+  EXPECT_TRUE(Module1::getOpenPrjFlows().empty());
+  Module1::batchMode = false;
+
   // The data fits: the node runs and writes its one result.
   writeFile(root + "/ok.bch", "title\r\n-\r\n1\r\n1\r\n-\r\n" + root + "/same.csv\r\n");
   EXPECT_EQ(kbxautomation::startUpFromVB(prj, 2, root + "/res.csv", root + "/ok.bch"), "");
