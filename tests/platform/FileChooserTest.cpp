@@ -42,6 +42,7 @@ void answerTyping(const QString& typed, Answer& answer) {
   auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
   QPushButton* open = box ? box->button(QDialogButtonBox::Open) : nullptr;
+  if (!open && box) open = box->button(QDialogButtonBox::Save);
   if (!model || !name || !open) {
     dialog->reject();
     FAIL() << "not the workbench's own file dialog";
@@ -116,6 +117,26 @@ TEST(FileChooser, AnExistingFileTypedIsChosenWhateverTheFilterShowsAndAFolderNev
       EXPECT_FALSE(answer.stayedOpen);
     }
   }
+}
+
+// The save dialog given a new file's path typed in full: the path is the
+// answer, never the folder the list selected while it was typed.
+TEST(FileChooser, ANewFileTypedInFullIsTheSavedName) {
+  testtree::app();
+  const fs::path home = testsupport::freshFolder("chooser-save");
+  const fs::path tables = home / "表";
+  fs::create_directories(tables / "月別");
+  testsupport::writeFile((tables / "実数.xls").string(), "x");
+  platform::FileDialogSpec spec;
+  spec.title = "保存";
+  spec.folder = home.string();
+  spec.filter = "Editor (*.xls)|*.xls";
+  spec.save = true;
+  Answer answer;
+  const QString typed = QString::fromStdString((tables / "新しい.xls").string());
+  QTimer::singleShot(0, [&] { answerTyping(typed, answer); });
+  EXPECT_EQ(platform::chooseFile(spec), (tables / "新しい.xls").string());
+  EXPECT_EQ(answer.box, "");
 }
 
 }  // namespace
