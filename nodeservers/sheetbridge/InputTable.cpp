@@ -66,6 +66,10 @@ void InputTable::eachCell(int32_t row, F&& f) {
 }
 
 std::string InputTable::refusal(const std::string& place) {
+  if (rows() > spreadsheet::kSheetRows || cols() > spreadsheet::kSheetColumns)
+    return place + "に表(" + std::to_string(rows()) + "行、" + std::to_string(cols()) +
+           "列)は入りません(シートは" + std::to_string(spreadsheet::kSheetRows) + "行、" +
+           std::to_string(spreadsheet::kSheetColumns) + "列まで)";
   std::string why;
   for (int32_t row = 1; row <= rows() && why.empty(); ++row)
     eachCell(row, [&](int32_t col, double number, const char* text) {

@@ -33,7 +33,9 @@ class InputTable {
   int32_t rows() const;  // the names' row included
   int32_t cols() const;
 
-  // Why the first cell, row by row, that no sheet cell holds (a real that is
+  // Why the table does not fit the sheet `place` names (more rows or
+  // columns than a sheet has), or why the first cell, row by row, that no
+  // sheet cell holds (a real that is
   // no number, a text with a CR or of a number beyond the reals) cannot go
   // into the sheet `place` names; "" when every cell fits.  A row that
   // cannot be read is a failure (thrown).

@@ -31,6 +31,10 @@ bool csvNumber(const std::string& field, double& value);
 // range (which Calc would take as the largest double, or zero).
 bool numberNoCellHolds(const std::string& field);
 
+// The rows and columns of a Calc sheet.
+inline constexpr int32_t kSheetRows = 1048576;
+inline constexpr int32_t kSheetColumns = 16384;
+
 // The cell's name ("A1", "AB12"); row and column 1-based.
 std::string cellName(int row, int col);
 

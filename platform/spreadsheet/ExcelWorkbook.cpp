@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "platform/spreadsheet/CsvCells.h"
 #include "platform/spreadsheet/ExcelObjects.h"
 #include "platform/spreadsheet/PivotMacro.h"
 
@@ -211,8 +212,8 @@ void ExcelWorksheet::move(Args& a) {
 ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, int row, int col, int rows, int cols)
     : CalcObject("Range"), app_(std::move(app)), sheet_(std::move(sheet)), row_(row), col_(col), rows_(rows),
       cols_(cols) {
-  if (row != 0 && (row < 1 || col < 1 || rows < 1 || cols < 1 || row + rows - 1 > 1048576 ||
-                   col + cols - 1 > 16384))
+  if (row != 0 && (row < 1 || col < 1 || rows < 1 || cols < 1 || row + rows - 1 > kSheetRows ||
+                   col + cols - 1 > kSheetColumns))
     throw Error(kSpreadsheetError, "Application-defined or object-defined error");
   auto read = [this] {
     if (row_ == 0) throw Error(kSpreadsheetError, "The value of every cell cannot be read as one");
@@ -248,8 +249,8 @@ ExcelRange::ExcelRange(std::shared_ptr<ExcelApplication> app, SheetPtr sheet, in
   // size left out stays.
   method("Resize", [this](Args& a) -> Variant {
     const bool whole = row_ == 0;
-    const int rows = a[0].isEmpty() ? (whole ? 1048576 : rows_) : a[0].toLong();
-    const int cols = a[1].isEmpty() ? (whole ? 16384 : cols_) : a[1].toLong();
+    const int rows = a[0].isEmpty() ? (whole ? kSheetRows : rows_) : a[0].toLong();
+    const int cols = a[1].isEmpty() ? (whole ? kSheetColumns : cols_) : a[1].toLong();
     return Variant(ObjectPtr(
         std::make_shared<ExcelRange>(app_, sheet_, whole ? 1 : row_, whole ? 1 : col_, rows, cols)));
   }, {"RowSize", "ColumnSize"});

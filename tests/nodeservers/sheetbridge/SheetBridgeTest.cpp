@@ -23,6 +23,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 #include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/CsvCells.h"
 #include "tests/nodeservers/sheetbridge/SheetBridgeFixture.h"
 #include "tests/support/CalcTestEnvironment.h"
 #include "tests/support/NodeRunTestKit.h"
@@ -329,7 +330,14 @@ TEST_F(LinkRun, AValueNoCellHoldsIsRefusedWithItsCellAndTheSheetStaysAsItWas) {
   const std::string book = copyBook();
   const std::string in = work + "/in.qdt", out = work + "/out.qdt";
   const std::string info = writeInfo("qelNode8.Out.ifo", book, "Finish", "In", "Out");
-  const std::string place = "SheetBridge: ワークブック(" + book + ")のシート(In)のセルB3";
+  const std::string sheetPlace = "SheetBridge: ワークブック(" + book + ")のシート(In)";
+  const std::string place = sheetPlace + "のセルB3";
+  // A table wider than a sheet: refused before a cell changes.
+  std::string wide;
+  for (int c = 1; c <= spreadsheet::kSheetColumns + 1; ++c) wide += (c > 1 ? ",c" : "c") + std::to_string(c);
+  wide += "\r\n";
+  for (int c = 1; c <= spreadsheet::kSheetColumns + 1; ++c) wide += (c > 1 ? ",1" : "1");
+  wide += "\r\n";
   auto inSheet = [&] {
     auto saved = spreadsheet::CalcBook::open(book, false);
     const auto sheet = saved->sheet("In");
@@ -346,6 +354,7 @@ TEST_F(LinkRun, AValueNoCellHoldsIsRefusedWithItsCellAndTheSheetStaysAsItWas) {
       {"x,y\r\n1,0.5\r\n2,nan\r\n", place + "の値(nan)は表計算の数値にできません"},
       {"x,y\r\n1,abc\r\n2,1e999\r\n", place + "の値(1e999)は表計算の数値にできません"},
       {"x,y\r\n1,abc\r\n2,\"a\rb\"\r\n", place + "の文字列は復帰文字(CR)を含むため表計算のセルにできません"},
+      {wide, sheetPlace + "に表(2行、16385列)は入りません(シートは1048576行、16384列まで)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refusal);
