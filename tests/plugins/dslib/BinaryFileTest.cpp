@@ -63,6 +63,14 @@ std::string copyFixture(const std::string& name) {
   return to;
 }
 
+// Paged sheets of two windows: one of 100 rows, read by copying, and one of
+// some megabytes, mapped from the file with its rows starting within a page.
+struct PagedCase {
+  int windowRows;
+  int rows;
+};
+constexpr PagedCase kPagedCases[] = {{100, 5000}, {(3 << 20) / 12 + 7, 700000}};
+
 // A sheet file of `rows` rows: an integer base + r and a real r / 2 in row r.
 void writeNumberedRows(const std::string& path, int rows, int32_t base) {
   DataSheet s(100);  // megabytes: every row in memory
@@ -465,11 +473,7 @@ TEST(BinaryFile, AHugeDeclaredSizeIsRefusedWithoutAllocating) {
 // rows start anywhere within a page.
 TEST(BinaryFile, PagedSheetReadFromItsFileStaysItsOwn) {
   const std::string path = rootDir() + "/paged_own.qdt";
-  struct Case {
-    int windowRows;
-    int rows;
-  };
-  for (const Case& c : {Case{100, 5000}, Case{(3 << 20) / 12 + 7, 700000}}) {
+  for (const PagedCase& c : kPagedCases) {
     SCOPED_TRACE(c.windowRows);
     const int w = c.windowRows, rows = c.rows;
     auto writeRows = [&](int32_t base) { writeNumberedRows(path, rows, base); };
@@ -561,11 +565,7 @@ TEST(BinaryFile, PagedSheetReadFromItsFileStaysItsOwn) {
 // or all of its rows in memory.
 TEST(BinaryFile, AWindowThatCannotBeLoadedServesNoRows) {
   const std::string path = rootDir() + "/window_cut.qdt";
-  struct Case {
-    int windowRows;
-    int rows;
-  };
-  for (const Case& c : {Case{100, 5000}, Case{(3 << 20) / 12 + 7, 700000}}) {
+  for (const PagedCase& c : kPagedCases) {
     SCOPED_TRACE(c.windowRows);
     const int w = c.windowRows, rows = c.rows;
     writeNumberedRows(path, rows, 0);
