@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <type_traits>
 
 #include "plugins/dslib/Fatal.h"
 #include "plugins/dslib/Primes.h"
+#include "platform/FailureLog.h"
 
 namespace dslib {
 
@@ -211,21 +213,34 @@ bool DataSheet::flush_window(int64_t startRow) {
 bool DataSheet::load_window_rows(int64_t startRow) {
   int64_t n = std::clamp<int64_t>(rowCount_ - startRow, 0, capacity_);
   int64_t bytes = n * rowWidth_;
-  if (bytes > 0) {
+  auto fill = [&] {
     if (!ensure_store_open()) return false;
     // Rows the store still borrows from a file are mapped from its cached
     // pages rather than copied: the same bytes without a pass through memory.
     int fd = -1;
     int64_t fileOffset = 0;
-    const bool viewed = store_->borrowed_range(startRow * rowWidth_, bytes, fd, fileOffset) &&
-                        window_.view_file(fd, fileOffset, bytes);
-    if (!viewed) {
-      window_.own_memory(bytes);
-      const int64_t got = store_->read_at(window_.data(), startRow * rowWidth_, bytes);
-      if (got < 0) return false;
-      // Rows never written are zero.
-      if (got < bytes) std::memset(window_.data() + got, 0, bytes - got);
-    }
+    if (store_->borrowed_range(startRow * rowWidth_, bytes, fd, fileOffset) &&
+        window_.view_file(fd, fileOffset, bytes))
+      return true;
+    window_.own_memory(bytes);
+    const int64_t got = store_->read_at(window_.data(), startRow * rowWidth_, bytes);
+    if (got < 0) return false;
+    // Rows never written are zero.
+    if (got < bytes) std::memset(window_.data() + got, 0, bytes - got);
+    return true;
+  };
+  if (bytes > 0 && !fill()) {
+    // The window's memory may hold part of the rows asked for and no longer
+    // the rows it held: it holds none from now on (its start past the last
+    // row), and every row is read from the store until a window is loaded.
+    // The store holds them all: a changed window is written before a load.
+    platform::logFailure("rows " + std::to_string(startRow) + " to " + std::to_string(startRow + n - 1) +
+                         " of a sheet could not be loaded from its row store " + (store_ ? store_->path() : ""));
+    allInMemory_ = false;
+    windowStart_ = rowCount_;
+    rowsInWindow_ = 0;
+    windowChanged_ = false;
+    return false;
   }
   windowStart_ = startRow;
   rowsInWindow_ = static_cast<int>(n);

@@ -89,7 +89,7 @@ int LiftChart::read_classes() {
   return 0;
 }
 
-void LiftChart::make_result_sheets() {
+int LiftChart::make_result_sheets() {
   auto sheet = [&](const std::vector<std::string>& names) {
     auto s = std::make_unique<DataSheet>();
     s->set_memory(budget_ / 4);
@@ -107,8 +107,22 @@ void LiftChart::make_result_sheets() {
   roc_ = sheet(rocNames);
   std::vector<double> x(rows_ + 1, 0.0);
   for (int k = 1; k <= rows_; ++k) x[k] = static_cast<double>(k) / rows_ * 100;
-  lift_->set_column_values(0, 0, rows_ + 1, x.data());
-  gain_->set_column_values(0, 0, rows_ + 1, x.data());
+  return put_column(*lift_, 0, x) && put_column(*gain_, 0, x) ? 0 : dslib::kResultOutputWrite;
+}
+
+bool LiftChart::put_column(DataSheet& sheet, int column, const std::vector<double>& values) {
+  if (sheet.set_column_values(column, 0, rows_ + 1, values.data())) return true;
+  refused_ = &sheet;
+  return false;
+}
+
+bool LiftChart::finish_result_sheets() {
+  for (DataSheet* sheet : {lift_.get(), gain_.get(), roc_.get()})
+    if (!sheet->finish()) {
+      refused_ = sheet;
+      return false;
+    }
+  return true;
 }
 
 namespace {
@@ -150,10 +164,9 @@ int LiftChart::fill_class(int a, const std::string& sortFile) {
     }
     curves = class_curves(scores, positive, rowsOfCode_[code]);
   }
-  lift_->set_column_values(a + 1, 0, rows_ + 1, curves.lift.data());
-  gain_->set_column_values(a + 1, 0, rows_ + 1, curves.gain.data());
-  roc_->set_column_values(2 * a, 0, rows_ + 1, curves.falsePositive.data());
-  roc_->set_column_values(2 * a + 1, 0, rows_ + 1, curves.truePositive.data());
+  if (!put_column(*lift_, a + 1, curves.lift) || !put_column(*gain_, a + 1, curves.gain) ||
+      !put_column(*roc_, 2 * a, curves.falsePositive) || !put_column(*roc_, 2 * a + 1, curves.truePositive))
+    return dslib::kResultOutputWrite;
   add_progress(5);
   return 0;
 }
@@ -164,7 +177,7 @@ int LiftChart::run(const std::string& scoredFile, const std::string& sortArgumen
   progress(1);
   if (const int code = read_classes()) return code;
   progress(2);
-  make_result_sheets();
+  if (const int code = make_result_sheets()) return code;
   progress(3);
   const size_t comma = sortArgument.find(',');
   if (comma == std::string::npos) return dslib::kResultParameterContent;
@@ -174,10 +187,7 @@ int LiftChart::run(const std::string& scoredFile, const std::string& sortArgumen
   for (int a = 0; a < classes_; ++a)
     if (const int code = fill_class(a, sortFile)) return code;
   owned_.reset();
-  lift_->finish();
-  gain_->finish();
-  roc_->finish();
-  return dslib::kResultSuccess;
+  return finish_result_sheets() ? dslib::kResultSuccess : dslib::kResultOutputWrite;
 }
 
 }  // namespace lift

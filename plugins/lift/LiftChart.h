@@ -30,6 +30,10 @@ class LiftChart {
   dslib::DataSheet* take_lift() { return lift_.release(); }
   dslib::DataSheet* take_gain() { return gain_.release(); }
   dslib::DataSheet* take_roc() { return roc_.release(); }
+  // After a run that failed with kResultOutputWrite: the result sheet that
+  // could not keep its cells (its last_write_failure says why when the disk
+  // refused its row store), or null.
+  const dslib::DataSheet* refused_sheet() const { return refused_; }
 
   // The name of the x column: "x", or "x<random number>" when a class is
   // called "x" (drawn until it names no class).
@@ -38,7 +42,11 @@ class LiftChart {
  private:
   int open_working_sheet(const std::string& scoredFile);
   int read_classes();
-  void make_result_sheets();
+  int make_result_sheets();
+  // The column's cells from the first row on, rows_ + 1 of them; false (the
+  // sheet kept as the refused one) when the sheet cannot keep them.
+  bool put_column(dslib::DataSheet& sheet, int column, const std::vector<double>& values);
+  bool finish_result_sheets();
   int fill_class(int a, const std::string& sortFile);
   void progress(double value);
   void add_progress(double step);
@@ -55,6 +63,7 @@ class LiftChart {
   dslib::DataSheet* working_ = nullptr;
   dslib::SortCall sort_;  // declared before the sheets its code made
   std::unique_ptr<dslib::DataSheet> lift_, gain_, roc_;
+  const dslib::DataSheet* refused_ = nullptr;
 };
 
 }  // namespace lift

@@ -20,6 +20,8 @@ extern "C" __attribute__((visibility("default"))) void lift_chart(int16_t*, doub
                                                                   const char* strArg1, const char* strArg2,
                                                                   KbxRunStatus* status) {
   int code;
+  DataSheet::WriteFailure refused;
+  std::string why;
   try {
     lift::LiftChart chart(lngArgs, status);
     code = chart.run(strArg1 ? strArg1 : "", strArg2 ? strArg2 : "");
@@ -27,6 +29,9 @@ extern "C" __attribute__((visibility("default"))) void lift_chart(int16_t*, doub
       lngArgs[1] = reinterpret_cast<intptr_t>(chart.take_lift());
       lngArgs[2] = reinterpret_cast<intptr_t>(chart.take_gain());
       lngArgs[3] = reinterpret_cast<intptr_t>(chart.take_roc());
+    } else if (const DataSheet* sheet = chart.refused_sheet()) {
+      refused = sheet->last_write_failure();
+      why = sheet->last_error();
     }
   } catch (const std::bad_alloc&) {
     dslib::fatalExit("メモリ確保に失敗しました.", 0);
@@ -37,5 +42,8 @@ extern "C" __attribute__((visibility("default"))) void lift_chart(int16_t*, doub
   } else if (status) {
     status->report_timing("モデル評価");
   }
-  if (status) status->set_result(code);
+  // A result sheet's row store the disk refused goes with the result, its
+  // reason for the caller to tell with the node it ran for.
+  if (status && code == dslib::kResultOutputWrite && refused.error != 0) status->set_refused(refused.error, why.c_str());
+  else if (status) status->set_result(code);
 }

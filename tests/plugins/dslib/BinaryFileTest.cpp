@@ -11,8 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "TestRoot.h"
+#include "platform/FailureLog.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +61,30 @@ std::string copyFixture(const std::string& name) {
   std::string to = rootDir() + "/" + name;
   fs::copy_file(fixture(name), to, fs::copy_options::overwrite_existing);
   return to;
+}
+
+// Paged sheets of two windows: one of 100 rows, read by copying, and one of
+// some megabytes, mapped from the file with its rows starting within a page.
+struct PagedCase {
+  int windowRows;
+  int rows;
+};
+constexpr PagedCase kPagedCases[] = {{100, 5000}, {(3 << 20) / 12 + 7, 700000}};
+
+// A sheet file of `rows` rows: an integer base + r and a real r / 2 in row r.
+void writeNumberedRows(const std::string& path, int rows, int32_t base) {
+  DataSheet s(100);  // megabytes: every row in memory
+  ASSERT_TRUE(s.create(2, {"n", "x"}, {2, 3}, rows));
+  for (int32_t r = 0; r < rows; ++r) {
+    char row[12];
+    int32_t n = base + r;
+    double x = r * 0.5;
+    std::memcpy(row, &n, 4);
+    std::memcpy(row + 4, &x, 8);
+    ASSERT_TRUE(s.append_row(row));
+  }
+  ASSERT_TRUE(s.finish());
+  ASSERT_TRUE(s.write_to_binary_file(path));
 }
 
 bool noTrsFiles() {
@@ -446,27 +473,10 @@ TEST(BinaryFile, AHugeDeclaredSizeIsRefusedWithoutAllocating) {
 // rows start anywhere within a page.
 TEST(BinaryFile, PagedSheetReadFromItsFileStaysItsOwn) {
   const std::string path = rootDir() + "/paged_own.qdt";
-  struct Case {
-    int windowRows;
-    int rows;
-  };
-  for (const Case& c : {Case{100, 5000}, Case{(3 << 20) / 12 + 7, 700000}}) {
+  for (const PagedCase& c : kPagedCases) {
     SCOPED_TRACE(c.windowRows);
     const int w = c.windowRows, rows = c.rows;
-    auto writeRows = [&](int32_t base) {
-      DataSheet s(100);  // megabytes: every row in memory
-      ASSERT_TRUE(s.create(2, {"n", "x"}, {2, 3}, rows));
-      for (int32_t r = 0; r < rows; ++r) {
-        char row[12];
-        int32_t n = base + r;
-        double x = r * 0.5;
-        std::memcpy(row, &n, 4);
-        std::memcpy(row + 4, &x, 8);
-        ASSERT_TRUE(s.append_row(row));
-      }
-      ASSERT_TRUE(s.finish());
-      ASSERT_TRUE(s.write_to_binary_file(path));
-    };
+    auto writeRows = [&](int32_t base) { writeNumberedRows(path, rows, base); };
     auto cell = [](DataSheet& s, int r) {
       int32_t v = -1;
       EXPECT_TRUE(s.get_int_cell(r, 0, &v)) << r;
@@ -544,6 +554,76 @@ TEST(BinaryFile, PagedSheetReadFromItsFileStaysItsOwn) {
     EXPECT_FALSE(cut.get_int_cell(rows - 1, 0, &v));
     EXPECT_EQ(cut.get_row(w, row), nullptr);
     EXPECT_EQ(cut.get_row(rows - 1, row), nullptr);
+  }
+}
+
+// A window of a paged sheet that cannot be loaded (its file cut short under
+// it) leaves no rows behind it: neither the old window's, whose memory the
+// failed load took over, nor rows the load did not bring.  Every row still in
+// the file is read right, every row lost is an error, the failure is logged
+// with its place, and the same holds when the sheet is given a larger window
+// or all of its rows in memory.
+TEST(BinaryFile, AWindowThatCannotBeLoadedServesNoRows) {
+  const std::string path = rootDir() + "/window_cut.qdt";
+  for (const PagedCase& c : kPagedCases) {
+    SCOPED_TRACE(c.windowRows);
+    const int w = c.windowRows, rows = c.rows;
+    writeNumberedRows(path, rows, 0);
+    DataSheet sheet;
+    sheet.set_memory(int64_t(12) * w);
+    ASSERT_TRUE(sheet.read_from_binary_file(path));
+    ASSERT_EQ(sheet.window_capacity(), w);
+    int32_t v = -1;
+    ASSERT_TRUE(sheet.get_int_cell(5, 0, &v));
+    ASSERT_EQ(v, 5);
+
+    // The file ends half way through the third window.
+    const std::string bytes = readAll(path);
+    const int32_t one = 1;
+    const double half = 0.5;
+    std::string secondRow(12, '\0');
+    std::memcpy(secondRow.data(), &one, 4);
+    std::memcpy(secondRow.data() + 4, &half, 8);
+    const size_t cells = bytes.find(secondRow) - 12;
+    const int kept = 2 * w + w / 2;
+    fs::resize_file(path, cells + size_t(12) * kept);
+
+    // Every row the file still holds is read as it is there; every row it
+    // lost is an error, by the cell, the run of rows or the window.
+    auto expectRowsOfTheFile = [&] {
+      for (int r : {0, 5, w - 1, w, 2 * w, 2 * w + 5, kept - 1}) {
+        v = -1;
+        EXPECT_TRUE(sheet.get_int_cell(r, 0, &v)) << r;
+        EXPECT_EQ(v, r);
+      }
+      for (int r : {kept, 3 * w, rows - 1}) EXPECT_FALSE(sheet.get_int_cell(r, 0, &v)) << r;
+      std::vector<char> read(12 * 10);
+      ASSERT_TRUE(sheet.read_rows(2, 10, read.data()));
+      std::memcpy(&v, read.data() + 12 * 3, 4);
+      EXPECT_EQ(v, 5);
+      std::vector<double> x(10);
+      ASSERT_TRUE(sheet.get_column_values(1, 2 * w, 10, x.data()));
+      EXPECT_EQ(x[3], (2 * w + 3) * 0.5);
+      EXPECT_FALSE(sheet.get_column_values(1, kept - 2, 10, x.data()));
+      char row[12];
+      EXPECT_EQ(sheet.get_row(kept, row), nullptr);
+    };
+
+    std::vector<std::string> logged;
+    platform::setFailureSink([&](const std::string& line) { logged.push_back(line); });
+    char row[12];
+    EXPECT_EQ(sheet.get_row(2 * w, row), nullptr);
+    platform::setFailureSink({});
+    EXPECT_EQ(logged.size(), 1u);
+    for (const std::string& line : logged) EXPECT_NE(line.find("DataSheet.cpp:"), std::string::npos) << line;
+    expectRowsOfTheFile();
+
+    // A larger window, then every row in memory: neither can be loaded.
+    EXPECT_FALSE(sheet.set_memory(int64_t(12) * 4 * w));
+    expectRowsOfTheFile();
+    EXPECT_FALSE(sheet.set_memory(int64_t(12) * rows + 12));
+    EXPECT_FALSE(sheet.all_in_memory());
+    expectRowsOfTheFile();
   }
 }
 

@@ -2,7 +2,10 @@
 // sheet in slot 0, the budget, layout flag and column position in slots 1 to
 // 3, and the sort file and merge-and-sort library in strArg2.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -71,8 +74,8 @@ struct LiftRun {
 
 // The scored sheet is handed over; after a success it comes back in slot 0.
 LiftRun run(DataSheet* input, int flag = 0, int position = 0, const std::string& scoredFile = "",
-            const std::string& strArg2 = sortArgument()) {
-  intptr_t lngArgs[4] = {reinterpret_cast<intptr_t>(input), 100, flag, position};
+            const std::string& strArg2 = sortArgument(), intptr_t budget = 100) {
+  intptr_t lngArgs[4] = {reinterpret_cast<intptr_t>(input), budget, flag, position};
   LiftRun r;
   r.result = callSlots(liftExport(), "lift_chart", lngArgs, scoredFile, strArg2);
   r.slot0 = lngArgs[0];
@@ -214,6 +217,35 @@ TEST(LiftChart, FailuresLeaveEverySlotNull) {
     EXPECT_EQ(r.slot0, 0);  // the scored sheet is taken over and gone
     EXPECT_FALSE(r.lift || r.gain || r.roc);
   }
+}
+
+// At a budget of 1 MB the scored sheet of 17,000 rows stays in memory while
+// each result sheet pages its rows through a row store: a store past the
+// run's file-size limit fails the run as a refused write with the store and
+// the reason, in place of a chart that lacks the cells it could not keep.
+TEST(LiftChart, AResultStoreTheDiskRefusesFailsTheRun) {
+  const int rows = 17000;
+  std::vector<int> codes(rows);
+  std::vector<std::vector<double>> scores(rows);
+  for (int r = 0; r < rows; ++r) {
+    codes[r] = r % 3 == 0 ? 0 : 1;
+    scores[r] = {static_cast<double>(r % 101) / 100};
+  }
+  DataSheet* input = scored({"a", "b"}, codes, {"a"}, scores);
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const rlimit cap{64 * 1024, old.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+  auto r = run(input, 0, 0, "", sortArgument(), 1);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(r.slot0, 0);
+  EXPECT_FALSE(r.lift || r.gain || r.roc);
+  const std::string head = "lift_chart,109\n" + std::to_string(EFBIG) + "\nDataSheet::ファイル(" +
+                           dslibtest::rootDir() + "/temp/ds/DtStTmp.";
+  EXPECT_EQ(r.result.rfind(head, 0), 0u) << r.result;
+  EXPECT_NE(r.result.find(")への書き込みに失敗しました(ファイルが大きすぎます)."), std::string::npos) << r.result;
 }
 
 TEST(LiftChartDeathTest, RemovedStopFileEndsTheRunWith9990) {
