@@ -19,9 +19,10 @@
 //   weights liblinear gives); ours scores on up to 8 threads and writes its
 //   model file in its timer (the export writes it for the user), and the line
 //   says so.  The two sides take five turns each, in alternation (ours, then
-//   a scikit-learn process of its own), and the medians race, the bests
-//   printed beside them: scikit-learn draws its visiting order afresh in
-//   each process, so that its passes' cost varies from run to run;
+//   a scikit-learn process of its own, which fits once before its timer so
+//   that it is timed warm), and the medians race, the bests printed beside
+//   them: scikit-learn draws its visiting order afresh in each fit, so that
+//   its passes' cost varies from run to run;
 // - rbfn: a limit.  No peer trains this RBF network (Gaussian units centred by
 //   k-means, a softmax output layer); scikit-learn's logistic MLP with as many
 //   hidden units as ours has centres, at its default tolerance, prints beside
@@ -184,8 +185,14 @@ if sys.argv[7] == 'others':
 else:
     # liblinear in the process: the standard SVM's hinge loss, the intercept's
     # column and the tolerance ours uses
-    timed(sys.argv[7], LinearSVC(C=1, loss='hinge', intercept_scaling=float(sys.argv[5]), tol=float(sys.argv[6]),
-                                 max_iter=1000))
+    def svc():
+        return LinearSVC(C=1, loss='hinge', intercept_scaling=float(sys.argv[5]), tol=float(sys.argv[6]),
+                         max_iter=1000)
+    # One fit before the timer: the turn is timed in a warm process, as
+    # ours' turns after its first are.
+    warm = StandardScaler().fit_transform(x)
+    svc().fit(warm, y).predict(warm)
+    timed(sys.argv[7], svc())
 )";
 
 std::string params(const std::string& dir, const std::string& method, const std::string& entries) {
