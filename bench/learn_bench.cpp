@@ -15,16 +15,24 @@
 //   linear kernel: liblinear's dual coordinate descent in the process on both
 //   sides, the same problem (the hinge loss of the standard SVM, C = 1, the
 //   intercept's constant column and the stopping tolerance ours uses, taken
-//   from LinearSvm.h); ours scores on up to 8 threads, and the line says so;
+//   from LinearSvm.h; ours runs that descent in its own code, to the very
+//   weights liblinear gives); ours scores on up to 8 threads and writes its
+//   model file in its timer (the export writes it for the user), and the line
+//   says so.  The two sides take five turns each, in alternation (ours, then
+//   a scikit-learn process of its own, which fits once before its timer so
+//   that it is timed warm), and the medians race, the bests printed beside
+//   them: scikit-learn draws its visiting order afresh in each fit, so that
+//   its passes' cost varies from run to run;
 // - rbfn: a limit.  No peer trains this RBF network (Gaussian units centred by
 //   k-means, a softmax output layer); scikit-learn's logistic MLP with as many
 //   hidden units as ours has centres, at its default tolerance, prints beside
 //   it as a different model of the same rows.
-// Ours best of two runs; scikit-learn once.  Before printing, the answers are
-// checked row by row: kNN and SVM predictions agree with the anchor's on at
-// least 99 % of the rows, and the networks' accuracy is no more than 0.01
-// below scikit-learn's; the neural networks' iterations are the same and
-// their accuracies on 20,000 held-out rows are within 0.01.  A failed check,
+// The other learners: ours best of two runs; scikit-learn once.  Before
+// printing, the answers are checked row by row: kNN and SVM predictions
+// agree with the anchor's on at least 99 % of the rows (the SVM's in every
+// turn), and the networks' accuracy is no more than 0.01 below
+// scikit-learn's; the neural networks' iterations are the same and their
+// accuracies on 20,000 held-out rows are within 0.01.  A failed check,
 // an anchor that cannot run or a race line behind its anchor exits non-zero.
 // The figure is rows per second of the whole run.
 #include <cmath>
@@ -36,6 +44,7 @@
 #include "bench/FilterTable.h"
 #include "bench/Installed.h"
 #include "bench/PythonAnchor.h"
+#include "bench/Samples.h"
 #include "platform/RealText.h"
 #include "outside/learnkit/LinearSvm.h"
 #include "outside/learnkit/ModelText.h"
@@ -46,6 +55,7 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kHeldOut = 20000;  // rows of the same rule the networks never saw
+constexpr int kSvmTurns = 5;     // turns of each side of the SVM's race
 
 struct Rows {
   std::vector<double> x;  // kRows x 4
@@ -143,6 +153,8 @@ int networkIterations(const Rows& r, const std::string& parameterFile, int hidde
 // standardising to the predictions in <name>.time and the predictions in
 // <name>.pred; for the neural network also its iterations (nnet.iter) and,
 // after the timing, its predictions of the held-out rows (nnet.heldout).
+// The last argument names what runs: "others" (kNN and the networks), or
+// one turn of the SVM under the name it is written as ("svm3").
 const char* kSklearnScript = R"(import sys, time, warnings, numpy
 from sklearn.preprocessing import StandardScaler
 from sklearn.neighbors import KNeighborsClassifier
@@ -163,16 +175,24 @@ def timed(name, model):
     numpy.savetxt(sys.argv[2] + '/' + name + '.pred', p, fmt='%d')
     open(sys.argv[2] + '/' + name + '.time', 'w').write(repr(s))
     open(sys.argv[2] + '/' + name + '.iter', 'w').write(str(getattr(model, 'n_iter_', 0)))
-timed('knn', KNeighborsClassifier(n_neighbors=5, metric='euclidean'))
-# tol=0: no gradient test ends the fit early, so it runs the iterations ours runs
-timed('nnet', MLPClassifier((3,), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100, tol=0,
-                            random_state=1))
-timed('rbfn', MLPClassifier((int(sys.argv[3]),), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100,
-                            random_state=1))
-# liblinear in the process: the standard SVM's hinge loss, the intercept's
-# column and the tolerance ours uses
-timed('svm', LinearSVC(C=1, loss='hinge', intercept_scaling=float(sys.argv[5]), tol=float(sys.argv[6]),
-                       max_iter=1000))
+if sys.argv[7] == 'others':
+    timed('knn', KNeighborsClassifier(n_neighbors=5, metric='euclidean'))
+    # tol=0: no gradient test ends the fit early, so it runs the iterations ours runs
+    timed('nnet', MLPClassifier((3,), activation='logistic', solver='lbfgs', alpha=0.01, max_iter=100, tol=0,
+                                random_state=1))
+    timed('rbfn', MLPClassifier((int(sys.argv[3]),), activation='logistic', solver='lbfgs', alpha=0.01,
+                                max_iter=100, random_state=1))
+else:
+    # liblinear in the process: the standard SVM's hinge loss, the intercept's
+    # column and the tolerance ours uses
+    def svc():
+        return LinearSVC(C=1, loss='hinge', intercept_scaling=float(sys.argv[5]), tol=float(sys.argv[6]),
+                         max_iter=1000)
+    # One fit before the timer: the turn is timed in a warm process, as
+    # ours' turns after its first are.
+    warm = StandardScaler().fit_transform(x)
+    svc().fit(warm, y).predict(warm)
+    timed(sys.argv[7], svc())
 )";
 
 std::string params(const std::string& dir, const std::string& method, const std::string& entries) {
@@ -200,6 +220,8 @@ int main(int, char** argv) {
     const char* anchor;
     double seconds = 0, anchorSeconds = 0;
     std::vector<double> predicted, anchorPredicted;
+    std::vector<double> turns = {}, anchorTurns = {};  // the SVM's seconds, turn by turn
+    double leastAgreement = 1;                        // the SVM's, over its turns
   } learners[] = {
       {"NearLearn", "knn", "KNN", "k値=5\r\n距離関数=Euclid\r\n", "scikit-learn-KNeighbors", 0, 0, {}, {}},
       {"NeuroLearn", "nnet", "NeuralNetwork",
@@ -211,19 +233,27 @@ int main(int, char** argv) {
        "Kernel関数=Linear\r\nKernel関数のパラメータ=0.1\r\nSlack変数の係数=1\r\n回帰分析の精度=0.1\r\n",
        "scikit-learn-LinearSVC(hinge)", 0, 0, {}, {}},
   };
+  // One run of ours: its seconds, its predictions in l.predicted; false
+  // when it failed.
+  const auto runOurs = [&](Learner& l, PluginEntryFn* fn, double& taken) {
+    dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, l.method, l.entries),
+                                           {reinterpret_cast<intptr_t>(sheetOf(rows))}, benchrun::workMemoryMb(),
+                                           taken);
+    if (!out || out->row_count() != kRows) return std::printf("%s failed\n", l.fn), false;
+    l.predicted = predictedOf(*out);
+    delete out;
+    return true;
+  };
+  Learner& svm = learners[3];
   for (auto& l : learners) {
+    if (&l == &svm) continue;  // raced in turns below
     PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, l.library, l.fn);
     if (!fn) return 1;
     l.seconds = 1e30;
     for (int run = 0; run < kRuns; ++run) {
       double taken = 0;
-      dslib::DataSheet* out = benchrun::call(fn, dir, params(dir, l.method, l.entries),
-                                             {reinterpret_cast<intptr_t>(sheetOf(rows))}, benchrun::workMemoryMb(),
-                                             taken);
-      if (!out || out->row_count() != kRows) return std::printf("%s failed\n", l.fn), 1;
+      if (!runOurs(l, fn, taken)) return 1;
       l.seconds = std::min(l.seconds, taken);
-      l.predicted = predictedOf(*out);
-      delete out;
     }
   }
 
@@ -253,15 +283,40 @@ int main(int, char** argv) {
   const std::string heldOutCsv = dir + "/heldout.csv";
   writeCsv(rows, csv);
   writeCsv(heldOut, heldOutCsv);
-  if (!pyanchor::run(dir, "learn.py", kSklearnScript,
-                     {csv, dir, std::to_string(learnkit::rbfnUnitCount(kRows)), heldOutCsv,
-                      platform::realText(learnkit::kInterceptColumn), platform::realText(learnkit::kLinearTolerance)}))
-    return 1;
-  for (auto& l : learners) {
-    const auto t = pyanchor::numbers(dir + "/" + l.fn + ".time");
-    l.anchorPredicted = pyanchor::numbers(dir + "/" + l.fn + ".pred");
-    if (t.size() != 1 || l.anchorPredicted.size() != size_t(kRows)) return std::printf("no answer of %s\n", l.anchor), 1;
-    l.anchorSeconds = t[0];
+  const auto anchor = [&](const std::string& what) {
+    return pyanchor::run(dir, "learn.py", kSklearnScript,
+                         {csv, dir, std::to_string(learnkit::rbfnUnitCount(kRows)), heldOutCsv,
+                          platform::realText(learnkit::kInterceptColumn),
+                          platform::realText(learnkit::kLinearTolerance), what});
+  };
+  // The seconds and predictions scikit-learn wrote under the name; false
+  // when they are missing.
+  const auto anchorAnswer = [&](Learner& l, const std::string& name, double& seconds) {
+    const auto t = pyanchor::numbers(dir + "/" + name + ".time");
+    l.anchorPredicted = pyanchor::numbers(dir + "/" + name + ".pred");
+    if (t.size() != 1 || l.anchorPredicted.size() != size_t(kRows)) return std::printf("no answer of %s\n", l.anchor), false;
+    seconds = t[0];
+    return true;
+  };
+  if (!anchor("others")) return 1;
+  for (auto& l : learners)
+    if (&l != &svm && !anchorAnswer(l, l.fn, l.anchorSeconds)) return 1;
+
+  // The SVM's race: ours and scikit-learn in turns, each turn's predictions
+  // checked against the other's.
+  {
+    PluginEntryFn* fn = benchrun::loadExport(KBX_CMD_DIR, svm.library, svm.fn);
+    if (!fn) return 1;
+    for (int turn = 0; turn < kSvmTurns; ++turn) {
+      double ours = 0, theirs = 0;
+      const std::string name = "svm" + std::to_string(turn);
+      if (!runOurs(svm, fn, ours) || !anchor(name) || !anchorAnswer(svm, name, theirs)) return 1;
+      svm.turns.push_back(ours);
+      svm.anchorTurns.push_back(theirs);
+      svm.leastAgreement = std::min(svm.leastAgreement, pyanchor::agreement(svm.predicted, svm.anchorPredicted));
+    }
+    svm.seconds = benchrun::median(svm.turns);
+    svm.anchorSeconds = benchrun::median(svm.anchorTurns);
   }
   // Held-out accuracy of the two networks: within 0.01 of each other.
   const auto anchorHeldOut = pyanchor::numbers(dir + "/nnet.heldout");
@@ -280,25 +335,43 @@ int main(int, char** argv) {
   bool ok = sameIterations && heldOutClose;
   for (const auto& l : learners) {
     const bool byAgreement = l.fn == std::string("knn") || l.fn == std::string("svm");
-    const double agree = pyanchor::agreement(l.predicted, l.anchorPredicted);
+    const bool turns = !l.turns.empty();
+    const double agree = turns ? l.leastAgreement : pyanchor::agreement(l.predicted, l.anchorPredicted);
     const double ours = accuracy(l.predicted, rows.cls), theirs = accuracy(l.anchorPredicted, rows.cls);
     const bool same = byAgreement ? agree >= 0.99 : ours >= theirs - 0.01;
-    std::printf("%s: %d rows learnt and scored in %.3f s, accuracy %.4f; %s %.3f s, accuracy %.4f; "
-                "predictions agree on %.4f of the rows%s\n",
-                l.fn, kRows, l.seconds, ours, l.anchor, l.anchorSeconds, theirs, agree, same ? "" : ": CHECK FAILED");
+    if (turns) {
+      std::string each;
+      for (size_t t = 0; t < l.turns.size(); ++t)
+        each += (t ? ", " : "") + std::to_string(l.turns[t]).substr(0, 5) + " / " +
+                std::to_string(l.anchorTurns[t]).substr(0, 5);
+      std::printf("%s: %d rows learnt and scored in %.3f s median, %.3f s best, of %zu turns; %s %.3f s median, "
+                  "%.3f s best; accuracy %.4f, %.4f (the last turn's); predictions agree on at least %.4f of the "
+                  "rows in every turn%s; the turns, ours / scikit-learn's: %s s\n",
+                  l.fn, kRows, l.seconds, benchrun::best(l.turns), l.turns.size(), l.anchor, l.anchorSeconds,
+                  benchrun::best(l.anchorTurns), ours, theirs, agree, same ? "" : ": CHECK FAILED", each.c_str());
+    } else {
+      std::printf("%s: %d rows learnt and scored in %.3f s, accuracy %.4f; %s %.3f s, accuracy %.4f; "
+                  "predictions agree on %.4f of the rows%s\n",
+                  l.fn, kRows, l.seconds, ours, l.anchor, l.anchorSeconds, theirs, agree,
+                  same ? "" : ": CHECK FAILED");
+    }
     ok = ok && same;
   }
   // What each line names beside its figures; the RBF network is a limit.
-  const auto noteOf = [](const std::string& fn) -> std::string {
+  const auto noteOf = [&svm](const std::string& fn) -> std::string {
     if (fn == "knn") return " (one thread both)";
     if (fn == "nnet")
       return " (ours trains on up to 8 threads, the cores; scikit-learn's MLP on one: numpy on Debian's "
              "reference BLAS has no threads)";
     if (fn == "svm")
-      return " (liblinear's dual coordinate descent in the process both, the hinge loss, C = 1, the intercept's "
-             "column " + platform::realText(learnkit::kInterceptColumn) + " and the tolerance " +
-             platform::realText(learnkit::kLinearTolerance) + " both; ours scores on up to 8 threads, "
-             "scikit-learn's predict on one)";
+      return " (medians of " + std::to_string(kSvmTurns) + " turns each in alternation, judged on the medians; "
+             "the bests " + std::to_string(static_cast<long>(kRows / benchrun::best(svm.turns))) + " vs " +
+             std::to_string(static_cast<long>(kRows / benchrun::best(svm.anchorTurns))) +
+             " rows/s; liblinear's dual coordinate descent in the process both (ours in its own code, to "
+             "liblinear's weights), the hinge loss, C = 1, the intercept's column " +
+             platform::realText(learnkit::kInterceptColumn) + " and the tolerance " +
+             platform::realText(learnkit::kLinearTolerance) + " both; ours' timer holds the model file the export "
+             "writes, scikit-learn's none; ours scores on up to 8 threads, scikit-learn's predict on one)";
     return " (limit: no peer trains this RBF network, Gaussian units centred by k-means under a softmax output "
            "layer; the anchor is a logistic MLP with as many hidden units, at its default tolerance, a different "
            "model; ours on up to 8 threads, scikit-learn on one)";

@@ -9,7 +9,4 @@ set(KBX_UNITY_ALONE
   # In a unit GCC 12 inlines the standard string's copying differently and
   # reports -Warray-bounds from inside the standard headers.
   flow/NodeIOMatchingForm.cpp
-  # liblinear's header names global types and calls (model, problem, train,
-  # predict) that must meet no other file's names.
-  outside/learnkit/LinearSvm.cpp
 )

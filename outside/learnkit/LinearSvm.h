@@ -1,6 +1,6 @@
 #pragma once
 // Classes by the linear kernel trained as the fast linear SVMs train it:
-// liblinear's dual coordinate descent on the hinge loss (C as for libsvm),
+// liblinear's dual coordinate descent on the hinge loss (HingeDual.h; C as for libsvm),
 // the intercept learnt as the weight of a constant column.  The result is
 // written as a libsvm model of the linear kernel whose support vectors are
 // the weight vectors (one per pair of classes, coefficient 1), so that the

@@ -79,6 +79,7 @@ void removeTempFile(const std::string& path) {
 struct Nodes {
   std::vector<svm_node> all;
   std::vector<size_t> start;
+  Nodes() = default;
   explicit Nodes(const Dataset& d) {
     for (int r = 0; r < d.rows; ++r) {
       start.push_back(all.size());
@@ -306,8 +307,9 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   // libsvm's own model must be of the kind the header names: a regression
   // gives one decision value, a classification one per pair of classes.
   if (lm.m->param.svm_type != (model.kind == SvmKind::Regression ? EPSILON_SVR : C_SVC)) return "モデルを読めません。";
-  Nodes nodes(data);
   const LinearDecision linear(lm.m, data.cols);
+  // libsvm's rows only where libsvm scores them: the folded weights need none.
+  Nodes nodes = linear.ok ? Nodes() : Nodes(data);
   s = Scores{};
   // The rows are scored block by block on several threads; each row's
   // answer depends on that row alone.
