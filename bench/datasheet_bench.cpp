@@ -139,9 +139,10 @@ int main(int argc, char** argv) {
   // beside the whole.
   double runs = 0, firstRun = 0;
   int runCount = 0;
-  sheetpages::programRunner() = [&](const std::vector<std::string>& argv) {
+  sheetpages::programRunner() = [&](const std::vector<std::string>& argv,
+                                    const platform::process::StartOptions& options) {
     const auto before = Clock::now();
-    const auto end = platform::process::runToEnd(argv);
+    const auto end = platform::process::runToEnd(argv, options);
     const double took = seconds(before);
     runs += took;
     if (runCount++ == 0) firstRun = took;

@@ -26,6 +26,13 @@ struct StartOptions {
   bool outlivesStarter = false;
   // Descriptors of this process handed to the child as (this fd, child fd).
   std::vector<std::pair<int, int>> passDescriptors;
+  // The program starts on the core the starting thread runs on, for a short
+  // run the thread waits for: it runs there at once while the starter
+  // sleeps, where on another core it would wait for that core's turn (a busy
+  // machine) or for the core to wake (an idle one).  Once it runs it may use
+  // every core the starter may; threads it makes before the starter has
+  // handed them back, at most one turn of the core, stay on that core.
+  bool onStartersCore = false;
 };
 
 // Splits a command line as the Windows run-time does: blanks and tabs

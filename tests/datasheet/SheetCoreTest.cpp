@@ -193,7 +193,9 @@ TEST_F(PagingTest, AFailedHelperProgramIsToldInTheMessageWindow) {
   EXPECT_EQ(told, std::vector<std::string>{"プログラム「sh」がエラーで終了しました（終了コード 3）。"});
   // A cut that ends well but leaves no answer is told too.
   told.clear();
-  sheetpages::programRunner() = [](const std::vector<std::string>&) { return 0; };
+  sheetpages::programRunner() = [](const std::vector<std::string>&, const platform::process::StartOptions&) {
+    return 0;
+  };
   EXPECT_TRUE(page("t.csv", 3).rows.empty());
   sheetpages::programRunner() = nullptr;
   hook = previous;
