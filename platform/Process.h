@@ -30,8 +30,9 @@ struct StartOptions {
   // run the thread waits for: it runs there at once while the starter
   // sleeps, where on another core it would wait for that core's turn (a busy
   // machine) or for the core to wake (an idle one).  Once it runs it may use
-  // every core the starter may; threads it makes before the starter has
-  // handed them back, at most one turn of the core, stay on that core.
+  // every core the starter may, handed back as the start returns: a program
+  // that counts its cores or makes threads at once may see that one core
+  // alone, so it is for runs on one thread.
   bool onStartersCore = false;
 };
 
