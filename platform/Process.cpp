@@ -21,9 +21,11 @@
 #include <memory>
 #include <sstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/CoreHold.h"
 #include "platform/FailureLog.h"
 #include "platform/ProgramFolders.h"
 #include "platform/RuntimeFolder.h"
@@ -107,24 +109,12 @@ __asm__(
     ".size kbxCloneRun, .-kbxCloneRun\n");
 #endif
 
-// Keeps the calling thread to the core it runs on, its cores kept in
-// `cores`; false when it is not kept (it runs as before).
-bool keepToThisCore(cpu_set_t& cores) {
-  const int core = ::sched_getcpu();
-  if (core < 0 || core >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof cores, &cores) != 0) return false;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(core, &one);
-  return ::sched_setaffinity(0, sizeof one, &one) == 0;
-}
-
-// The cores of the thread kept to one core handed back to it and to the
-// program it started (pid 0: none started).
-void handBackCores(pid_t pid, const cpu_set_t& cores) {
-  if (::sched_setaffinity(0, sizeof cores, &cores) != 0)
-    logFailure("the starting thread keeps one core: " + std::string(std::strerror(errno)));
+// The cores of the thread held on one core handed to the program it
+// started, which may use them once it runs.
+void handBackCores(pid_t pid) {
+  const cpu_set_t* cores = CoreHold::heldFrom();
   // A program that ended at once has no cores to get back.
-  if (pid > 0 && ::sched_setaffinity(pid, sizeof cores, &cores) != 0 && errno != ESRCH)
+  if (cores && ::sched_setaffinity(pid, sizeof *cores, cores) != 0 && errno != ESRCH)
     logFailure("the started program keeps one core: " + std::string(std::strerror(errno)));
 }
 
@@ -274,10 +264,9 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   constexpr size_t kChildStack = 64 * 1024;
   thread_local std::unique_ptr<char[]> childStack;
   if (!childStack) childStack = std::make_unique<char[]>(kChildStack);
-  // A short run the thread waits for starts on its core, where the child is
-  // made (the system places a new process on a core the parent may use).
-  cpu_set_t starterCores;
-  const bool keptToCore = o.onStartersCore && keepToThisCore(starterCores);
+  // A short run the thread waits for starts on its core.
+  std::optional<CoreHold> hold;
+  if (o.onStartersCore) hold.emplace();
   ::sigset_t all, previous;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
@@ -303,7 +292,7 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
     pid = ::clone(runChild, childStack.get() + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (keptToCore) handBackCores(pid, starterCores);
+  if (hold && pid > 0) handBackCores(pid);
   if (pid < 0) return -1;
   // Back here once the child ran the program or ended: an error it left
   // means the program never ran.

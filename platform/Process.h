@@ -27,12 +27,11 @@ struct StartOptions {
   // Descriptors of this process handed to the child as (this fd, child fd).
   std::vector<std::pair<int, int>> passDescriptors;
   // The program starts on the core the starting thread runs on, for a short
-  // run the thread waits for: it runs there at once while the starter
-  // sleeps, where on another core it would wait for that core's turn (a busy
-  // machine) or for the core to wake (an idle one).  Once it runs it may use
-  // every core the starter may, handed back as the start returns: a program
-  // that counts its cores or makes threads at once may see that one core
-  // alone, so it is for runs on one thread.
+  // run the thread waits for (platform/CoreHold.h; runToEnd keeps the thread
+  // there until the program ends).  The program may use every core the
+  // starter may once the start returns: one that counts its cores or makes
+  // threads at once may see that one core alone, so it is for runs on one
+  // thread.
   bool onStartersCore = false;
 };
 

@@ -18,6 +18,7 @@
 
 #include "platform/Process.h"
 #include "platform/ProgramFolders.h"
+#include "platform/ProgramRun.h"
 
 using namespace platform::process;
 using namespace std::chrono_literals;
@@ -132,8 +133,9 @@ TEST(Process, StartOptionsApplyToTheProgramAlone) {
 }
 
 // A program started on the starter's core may use every core the starter
-// may once it runs, and so may the starter again.  The program reads its
-// cores only after the start returned (it waits for a line on its input).
+// may once it runs, and so may the starter again after the start or the run
+// to its end.  The program reads its cores only after the start returned
+// (it waits for a line on its input).
 TEST(Process, AProgramStartedOnTheStartersCoreGetsBackItsCores) {
   cpu_set_t before, after;
   ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
@@ -170,6 +172,13 @@ TEST(Process, AProgramStartedOnTheStartersCoreGetsBackItsCores) {
   seen << in.rdbuf();
   EXPECT_EQ(coresLine(seen.str()), starterCores);
   std::remove(out.c_str());
+
+  // A run to its end keeps the thread on the core until the program ended.
+  StartOptions run;
+  run.onStartersCore = true;
+  EXPECT_TRUE(runToEnd({"true"}, run).ok());
+  ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
+  EXPECT_TRUE(CPU_EQUAL(&before, &after));
 }
 
 TEST(Process, CloseByWindowTitleStopsTheProcess) {
