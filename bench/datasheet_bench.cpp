@@ -9,19 +9,20 @@
 // the grid: the window's prescribed way of working, which no other program
 // shares, so the whole opening is a limit (datasheet-paging), `split -l 8999`
 // of the same file printed beside it.  The cutting, the job split does, is
-// timed as the user waits for it: sheetCut's runs as the window makes them,
-// each from its start to its end, added up (datasheet-cutting), against
-// split started without a shell; less than 10 % ahead of split fails the
-// run.  The first run (which cuts every page) and the others (which answer
-// from its note) are printed beside the whole, each part timed run by run.
-// No figure is a difference of two times.
+// timed as the user waits for it: sheetCut's runs as the window makes them
+// (the runs after the first started on the window's core), each from its
+// start to its end, added up (datasheet-cutting), against split started
+// without a shell; judged on the medians of the five turns each, the bests
+// printed beside, less than 10 % ahead of split fails the run.  The first
+// run (which cuts every page) and the others (which answer from its note)
+// are printed beside the whole, each part timed run by run.  No figure is a
+// difference of two times.
 // A page switch (datasheet-page-switch) is a limit: the grid written back
 // into its page file and the next page read and shown in the window's grid,
 // a step inside the running window that no other program makes; `cat` of
 // split's piece of the same rows into a file and the write-back alone print
-// beside it.  The openings and split: five runs each, in turns, the best
-// raced and the medians printed beside it; cat: best of three; the switch
-// and its write-back: best of ten each.
+// beside it.  The openings and split: five runs each, in turns; cat: best of
+// three; the switch and its write-back: best of ten each.
 // The values are checked: the page files hold the table's rows in order,
 // split's pieces hold the whole file, and the grid shows the rows of its
 // page; a difference fails the run.
@@ -139,9 +140,10 @@ int main(int argc, char** argv) {
   // beside the whole.
   double runs = 0, firstRun = 0;
   int runCount = 0;
-  sheetpages::programRunner() = [&](const std::vector<std::string>& argv) {
+  sheetpages::programRunner() = [&](const std::vector<std::string>& argv,
+                                    const platform::process::StartOptions& options) {
     const auto before = Clock::now();
-    const auto end = platform::process::runToEnd(argv);
+    const auto end = platform::process::runToEnd(argv, options);
     const double took = seconds(before);
     runs += took;
     if (runCount++ == 0) firstRun = took;
@@ -243,19 +245,24 @@ int main(int argc, char** argv) {
   fs::remove_all(work);
   if (!same) return std::printf("the window's pages differ from the table: %s\n", why.c_str()), 1;
   std::printf("every page and the grids shown hold the table's rows\n");
+  // Judged on the medians: split's runs spread widely with the disk's
+  // writing of the last turn's pieces, and one lucky run is not the user's.
+  const double cuttingMedian = benchrun::median(cuttings), splitMedian = benchrun::median(splits);
   std::printf("BENCH datasheet-cutting %.3f s vs split %.3f s (the cutting as the user waits for it: sheetCut's %d "
               "runs as the window makes them, starts included, against `split -l 8999` on one thread, started "
-              "without a shell, its start in its timer; best of %d each, in turns, medians %.3f s and %.3f s; of "
-              "ours' runs, medians: the first, finding and writing every page on the cores, at most eight, %.3f s, "
-              "the %d others, each started to answer from its note, %.3f s; ahead by at least 10 %%)\n",
-              cutting, split, wantPages, kTurns, benchrun::median(cuttings), benchrun::median(splits),
-              benchrun::median(firsts), wantPages - 1, benchrun::median(laters));
+              "without a shell, its start in its timer; medians of %d turns each, in turns, judged on them, the "
+              "bests %.3f s and %.3f s; of ours' runs, medians: the first, finding and writing every page on the "
+              "cores, at most eight, %.3f s, the %d others, each started on the window's core to answer from its "
+              "note, %.3f s; ahead by at least 10 %%)\n",
+              cuttingMedian, splitMedian, wantPages, kTurns, cutting, split, benchrun::median(firsts), wantPages - 1,
+              benchrun::median(laters));
   std::printf("BENCH datasheet-paging %.3f s vs split %.3f s (limit: the window's prescribed opening, %d sheetCut "
               "runs and their files, page 1 shown; median %.3f s)\n",
               paging, split, wantPages, benchrun::median(openings));
   std::printf("BENCH datasheet-page-switch %.3f s vs cat-split-piece %.3f s (limit: the grid written back, %.3f s "
               "of it, and the next page read and shown in the running window; cat only copies split's piece)\n",
               perSwitch, catPiece, writeBack);
-  if (cutting > (1 - kMargin) * split) return std::printf("behind: the cutting is not 10 %% ahead of split\n"), 1;
+  if (cuttingMedian > (1 - kMargin) * splitMedian)
+    return std::printf("behind: the cutting is not 10 %% ahead of split on the medians\n"), 1;
   return 0;
 }

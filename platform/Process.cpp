@@ -14,15 +14,19 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/CoreHold.h"
+#include "platform/FailureLog.h"
 #include "platform/ProgramFolders.h"
 #include "platform/RuntimeFolder.h"
 
@@ -104,6 +108,15 @@ __asm__(
     "  hlt\n"
     ".size kbxCloneRun, .-kbxCloneRun\n");
 #endif
+
+// The cores of the thread held on one core handed to the program it
+// started, which may use them once it runs.
+void handBackCores(pid_t pid) {
+  const cpu_set_t* cores = CoreHold::heldFrom();
+  // A program that ended at once has no cores to get back.
+  if (cores && ::sched_setaffinity(pid, sizeof *cores, cores) != 0 && errno != ESRCH)
+    logFailure("the started program keeps one core: " + std::string(std::strerror(errno)));
+}
 
 int runChild(void* arg) {
   ChildPlan& c = *static_cast<ChildPlan*>(arg);
@@ -251,6 +264,9 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
   constexpr size_t kChildStack = 64 * 1024;
   thread_local std::unique_ptr<char[]> childStack;
   if (!childStack) childStack = std::make_unique<char[]>(kChildStack);
+  // A short run the thread waits for starts on its core.
+  std::optional<CoreHold> hold;
+  if (o.onStartersCore) hold.emplace();
   ::sigset_t all, previous;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
@@ -276,6 +292,7 @@ long start(const std::vector<std::string>& argv, const StartOptions& o) {
     pid = ::clone(runChild, childStack.get() + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (hold && pid > 0) handBackCores(pid);
   if (pid < 0) return -1;
   // Back here once the child ran the program or ended: an error it left
   // means the program never ran.

@@ -26,6 +26,13 @@ struct StartOptions {
   bool outlivesStarter = false;
   // Descriptors of this process handed to the child as (this fd, child fd).
   std::vector<std::pair<int, int>> passDescriptors;
+  // The program starts on the core the starting thread runs on, for a short
+  // run the thread waits for (platform/CoreHold.h; runToEnd keeps the thread
+  // there until the program ends).  The program may use every core the
+  // starter may once the start returns: one that counts its cores or makes
+  // threads at once may see that one core alone, so it is for runs on one
+  // thread.
+  bool onStartersCore = false;
 };
 
 // Splits a command line as the Windows run-time does: blanks and tabs

@@ -1,6 +1,9 @@
 #include "platform/ProgramRun.h"
 
 #include <csignal>
+#include <optional>
+
+#include "platform/CoreHold.h"
 
 namespace platform::process {
 
@@ -8,6 +11,10 @@ ProgramEnd runToEnd(const std::vector<std::string>& argv, const StartOptions& op
                 const std::function<bool()>& stopRequested, std::chrono::milliseconds step) {
   ProgramEnd end;
   end.program = argv.empty() ? std::string() : argv[0];
+  // A short run on this thread's core: the thread stays there until the
+  // program ends, so that the end wakes it there too.
+  std::optional<CoreHold> hold;
+  if (options.onStartersCore) hold.emplace();
   const long pid = start(argv, options);
   if (pid <= 0) return end;
   end.started = true;

@@ -53,11 +53,11 @@ ProgramRunner& programRunner() {
   return runner;
 }
 
-int runProgram(const std::vector<std::string>& argv) {
-  if (auto& spy = programRunner()) return spy(argv);
+int runProgram(const std::vector<std::string>& argv, const platform::process::StartOptions& options) {
+  if (auto& spy = programRunner()) return spy(argv, options);
   // A helper that fails leaves the pages as they were: the user is told which
   // one and how, in the message window.
-  const auto end = platform::process::runToEnd(argv);
+  const auto end = platform::process::runToEnd(argv, options);
   if (!end.ok()) shellHooks::prtMessage(platform::process::failureText(end));
   if (!end.started || !end.code) return -1;
   return *end.code;
@@ -120,7 +120,12 @@ void pageTable(const std::string& dataPath, const std::vector<std::string>& name
       removeQuietly(par);
       platform::writeTextLines(par, {dataPath, std::to_string(rowsPerPage), resume, pageFile(paging.base, n)});
       removeQuietly(ans);
-      const int code = runProgram({commandPath("sheetCut"), par, "dumy", "dumy", ans});
+      // The runs after the first answer from the note the first left, each
+      // a short start the window waits for: on the window's core.  The
+      // first cuts every page on the cores.
+      platform::process::StartOptions start;
+      start.onStartersCore = n > 1;
+      const int code = runProgram({commandPath("sheetCut"), par, "dumy", "dumy", ans}, start);
       // The answer: an unused item, the status, the resume position and
       // the lines written (header line included), by "," or line ends.
       std::vector<std::string> items;

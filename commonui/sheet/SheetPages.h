@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/Process.h"
+
 namespace sheetpages {
 
-// Starts a program (argv[0] its path) and waits: the exit code, -1 when it
-// could not start; a failure is told in the message window.  Tests may put a
-// spy in front of the real runner.
-using ProgramRunner = std::function<int(const std::vector<std::string>& argv)>;
+// Starts a program (argv[0] its path) with the options and waits: the exit
+// code, -1 when it could not start; a failure is told in the message window.
+// Tests may put a spy in front of the real runner.
+using ProgramRunner =
+    std::function<int(const std::vector<std::string>& argv, const platform::process::StartOptions& options)>;
 ProgramRunner& programRunner();
-int runProgram(const std::vector<std::string>& argv);
+int runProgram(const std::vector<std::string>& argv, const platform::process::StartOptions& options = {});
 // The path of a program of the command folder.
 std::string commandPath(const std::string& program);
 

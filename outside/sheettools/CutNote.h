@@ -56,7 +56,8 @@ bool readSmallFile(const char* path, char* into, size_t capacity, size_t& size);
 // any step failed.
 bool writeSmallFile(const char* path, std::string_view bytes);
 
-// The answer line "sheetCut,<status>,<next>,<lines>" written to the file.
+// The answer line "sheetCut,<status>,<next>,<lines>" written to the file in
+// place of what it held.
 bool writeAnswer(const char* path, const CutAnswer& answer);
 
 // A later run of the window's order answered from the note: the parameter

@@ -162,7 +162,19 @@ bool writeAnswer(const char* path, const CutAnswer& answer) {
   }
   *at++ = '\r';
   *at++ = '\n';
-  return writeSmallFile(path, std::string_view(line, static_cast<size_t>(at - line)));
+  // Written in place, in one write: the window deletes the answer before
+  // each run, and a run killed before its write leaves an empty answer,
+  // which the window reads as no answer.  A file made beside and renamed
+  // over would cost every run of the window's order a second name made.
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const auto size = static_cast<ssize_t>(at - line);
+  ssize_t n;
+  do n = ::write(fd, line, static_cast<size_t>(size));
+  while (n < 0 && errno == EINTR);  // asked again after a signal
+  const bool ok = ::close(fd) == 0 && n == size;
+  if (!ok) ::unlink(path);
+  return ok;
 }
 
 NoteRun answerFromNote(const char* parFile, const char* ansFile) {

@@ -62,10 +62,11 @@ class DataSheetTest : public ::testing::Test {
     initGS::systemCmd = std::string(KBX_BUILD_ROOT) + "/Cmd";
     shellHooks::hooks().prtMessage = [this](const std::string& s) { messages.push_back(s); };
     // Every program call is recorded, then run for real.
-    sheetpages::programRunner() = [this](const std::vector<std::string>& argv) {
+    sheetpages::programRunner() = [this](const std::vector<std::string>& argv,
+                                         const platform::process::StartOptions& options) {
       calls.push_back(argv);
       auto saved = std::move(sheetpages::programRunner());
-      const int code = sheetpages::runProgram(argv);
+      const int code = sheetpages::runProgram(argv, options);
       sheetpages::programRunner() = std::move(saved);
       return code;
     };
@@ -445,7 +446,8 @@ TEST_F(DataSheetTest, ACp932SheetIsSavedBackInCp932) {
 // page; the column programs run for real and get the pages in a list file.
 TEST_F(DataSheetTest, ColumnProgramsReachThirtyThousandPages) {
   constexpr int kPages = 30000;
-  sheetpages::programRunner() = [this](const std::vector<std::string>& argv) {
+  sheetpages::programRunner() = [this](const std::vector<std::string>& argv,
+                                       const platform::process::StartOptions& options) {
     calls.push_back(argv);
     if (fs::path(argv[0]).filename() == "sheetCut") {
       auto par = platform::readTextLines(argv[1]).value();
@@ -455,7 +457,7 @@ TEST_F(DataSheetTest, ColumnProgramsReachThirtyThousandPages) {
       return sheettools::runSheetCut(argv[1], argv[4]);
     }
     auto saved = std::move(sheetpages::programRunner());
-    const int code = sheetpages::runProgram(argv);
+    const int code = sheetpages::runProgram(argv, options);
     sheetpages::programRunner() = std::move(saved);
     return code;
   };

@@ -193,7 +193,9 @@ TEST_F(PagingTest, AFailedHelperProgramIsToldInTheMessageWindow) {
   EXPECT_EQ(told, std::vector<std::string>{"プログラム「sh」がエラーで終了しました（終了コード 3）。"});
   // A cut that ends well but leaves no answer is told too.
   told.clear();
-  sheetpages::programRunner() = [](const std::vector<std::string>&) { return 0; };
+  sheetpages::programRunner() = [](const std::vector<std::string>&, const platform::process::StartOptions&) {
+    return 0;
+  };
   EXPECT_TRUE(page("t.csv", 3).rows.empty());
   sheetpages::programRunner() = nullptr;
   hook = previous;
@@ -534,6 +536,23 @@ TEST(SheetTools, LaterPagesOfTheProgramAnswerAsTheirCutWould) {
   fs::remove("whole/r.2");
   EXPECT_EQ(runCut("whole/t.csv", 2, 13, "whole/r", 2), "sheetCut,0,-1,2\r\n");
   EXPECT_EQ(readFile("whole/r.2"), "h,i\r\nchanged,x\r\n");
+}
+
+// An answer file a run finds (left by a run the window did not clear away)
+// is replaced whole, on page 1's road that cuts and on the note's.
+TEST(SheetTools, AnAnswerLeftByAnEarlierRunIsReplacedWhole) {
+  testsupport::freshFolder("left");
+  writeFile("left/t.csv", "h,i\r\n1,2\r\n3,4\r\n5,6\r\n");
+  const std::string par = "left/p-par.txt", ans = "left/p-ans.txt";
+  int64_t resume = 0;
+  for (int n = 1; resume >= 0; ++n) {
+    const std::string fresh = runCut("left/t.csv", 1, resume, "left/p", n);
+    ASSERT_EQ(fresh.rfind("sheetCut,0,", 0), 0u) << n << ": " << fresh;
+    writeFile(ans, "sheetCut,0," + std::string(40, '9') + ",1\r\nleft over\r\n");
+    sheettools::runSheetCut(par, ans);
+    EXPECT_EQ(readFile(ans), fresh) << n;
+    resume = std::stoll(fresh.substr(11, fresh.find(',', 11) - 11));
+  }
 }
 
 TEST(SheetTools, ColumnProgramsAndJoin) {

@@ -18,6 +18,7 @@
 
 #include "platform/Process.h"
 #include "platform/ProgramFolders.h"
+#include "platform/ProgramRun.h"
 
 using namespace platform::process;
 using namespace std::chrono_literals;
@@ -129,6 +130,55 @@ TEST(Process, StartOptionsApplyToTheProgramAlone) {
   seen << in.rdbuf();
   EXPECT_EQ(seen.str(), "/\n");
   std::remove(out.c_str());
+}
+
+// A program started on the starter's core may use every core the starter
+// may once it runs, and so may the starter again after the start or the run
+// to its end.  The program reads its cores only after the start returned
+// (it waits for a line on its input).
+TEST(Process, AProgramStartedOnTheStartersCoreGetsBackItsCores) {
+  cpu_set_t before, after;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one core: nothing to hand back";
+  auto coresLine = [](const std::string& status) {
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Cpus_allowed_list:", 0) == 0) return line;
+    return std::string();
+  };
+  std::ifstream own("/proc/thread-self/status");
+  std::stringstream ownStatus;
+  ownStatus << own.rdbuf();
+  const std::string starterCores = coresLine(ownStatus.str());
+  ASSERT_FALSE(starterCores.empty());
+
+  const std::string out = (std::filesystem::current_path() / "started-cores.txt").string();
+  int go[2];
+  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+  StartOptions o;
+  o.onStartersCore = true;
+  o.passDescriptors = {{go[0], 0}};
+  o.stdoutFile = out;
+  const long pid = start({"sh", "-c", "read go; exec cat /proc/self/status"}, o);
+  ::close(go[0]);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
+  EXPECT_TRUE(CPU_EQUAL(&before, &after));
+  EXPECT_EQ(::write(go[1], "go\n", 3), 3);
+  ::close(go[1]);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(wait(pid, 30s), 0);
+  std::ifstream in(out);
+  std::stringstream seen;
+  seen << in.rdbuf();
+  EXPECT_EQ(coresLine(seen.str()), starterCores);
+  std::remove(out.c_str());
+
+  // A run to its end keeps the thread on the core until the program ended.
+  StartOptions run;
+  run.onStartersCore = true;
+  EXPECT_TRUE(runToEnd({"true"}, run).ok());
+  ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
+  EXPECT_TRUE(CPU_EQUAL(&before, &after));
 }
 
 TEST(Process, CloseByWindowTitleStopsTheProcess) {
