@@ -108,7 +108,8 @@ std::vector<ChangedCell> xlsChangedInSavedFile(const Reference<css::sheet::XSpre
       left = std::min(left, (*unsure)[end].col);
       right = std::max(right, (*unsure)[end].col);
     }
-    if (s >= sheets->getCount()) fail("The saved file " + path + " has more sheets than the workbook");
+    // A file whose sheets are not the book's is not taken for its record.
+    if (s >= sheets->getCount()) return xlsChangedCells(doc);
     const auto sheet = bookSheetAt(sheets, s);
     const std::string name = nameOfSheet(sheet);
     const sal_Int32 rows = bottom - top + 1, cols = right - left + 1;
