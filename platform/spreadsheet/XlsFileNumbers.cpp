@@ -158,9 +158,13 @@ std::optional<std::vector<NumberCell>> xlsUnsureNumbers(std::string_view bytes) 
     const size_t start = at;
     at += 4 + length;
     if (type == kBof) {
+      // Each sheet's records start where its BOUNDSHEET record says, once:
+      // cells of a sheet no such record names would be cells of no sheet.
       if (++depth == 1 && start != 0) {
         const auto found = sheetAt.find(static_cast<uint32_t>(start));
-        sheet = found == sheetAt.end() ? -1 : found->second;
+        if (found == sheetAt.end() || found->second < 0) return std::nullopt;
+        sheet = found->second;
+        found->second = -1;
       }
       continue;
     }
@@ -198,6 +202,9 @@ std::optional<std::vector<NumberCell>> xlsUnsureNumbers(std::string_view bytes) 
     }
   }
   if (depth != 0) return std::nullopt;
+  // Every sheet's records read.
+  for (const auto& [at, index] : sheetAt)
+    if (index >= 0) return std::nullopt;
   std::stable_sort(out.begin(), out.end(), [](const NumberCell& a, const NumberCell& b) {
     return std::tie(a.sheet, a.row, a.col) < std::tie(b.sheet, b.row, b.col);
   });

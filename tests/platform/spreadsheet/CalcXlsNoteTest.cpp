@@ -212,8 +212,9 @@ TEST(XlsFileNumbers, TheFileLeavesInDoubtExactlyTheValuesItCannotShow) {
   }
 }
 
-// A file that is no compound file, or whose chains lead out of it or round
-// in a loop, is not read (the note then comes from the book's numbers).
+// A file that is no compound file, whose chains lead out of it or round in
+// a loop, or whose sheet is not where the book's records say, is not read
+// (the note then comes from the book's numbers).
 TEST(XlsFileNumbers, AFileOutOfShapeIsNotRead) {
   auto book = CalcBook::create(false);
   std::vector<spreadsheet::CellWrite> cells;
@@ -232,6 +233,12 @@ TEST(XlsFileNumbers, AFileOutOfShapeIsNotRead) {
   const size_t fatAt = (firstFat + 1) * 512;
   std::string looped = bytes;
   for (size_t i = 0; i < 128; ++i) looped = put32(looped, fatAt + 4 * i, static_cast<uint32_t>(i));  // each to itself
+  // The sheet's BOUNDSHEET record (place, visibility, type, name) pointing
+  // one byte past the sheet's records.
+  std::string misplaced = bytes;
+  const size_t sheetRecord = misplaced.find(std::string("\0\0\x06\0Sheet1", 10));
+  ASSERT_NE(sheetRecord, std::string::npos);
+  ++misplaced[sheetRecord - 4];
   const std::vector<std::pair<const char*, std::string>> shapes = {
       {"empty", ""},
       {"the header alone", bytes.substr(0, 512)},
@@ -242,6 +249,7 @@ TEST(XlsFileNumbers, AFileOutOfShapeIsNotRead) {
       {"more table sectors than the file", put32(bytes, 0x2C, 0x7FFFFFFF)},
       {"the directory outside", put32(bytes, 0x30, 0x00FFFFFF)},
       {"a looped chain", looped},
+      {"a sheet's records not where its record says", misplaced},
   };
   for (const auto& [what, shape] : shapes) EXPECT_FALSE(spreadsheet::xlsUnsureNumbers(shape)) << what;
 }
