@@ -99,22 +99,24 @@ constexpr const char* kXlsFilter = "MS Excel 97";
 // needed; the sheet's number (counted from 1) follows.
 constexpr const char* kCsvExport = "44,34,76,1,,0,false,true,true,false,false,";
 
-// The cells a save in a workbook form changes: the .xls form's by its rule,
-// known before the save; any other workbook form's from the saved file.  A
+// The cells a save in a workbook form changes, found from the saved file:
+// the .xls form's where the file leaves a value in doubt; any other
+// workbook form's by every number cell of the book before the save.  A
 // comma-separated file writes every number exactly (CalcCsv.h).
 class FormChanges {
  public:
-  FormChanges(const Reference<css::sheet::XSpreadsheetDocument>& doc, const std::string& filter) : doc_(doc) {
-    if (filter == kXlsFilter) changed_ = xlsChangedCells(doc);
-    else if (filter != kCsvFilter) before_ = numberCells(doc);
+  FormChanges(const Reference<css::sheet::XSpreadsheetDocument>& doc, const std::string& filter)
+      : doc_(doc), xls_(filter == kXlsFilter) {
+    if (!xls_ && filter != kCsvFilter) before_ = numberCells(doc);
   }
   std::string note(const std::string& path) const {
-    return formChangeNote(path, before_.empty() ? changed_ : changedInSavedFile(doc_, before_, path));
+    if (xls_) return formChangeNote(path, xlsChangedInSavedFile(doc_, path));
+    return formChangeNote(path, before_.empty() ? std::vector<ChangedCell>{} : changedInSavedFile(doc_, before_, path));
   }
 
  private:
   Reference<css::sheet::XSpreadsheetDocument> doc_;
-  std::vector<ChangedCell> changed_;
+  bool xls_;
   std::vector<NumberCell> before_;
 };
 

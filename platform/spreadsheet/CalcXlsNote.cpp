@@ -21,6 +21,7 @@
 #include "platform/TextCase.h"
 #include "platform/spreadsheet/CalcCellNumbers.h"
 #include "platform/spreadsheet/CalcCsv.h"
+#include "platform/spreadsheet/XlsFileNumbers.h"
 
 namespace spreadsheet {
 
@@ -88,6 +89,39 @@ std::vector<ChangedCell> xlsChangedCells(const Reference<css::sheet::XSpreadshee
     if (xlsChangesValue(n.value))
       out.push_back({names[static_cast<size_t>(n.sheet)], cellName(n.row + 1, n.col + 1), n.value,
                      xlsStoredValue(n.value)});
+  return out;
+}
+
+std::vector<ChangedCell> xlsChangedInSavedFile(const Reference<css::sheet::XSpreadsheetDocument>& doc,
+                                               const std::string& path) {
+  const auto unsure = xlsFileUnsureNumbers(path);
+  if (!unsure) return xlsChangedCells(doc);
+  std::vector<ChangedCell> out;
+  const auto sheets = bookSheets(doc);
+  // Sheet by sheet, the book's block of all of the sheet's cells in doubt
+  // in one read.
+  for (size_t first = 0, end = 0; first < unsure->size(); first = end) {
+    const int s = (*unsure)[first].sheet;
+    int top = (*unsure)[first].row, bottom = top, left = (*unsure)[first].col, right = left;
+    for (end = first; end < unsure->size() && (*unsure)[end].sheet == s; ++end) {
+      bottom = std::max(bottom, (*unsure)[end].row);
+      left = std::min(left, (*unsure)[end].col);
+      right = std::max(right, (*unsure)[end].col);
+    }
+    // A file whose sheets are not the book's is not taken for its record.
+    if (s >= sheets->getCount()) return xlsChangedCells(doc);
+    const auto sheet = bookSheetAt(sheets, s);
+    const std::string name = nameOfSheet(sheet);
+    const sal_Int32 rows = bottom - top + 1, cols = right - left + 1;
+    CellNumbers numbers(doc, sheet->getCellRangeByPosition(left, top, right, bottom), rows, cols);
+    for (size_t i = first; i < end; ++i) {
+      const NumberCell& n = (*unsure)[i];
+      double held = 0;
+      if (numbers.number(n.row - top, n.col - left, held) &&
+          std::bit_cast<uint64_t>(held) != std::bit_cast<uint64_t>(n.value))
+        out.push_back({name, cellName(n.row + 1, n.col + 1), held, n.value});
+    }
+  }
   return out;
 }
 

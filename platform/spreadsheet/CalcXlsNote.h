@@ -1,11 +1,13 @@
 #pragma once
 // The number cells of a workbook that a workbook form stores as another
 // value (internal: included by the library's .cpp files only).  The .xls
-// form's changes follow its rule (XlsNumbers.h); the other forms' (.xlsx and
-// .ods keep 15 significant digits and sometimes fewer, and do not keep -0)
-// are found by comparing every number with the saved file's: an .ods file's
-// read from the file itself (OdsNumbers.h), where it can be, else the file
-// opened again in Calc.
+// form's changes follow its rule (XlsNumbers.h) and are found from the saved
+// file's number records, the book asked only for the values the file leaves
+// in doubt (XlsFileNumbers.h); the other forms' (.xlsx and .ods keep 15
+// significant digits and sometimes fewer, and do not keep -0) are found by
+// comparing every number with the saved file's: an .ods file's read from
+// the file itself (OdsNumbers.h), where it can be, else the file opened
+// again in Calc.
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 
 #include <string>
@@ -24,6 +26,13 @@ std::vector<NumberCell> numberCells(const uno::Reference<uno::css::sheet::XSprea
 // The number cells of the book that xlsChangesValue finds, with the value
 // the .xls form stores.
 std::vector<ChangedCell> xlsChangedCells(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc);
+
+// The number cells of the book that the .xls file `path`, just saved from
+// it, holds as another value: the cells whose value the file leaves in
+// doubt (XlsFileNumbers.h) compared with the book's, bits compared; where
+// the file cannot be read so, xlsChangedCells.
+std::vector<ChangedCell> xlsChangedInSavedFile(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
+                                               const std::string& path);
 
 // The cells of `before` (the numbers of `doc` when it was saved) that the
 // file `path` gives back as another number (bits compared): an .ods file's

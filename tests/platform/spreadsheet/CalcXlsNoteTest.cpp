@@ -7,6 +7,7 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -16,7 +17,9 @@
 #include "platform/automation/Automation.h"
 #include "platform/spreadsheet/CalcBook.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
+#include "platform/spreadsheet/XlsFileNumbers.h"
 #include "platform/spreadsheet/XlsNumbers.h"
+#include "platform/Encoding.h"
 #include "tests/support/CalcTestEnvironment.h"
 #include "tests/support/RoundTripDoubles.h"
 #include "tests/support/SpreadsheetReals.h"
@@ -148,6 +151,107 @@ TEST(XlsNumbers, CalcsXlsFileChangesExactlyTheCellsTheRuleNames) {
   for (size_t i = 0; i < predicted.size(); ++i)
     EXPECT_EQ(note.find(predicted[i] + " ") != std::string::npos, i < 20) << predicted[i] << "\n" << note;
   EXPECT_TRUE(note.ends_with(" …（ほか " + std::to_string(predicted.size() - 20) + " セル）")) << note;
+}
+
+// Values the .xls file shows it kept, and those it leaves in doubt (with
+// the value it holds), in a small workbook (its stream in the compound
+// file's mini stream) and a large one; in a row of neighbouring numbers
+// (one record of several) and alone.  The file's sheets count in the
+// book's order.
+TEST(XlsFileNumbers, TheFileLeavesInDoubtExactlyTheValuesItCannotShow) {
+  struct Case {
+    double value;
+    bool doubt;
+    double held;
+  };
+  const std::vector<Case> cases = {
+      {2.5, false, 2.5},          // 250 hundredths, and 2.5 is a double
+      {0.25, false, 0.25},        // 25 hundredths
+      {12345.0, false, 12345.0},  // a whole number
+      {-536870912.0, false, -536870912.0},
+      {1e300, false, 1e300},  // 8-byte doubles
+      {0.30000000000000004, false, 0.30000000000000004},
+      {536870912.0, false, 536870912.0},
+      {0.7, true, 0.7},  // 70 hundredths: 0.7000000000000001 is held so too
+      {0.7000000000000001, true, 0.7},
+      {-3.07, true, -3.07},
+      {0.0, true, 0.0},  // -0 is held so too
+      {-0.0, true, 0.0},
+  };
+  for (const int filler : {0, 2000}) {
+    SCOPED_TRACE(filler);
+    auto book = CalcBook::create(false);
+    std::vector<spreadsheet::CellWrite> row, alone, other;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      row.push_back({1, static_cast<int>(i) + 1, Variant(cases[i].value)});
+      alone.push_back({3 + 2 * static_cast<int>(i), 2, Variant(cases[i].value)});
+    }
+    for (int r = 1; r <= filler; ++r) alone.push_back({r, 20, Variant(r * 4.0)});
+    book->write(*book->sheet(0), row);
+    book->write(*book->sheet(0), alone);
+    const auto second = book->insertSheet(1, "Other");
+    book->write(*second, {{2, 3, Variant(-0.0)}, {2, 4, Variant("text")}, {2, 5, Variant("=1/3")}});
+    const std::string xls = scratch("doubt" + std::to_string(filler) + ".xls");
+    book->saveCopyAs(xls);
+    book->close();
+
+    std::vector<std::string> want;
+    for (size_t i = 0; i < cases.size(); ++i)
+      if (cases[i].doubt)
+        for (const auto& [r, c] : {std::pair{0, static_cast<int>(i)}, {2 + 2 * static_cast<int>(i), 1}})
+          want.push_back("0 " + cellName(r + 1, c + 1) + " " + platform::realText(cases[i].held));
+    want.push_back("1 C2 0");
+    std::sort(want.begin(), want.end());
+    const auto got = spreadsheet::xlsFileUnsureNumbers(xls);
+    ASSERT_TRUE(got);
+    std::vector<std::string> seen;
+    for (const auto& n : *got)
+      seen.push_back(std::to_string(n.sheet) + " " + cellName(n.row + 1, n.col + 1) + " " + platform::realText(n.value));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, want);
+  }
+}
+
+// A file that is no compound file, whose chains lead out of it or round in
+// a loop, or whose sheet is not where the book's records say, is not read
+// (the note then comes from the book's numbers).
+TEST(XlsFileNumbers, AFileOutOfShapeIsNotRead) {
+  auto book = CalcBook::create(false);
+  std::vector<spreadsheet::CellWrite> cells;
+  for (int r = 1; r <= 2000; ++r) cells.push_back({r, 1, Variant(r * 0.7)});
+  book->write(*book->sheet(0), cells);
+  const std::string xls = scratch("shape.xls");
+  book->saveCopyAs(xls);
+  book->close();
+  const std::string bytes = platform::readFileBytes(xls).value();
+  ASSERT_TRUE(spreadsheet::xlsUnsureNumbers(bytes));
+  auto put32 = [](std::string b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    return b;
+  };
+  const uint32_t firstFat = static_cast<uint8_t>(bytes[0x4C]) | static_cast<uint8_t>(bytes[0x4D]) << 8;
+  const size_t fatAt = (firstFat + 1) * 512;
+  std::string looped = bytes;
+  for (size_t i = 0; i < 128; ++i) looped = put32(looped, fatAt + 4 * i, static_cast<uint32_t>(i));  // each to itself
+  // The sheet's BOUNDSHEET record (place, visibility, type, name) pointing
+  // one byte past the sheet's records.
+  std::string misplaced = bytes;
+  const size_t sheetRecord = misplaced.find(std::string("\0\0\x06\0Sheet1", 10));
+  ASSERT_NE(sheetRecord, std::string::npos);
+  ++misplaced[sheetRecord - 4];
+  const std::vector<std::pair<const char*, std::string>> shapes = {
+      {"empty", ""},
+      {"the header alone", bytes.substr(0, 512)},
+      {"cut short", bytes.substr(0, bytes.size() / 2)},
+      {"no signature", "X" + bytes.substr(1)},
+      {"odd sectors", put32(bytes, 0x1C, 0xFFFE | 10u << 16)},
+      {"4096-byte sectors in a shorter file", put32(bytes.substr(0, 1000), 0x1C, 0xFFFE | 12u << 16)},
+      {"more table sectors than the file", put32(bytes, 0x2C, 0x7FFFFFFF)},
+      {"the directory outside", put32(bytes, 0x30, 0x00FFFFFF)},
+      {"a looped chain", looped},
+      {"a sheet's records not where its record says", misplaced},
+  };
+  for (const auto& [what, shape] : shapes) EXPECT_FALSE(spreadsheet::xlsUnsureNumbers(shape)) << what;
 }
 
 // The numbers are read where Calc leaves rows out of a block's plain
