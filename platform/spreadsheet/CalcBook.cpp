@@ -104,18 +104,19 @@ constexpr const char* kCsvExport = "44,34,76,1,,0,false,true,true,false,false,";
 // comma-separated file writes every number exactly (CalcCsv.h).
 class FormChanges {
  public:
-  FormChanges(const Reference<css::sheet::XSpreadsheetDocument>& doc, const std::string& filter) : doc_(doc) {
+  FormChanges(const Reference<css::sheet::XSpreadsheetDocument>& doc, const std::string& filter)
+      : doc_(doc), filter_(filter) {
     if (filter == kXlsFilter) changed_ = xlsChangedCells(doc);
-    else if (filter != kCsvFilter) before_ = numberCells(doc);
   }
   std::string note(const std::string& path) const {
-    return formChangeNote(path, before_.empty() ? changed_ : changedInSavedFile(doc_, before_, path));
+    if (filter_ == kCsvFilter) return {};
+    return formChangeNote(path, filter_ == kXlsFilter ? changed_ : changedInSavedFile(doc_, path));
   }
 
  private:
   Reference<css::sheet::XSpreadsheetDocument> doc_;
+  std::string filter_;
   std::vector<ChangedCell> changed_;
-  std::vector<NumberCell> before_;
 };
 
 css::beans::PropertyValue prop(const char* name, Any value) {
