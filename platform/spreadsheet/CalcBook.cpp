@@ -101,23 +101,22 @@ constexpr const char* kCsvExport = "44,34,76,1,,0,false,true,true,false,false,";
 
 // The cells a save in a workbook form changes, found from the saved file:
 // the .xls form's where the file leaves a value in doubt; any other
-// workbook form's by every number cell of the book before the save.  A
-// comma-separated file writes every number exactly (CalcCsv.h).
+// workbook form's by every number cell of the book, which the save leaves
+// as it was.  A comma-separated file writes every number exactly
+// (CalcCsv.h).
 class FormChanges {
  public:
   FormChanges(const Reference<css::sheet::XSpreadsheetDocument>& doc, const std::string& filter)
-      : doc_(doc), xls_(filter == kXlsFilter) {
-    if (!xls_ && filter != kCsvFilter) before_ = numberCells(doc);
-  }
+      : doc_(doc), filter_(filter) {}
   std::string note(const std::string& path) const {
-    if (xls_) return formChangeNote(path, xlsChangedInSavedFile(doc_, path));
-    return formChangeNote(path, before_.empty() ? std::vector<ChangedCell>{} : changedInSavedFile(doc_, before_, path));
+    if (filter_ == kCsvFilter) return {};
+    return formChangeNote(path, filter_ == kXlsFilter ? xlsChangedInSavedFile(doc_, path)
+                                                      : changedInSavedFile(doc_, path));
   }
 
  private:
   Reference<css::sheet::XSpreadsheetDocument> doc_;
-  bool xls_;
-  std::vector<NumberCell> before_;
+  std::string filter_;
 };
 
 css::beans::PropertyValue prop(const char* name, Any value) {

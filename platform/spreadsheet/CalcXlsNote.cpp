@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <bit>
 #include <cstdint>
+#include <future>
+#include <optional>
 #include <tuple>
 
 #include "platform/TextCase.h"
@@ -61,16 +63,15 @@ std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocu
     using namespace css::sheet::CellFlags;
     const auto ranges =
         Reference<css::sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)->queryContentCells(VALUE | DATETIME);
-    // Each block's numbers cross as plain doubles, not as a value with its
-    // type each.
+    // Each block holds numbers only: its values in one call, which Calc
+    // answers faster than its doubles (those come with a label per row).
     for (const auto& a : ranges->getRangeAddresses()) {
       const auto block = sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow);
-      const sal_Int32 rows = a.EndRow - a.StartRow + 1, cols = a.EndColumn - a.StartColumn + 1;
-      CellNumbers numbers(doc, block, rows, cols);
-      for (sal_Int32 r = 0; r < rows; ++r)
-        for (sal_Int32 c = 0; c < cols; ++c) {
+      const auto values = Reference<css::sheet::XCellRangeData>(block, UNO_QUERY_THROW)->getDataArray();
+      for (sal_Int32 r = 0; r < values.getLength(); ++r)
+        for (sal_Int32 c = 0; c < values[r].getLength(); ++c) {
           double value = 0;
-          if (numbers.number(r, c, value)) out.push_back({s, a.StartRow + r, a.StartColumn + c, value});
+          if (values[r][c] >>= value) out.push_back({s, a.StartRow + r, a.StartColumn + c, value});
         }
     }
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [](const NumberCell& x, const NumberCell& y) {
@@ -126,21 +127,29 @@ std::vector<ChangedCell> xlsChangedInSavedFile(const Reference<css::sheet::XSpre
 }
 
 std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreadsheetDocument>& doc,
-                                            const std::vector<NumberCell>& before, const std::string& path) {
+                                            const std::string& path) {
+  // An .ods file's content.xml is unpacked while Calc gives the book's
+  // numbers, which the save left as they were.
+  std::future<std::optional<std::string>> content;
+  if (platform::lowerAscii(std::filesystem::path(path).extension().string()) == ".ods")
+    content = std::async(std::launch::async, [path] { return odsContent(path); });
+  const std::vector<NumberCell> before = numberCells(doc);
+  std::optional<std::vector<double>> stored;
+  if (content.valid())
+    if (const auto text = content.get(); text && !before.empty()) stored = odsContentNumbers(*text, before);
   std::vector<ChangedCell> out;
   if (before.empty()) return out;
   const auto sheets = bookSheets(doc);
-  if (platform::lowerAscii(std::filesystem::path(path).extension().string()) == ".ods")
-    if (const auto stored = odsStoredNumbers(path, before)) {
-      std::vector<std::string> names;
-      for (sal_Int32 s = 0; s < sheets->getCount(); ++s) names.push_back(nameOfSheet(bookSheetAt(sheets, s)));
-      for (size_t i = 0; i < before.size(); ++i) {
-        const NumberCell& n = before[i];
-        if (std::bit_cast<uint64_t>((*stored)[i]) != std::bit_cast<uint64_t>(n.value))
-          out.push_back({names[static_cast<size_t>(n.sheet)], cellName(n.row + 1, n.col + 1), n.value, (*stored)[i]});
-      }
-      return out;
+  if (stored) {
+    std::vector<std::string> names;
+    for (sal_Int32 s = 0; s < sheets->getCount(); ++s) names.push_back(nameOfSheet(bookSheetAt(sheets, s)));
+    for (size_t i = 0; i < before.size(); ++i) {
+      const NumberCell& n = before[i];
+      if (std::bit_cast<uint64_t>((*stored)[i]) != std::bit_cast<uint64_t>(n.value))
+        out.push_back({names[static_cast<size_t>(n.sheet)], cellName(n.row + 1, n.col + 1), n.value, (*stored)[i]});
     }
+    return out;
+  }
   Reference<css::frame::XComponentLoader> loader(desktop(), UNO_QUERY_THROW);
   css::uno::Sequence<css::beans::PropertyValue> args(3);
   args.getArray()[0] = loadArgument("Hidden", Any(true));

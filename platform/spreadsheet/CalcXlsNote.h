@@ -34,11 +34,11 @@ std::vector<ChangedCell> xlsChangedCells(const uno::Reference<uno::css::sheet::X
 std::vector<ChangedCell> xlsChangedInSavedFile(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
                                                const std::string& path);
 
-// The cells of `before` (the numbers of `doc` when it was saved) that the
-// file `path` gives back as another number (bits compared): an .ods file's
-// numbers read from the file where odsStoredNumbers can, else the file
-// opened again in Calc hidden, as a new book and with no macro run.
+// The number cells of `doc`, just saved as `path`, that the file gives back
+// as another number (bits compared): an .ods file's numbers read from the
+// file where odsContentNumbers can, else the file opened again in Calc
+// hidden, as a new book and with no macro run.
 std::vector<ChangedCell> changedInSavedFile(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
-                                            const std::vector<NumberCell>& before, const std::string& path);
+                                            const std::string& path);
 
 }  // namespace spreadsheet

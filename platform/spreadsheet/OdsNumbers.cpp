@@ -16,8 +16,6 @@ namespace {
 // The most rows and columns a sheet of Calc holds: a file claiming more is
 // not read here.
 constexpr int64_t kMaxRows = int64_t{1} << 24, kMaxCols = int64_t{1} << 16;
-// An element longer than this is not one Calc writes for cells.
-constexpr size_t kMaxTag = size_t{1} << 24;
 
 uint32_t le(std::string_view s, size_t at, int bytes) {
   uint32_t v = 0;
@@ -68,159 +66,136 @@ bool findMember(std::string_view zip, std::string_view name, Member& m) {
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Calls see(name, value) for each attribute of the element text `tag`
-// ("<a b="c">") in order; false when the text is no element's or see says
-// false.
-template <typename See>
-bool attributes(std::string_view tag, See see) {
-  size_t at = 1;
-  while (at < tag.size() && !space(tag[at]) && tag[at] != '/' && tag[at] != '>') ++at;
-  while (at < tag.size()) {
-    while (at < tag.size() && space(tag[at])) ++at;
-    if (at < tag.size() && (tag[at] == '/' || tag[at] == '>')) return true;
-    const size_t start = at;
-    while (at < tag.size() && tag[at] != '=' && !space(tag[at])) ++at;
-    const std::string_view key = tag.substr(start, at - start);
-    while (at < tag.size() && space(tag[at])) ++at;
-    if (at >= tag.size() || tag[at] != '=') return false;
-    ++at;
-    while (at < tag.size() && space(tag[at])) ++at;
-    if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\'')) return false;
-    const size_t close = tag.find(tag[at], at + 1);
-    if (close == std::string_view::npos) return false;
-    if (!see(key, tag.substr(at + 1, close - at - 1))) return false;
-    at = close + 1;
-  }
-  return true;
-}
-
-// The value of the attribute `name` of the element text `tag`, or none.
-std::optional<std::string_view> attribute(std::string_view tag, std::string_view name) {
-  std::optional<std::string_view> found;
-  attributes(tag, [&](std::string_view key, std::string_view text) {
-    if (key == name) found = text;
-    return !found;
-  });
-  return found;
-}
-
 bool wholeNumber(std::string_view text, int64_t& n) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   return ec == std::errc() && end == text.data() + text.size() && n > 0;
 }
 
-// Reads content.xml as it comes, element by element, and takes the value
-// of each cell of `cells` from it.
+// Reads content.xml in one pass, element by element, and takes the value
+// of each cell of `cells` from it.  Only the table's elements are looked
+// into; any other is passed over to its next '<' (no attribute value holds
+// a '<').
 class CellScan {
  public:
   explicit CellScan(const std::vector<NumberCell>& cells) : cells_(cells), values_(cells.size()) {}
 
-  bool feed(std::string_view text) {
-    pending_.append(text);
-    size_t pos = 0;
+  std::optional<std::vector<double>> scan(std::string_view text) {
+    text_ = text;
+    size_t at = 0;
     while (ok_) {
-      const size_t open = pending_.find('<', pos);
-      if (open == std::string::npos) {
-        pos = pending_.size();
-        break;
+      const void* lt = at < text_.size() ? std::memchr(text_.data() + at, '<', text_.size() - at) : nullptr;
+      if (!lt) break;
+      at = static_cast<size_t>(static_cast<const char*>(lt) - text_.data()) + 1;
+      const std::string_view rest = text_.substr(at);
+      if (rest.starts_with("table:")) at = element(at + 6, false);
+      else if (rest.starts_with("/table:")) at = element(at + 7, true);
+      else if (rest.starts_with("!--")) {
+        const size_t end = text_.find("-->", at + 3);
+        if (end == std::string_view::npos) return std::nullopt;
+        at = end + 3;
       }
-      // Only the table's elements count; no attribute holds a '<', so
-      // another element ends before the next '<'.
-      const std::string_view head = std::string_view(pending_).substr(open, 8);
-      if (head.size() < 8) {
-        pos = open;
-        break;
-      }
-      if (!head.starts_with("<table:") && !head.starts_with("</table:")) {
-        pos = open + 1;
-        continue;
-      }
-      const size_t close = tagEnd(open);
-      if (close == std::string::npos) {
-        pos = open;
-        break;
-      }
-      element(std::string_view(pending_).substr(open, close + 1 - open));
-      pos = close + 1;
     }
-    pending_.erase(0, pos);
-    if (pending_.size() > kMaxTag) ok_ = false;
-    return ok_;
-  }
-
-  std::optional<std::vector<double>> result() {
     if (!ok_ || inTable_ || next_ != cells_.size()) return std::nullopt;
     return std::move(values_);
   }
 
  private:
-  // The '>' that ends the element opened at `open`, outside quoted values;
-  // npos when it has not come yet.
-  size_t tagEnd(size_t open) const {
-    const std::string_view t(pending_);
-    if (t.compare(open, 4, "<!--") == 0) {
-      const size_t end = t.find("-->", open + 4);
-      return end == std::string::npos ? end : end + 2;
+  // The table element whose name (after "table:") starts at `at`: read,
+  // and where its tag ends returned.  Attributes are read only where they
+  // count.
+  size_t element(size_t at, bool closing) {
+    const size_t nameAt = at;
+    while (at < text_.size() && !space(text_[at]) && text_[at] != '/' && text_[at] != '>') ++at;
+    const std::string_view name = text_.substr(nameAt, at - nameAt);
+    if (closing) {
+      while (at < text_.size() && space(text_[at])) ++at;
+      if (at >= text_.size() || text_[at] != '>') return fail();
+      if (name == "table") {
+        if (!inTable_ || inRow_) return fail();
+        inTable_ = false;
+      } else if (name == "table-row") {
+        if (!inRow_) return fail();
+        endRow();
+      }
+      return at + 1;
     }
-    // The first '>' that no quoted value holds.
-    for (size_t i = open + 1;;) {
-      const size_t end = t.find('>', i);
-      if (end == std::string::npos) return end;
-      const std::string_view part = t.substr(i, end - i);
-      const size_t quote = std::min(part.find('"'), part.find('\''));
-      if (quote == std::string_view::npos) return end;
-      const size_t close = t.find(part[quote], i + quote + 1);
-      if (close == std::string::npos) return close;
-      i = close + 1;
-    }
-  }
-
-  void element(std::string_view tag) {
-    size_t nameEnd = 2;
-    while (nameEnd < tag.size() && !space(tag[nameEnd]) && tag[nameEnd] != '/' && tag[nameEnd] != '>') ++nameEnd;
-    const std::string_view name = tag.substr(1, nameEnd - 1);
-    const bool empty = tag.size() >= 2 && tag[tag.size() - 2] == '/';
-    if (name == "table:table") {
+    if (name == "table-cell" || name == "covered-table-cell") return cell(at);
+    int64_t repeat = 1;
+    bool empty = false;
+    const bool row = name == "table-row";
+    at = attributes(at, empty, [&](std::string_view key, std::string_view value) {
+      return !row || key != "table:number-rows-repeated" || wholeNumber(value, repeat);
+    });
+    if (!ok_) return at;
+    if (name == "table") {
       if (inTable_) return fail();
       inTable_ = !empty;
       ++sheet_;
       row_ = 0;
       // A cell of an earlier sheet that no row gave.
       if (next_ < cells_.size() && cells_[next_].sheet < sheet_) return fail();
-    } else if (name == "/table:table") {
+    } else if (row) {
       if (!inTable_ || inRow_) return fail();
-      inTable_ = false;
-    } else if (name == "table:table-row") {
-      if (!inTable_ || inRow_) return fail();
-      rowRepeat_ = 1;
-      if (const auto n = attribute(tag, "table:number-rows-repeated"); n && !wholeNumber(*n, rowRepeat_)) return fail();
+      rowRepeat_ = repeat;
       inRow_ = true;
       col_ = 0;
       spans_.clear();
       if (empty) endRow();
-    } else if (name == "/table:table-row") {
-      if (!inRow_) return fail();
-      endRow();
-    } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
-      if (!inRow_) return fail();
-      int64_t repeat = 1;
-      Span span{col_, false, 0};
-      bool number = false;
-      std::string_view value;
-      const bool read = attributes(tag, [&](std::string_view key, std::string_view text) {
-        if (key == "table:number-columns-repeated") return wholeNumber(text, repeat);
-        if (key == "office:value-type") number = text == "float";
-        else if (key == "office:value") value = text;
-        return true;
-      });
-      if (!read) return fail();
-      if (number && !value.empty()) {
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), span.value);
-        span.plain = ec == std::errc() && end == value.data() + value.size();
+    }
+    return at;
+  }
+
+  size_t cell(size_t at) {
+    if (!inRow_) return fail();
+    int64_t repeat = 1;
+    Span span{col_, false, 0};
+    bool number = false, empty = false;
+    std::string_view value;
+    at = attributes(at, empty, [&](std::string_view key, std::string_view text) {
+      if (key == "table:number-columns-repeated") return wholeNumber(text, repeat);
+      if (key == "office:value-type") number = text == "float";
+      else if (key == "office:value") value = text;
+      return true;
+    });
+    if (!ok_) return at;
+    if (number && !value.empty()) {
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), span.value);
+      span.plain = ec == std::errc() && end == value.data() + value.size();
+    }
+    spans_.push_back(span);
+    col_ += repeat;
+    if (col_ > kMaxCols) return fail();
+    return at;
+  }
+
+  // Calls see(name, value) for each attribute of the tag from `at` (after
+  // its name) to its end, which it returns; `empty` when the tag closes
+  // itself.  Fails the scan when the tag is cut or no element's, or see
+  // says false.
+  template <typename See>
+  size_t attributes(size_t at, bool& empty, See see) {
+    const size_t size = text_.size();
+    for (;;) {
+      while (at < size && space(text_[at])) ++at;
+      if (at >= size) return fail();
+      if (text_[at] == '>') return at + 1;
+      if (text_[at] == '/') {
+        if (at + 1 >= size || text_[at + 1] != '>') return fail();
+        empty = true;
+        return at + 2;
       }
-      spans_.push_back(span);
-      col_ += repeat;
-      if (col_ > kMaxCols) return fail();
+      const size_t keyAt = at;
+      while (at < size && text_[at] != '=' && !space(text_[at]) && text_[at] != '>') ++at;
+      const std::string_view key = text_.substr(keyAt, at - keyAt);
+      while (at < size && space(text_[at])) ++at;
+      if (at >= size || text_[at] != '=') return fail();
+      ++at;
+      while (at < size && space(text_[at])) ++at;
+      if (at >= size || (text_[at] != '"' && text_[at] != '\'')) return fail();
+      const size_t close = text_.find(text_[at], at + 1);
+      if (close == std::string_view::npos) return fail();
+      if (!see(key, text_.substr(at + 1, close - at - 1))) return fail();
+      at = close + 1;
     }
   }
 
@@ -228,19 +203,32 @@ class CellScan {
   void endRow() {
     inRow_ = false;
     const int64_t last = row_ + rowRepeat_;
-    if (last > kMaxRows) return fail();
+    if (last > kMaxRows) {
+      fail();
+      return;
+    }
     for (; next_ < cells_.size() && cells_[next_].sheet == sheet_ && cells_[next_].row < last; ++next_) {
       const NumberCell& cell = cells_[next_];
-      if (cell.row < row_ || cell.col >= col_) return fail();
+      if (cell.row < row_ || cell.col >= col_) {
+        fail();
+        return;
+      }
       const auto span = std::upper_bound(spans_.begin(), spans_.end(), int64_t{cell.col},
                                          [](int64_t col, const Span& s) { return col < s.col; }) - 1;
-      if (!span->plain) return fail();
+      if (!span->plain) {
+        fail();
+        return;
+      }
       values_[next_] = span->value;
     }
     row_ = last;
   }
 
-  void fail() { ok_ = false; }
+  // Stops the scan; the end of the text, to leave the loop.
+  size_t fail() {
+    ok_ = false;
+    return text_.size();
+  }
 
   struct Span {
     int64_t col;  // the first column of the cell element
@@ -250,65 +238,71 @@ class CellScan {
   const std::vector<NumberCell>& cells_;
   std::vector<double> values_;
   size_t next_ = 0;
-  std::string pending_;
+  std::string_view text_;
   bool ok_ = true, inTable_ = false, inRow_ = false;
   int sheet_ = -1;
   int64_t row_ = 0, rowRepeat_ = 1, col_ = 0;
   std::vector<Span> spans_;
 };
 
-// The member's bytes, unpacked, given to `scan` piece by piece; false when
-// they do not unpack to the size and checksum the zip gives.
-bool unpack(std::string_view zip, const Member& m, CellScan& scan) {
+// The member's bytes, unpacked into memory at once; none when they do not
+// unpack to the size and checksum the zip gives.  The size the zip claims
+// is held to what its packed bytes can unpack to before it is allocated.
+std::optional<std::string> unpack(std::string_view zip, const Member& m) {
   const std::string_view packed = zip.substr(m.data, m.packed);
+  std::string out;
   if (m.method == 0) {
-    if (m.packed != m.size || crc32(0, reinterpret_cast<const Bytef*>(packed.data()), m.size) != m.crc) return false;
-    return scan.feed(packed);
-  }
-  if (m.method != 8) return false;
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-  std::string out(size_t{1} << 18, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-  z.avail_in = m.packed;
-  uLong crc = crc32(0, nullptr, 0), size = 0;
-  int rc = Z_OK;
-  bool fed = true;
-  while (rc == Z_OK && fed) {
+    if (m.packed != m.size) return std::nullopt;
+    out.assign(packed);
+  } else {
+    // Deflate packs at most 1032 bytes into one.
+    constexpr uint64_t kMostRatio = 1032;
+    if (m.method != 8 || m.size > (uint64_t{m.packed} + 1) * kMostRatio) return std::nullopt;
+    out.resize(m.size);
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = m.packed;
     z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    rc = inflate(&z, Z_NO_FLUSH);
-    const size_t got = out.size() - z.avail_out;
-    if (got == 0 && rc == Z_OK) rc = Z_BUF_ERROR;  // no progress: the data ends early
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(got));
-    size += got;
-    fed = size <= m.size && scan.feed(std::string_view(out.data(), got));
+    z.avail_out = m.size;
+    const int rc = inflate(&z, Z_FINISH);
+    const uLong got = z.total_out;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || got != m.size) return std::nullopt;
   }
-  inflateEnd(&z);
-  return rc == Z_STREAM_END && fed && size == m.size && crc == m.crc;
+  if (crc32(0, reinterpret_cast<const Bytef*>(out.data()), m.size) != m.crc) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> zipContent(std::string_view zip) {
+  Member member;
+  if (!findMember(zip, "content.xml", member)) return std::nullopt;
+  return unpack(zip, member);
 }
 
 }  // namespace
 
-std::optional<std::vector<double>> odsStoredNumbers(const std::string& path, const std::vector<NumberCell>& cells) {
+std::optional<std::string> odsContent(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) return std::nullopt;
-  return odsZipNumbers(zip, cells);
+  return zipContent(zip);
+}
+
+std::optional<std::vector<double>> odsStoredNumbers(const std::string& path, const std::vector<NumberCell>& cells) {
+  const auto content = odsContent(path);
+  if (!content) return std::nullopt;
+  return odsContentNumbers(*content, cells);
 }
 
 std::optional<std::vector<double>> odsContentNumbers(std::string_view content, const std::vector<NumberCell>& cells) {
-  CellScan scan(cells);
-  if (!scan.feed(content)) return std::nullopt;
-  return scan.result();
+  return CellScan(cells).scan(content);
 }
 
 std::optional<std::vector<double>> odsZipNumbers(std::string_view zip, const std::vector<NumberCell>& cells) {
-  Member member;
-  if (!findMember(zip, "content.xml", member)) return std::nullopt;
-  CellScan scan(cells);
-  if (!unpack(zip, member, scan)) return std::nullopt;
-  return scan.result();
+  const auto content = zipContent(zip);
+  if (!content) return std::nullopt;
+  return odsContentNumbers(*content, cells);
 }
 
 }  // namespace spreadsheet

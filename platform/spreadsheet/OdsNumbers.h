@@ -27,6 +27,9 @@ struct NumberCell {
 // or a cell of `cells` holds no plain number there (a date, a time, a truth
 // value, a text, nothing): Calc's own opening of the file tells those.
 std::optional<std::vector<double>> odsStoredNumbers(const std::string& path, const std::vector<NumberCell>& cells);
+// The file's content.xml, unpacked and held to the size and checksum the
+// zip gives; none when the file is no zip with such a member.
+std::optional<std::string> odsContent(const std::string& path);
 // The same of the file's bytes, and of its content.xml's text alone.
 std::optional<std::vector<double>> odsZipNumbers(std::string_view zip, const std::vector<NumberCell>& cells);
 std::optional<std::vector<double>> odsContentNumbers(std::string_view content, const std::vector<NumberCell>& cells);

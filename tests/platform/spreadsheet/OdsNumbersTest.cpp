@@ -133,13 +133,43 @@ TEST(OdsNumbers, WhatTheFileCannotVouchForGivesNone) {
 
   std::ifstream in(ods, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string cut = scratch("cut.ods"), text = scratch("text.ods");
+  const std::string cut = scratch("cut.ods"), text = scratch("text.ods"), huge = scratch("huge.ods");
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   std::ofstream(text, std::ios::binary) << "0.5\n";
-  for (const std::string& path : {cut, text, scratch("none.ods")}) {
+  // content.xml's directory record claiming 4 GB unpacked, more than its
+  // packed bytes can hold: refused before anything is allocated for it.
+  std::string claimed = bytes;
+  const std::string directory = "PK\x01\x02";
+  for (size_t at = claimed.find(directory); at != std::string::npos; at = claimed.find(directory, at + 4))
+    if (claimed.compare(at + 46, 11, "content.xml") == 0) claimed.replace(at + 24, 4, "\xF0\xFF\xFF\xFF");
+  std::ofstream(huge, std::ios::binary) << claimed;
+  for (const std::string& path : {cut, text, huge, scratch("none.ods")}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(spreadsheet::odsStoredNumbers(path, {{0, 0, 0, 0.5}}).has_value());
   }
+}
+
+// content.xml as Calc writes it and as any writer may: a comment holding
+// table elements is no table, rows and cells stand for their repeats, a
+// covered cell takes its column, and attributes take either quote.
+TEST(OdsNumbers, TheContentIsReadByItsElementsNotItsText) {
+  const std::string content =
+      "<?xml version=\"1.0\"?><office:document-content><!-- <table:table><table:table-row>"
+      "<table:table-cell office:value-type=\"float\" office:value=\"9\"/></table:table-row></table:table> -->"
+      "<office:body><table:table table:name='A &gt; B'><table:table-column table:number-columns-repeated=\"3\"/>"
+      "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell table:number-columns-repeated=\"2\" "
+      "office:value-type=\"float\" office:value=\"0.1\"><text:p>0.1</text:p></table:table-cell>"
+      "<table:covered-table-cell office:value-type='float' office:value='2.5E-3'/></table:table-row >"
+      "<table:table-row><table:table-cell/><table:table-cell office:value-type=\"string\"><text:p>&lt;x&gt;</text:p>"
+      "</table:table-cell><table:table-cell office:value-type=\"float\" office:value=\"-7\"/></table:table-row>"
+      "</table:table></office:body></office:document-content>";
+  const std::vector<NumberCell> cells = {{0, 0, 0, 0}, {0, 0, 2, 0}, {0, 1, 1, 0}, {0, 2, 2, 0}};
+  const auto numbers = spreadsheet::odsContentNumbers(content, cells);
+  ASSERT_TRUE(numbers.has_value());
+  EXPECT_EQ(*numbers, (std::vector<double>{0.1, 2.5e-3, 0.1, -7.0}));
+  // The text cell and the empty one hold no number.
+  for (const NumberCell& cell : std::vector<NumberCell>{{0, 2, 0, 0}, {0, 2, 1, 0}})
+    EXPECT_FALSE(spreadsheet::odsContentNumbers(content, {cell}).has_value()) << cell.col;
 }
 
 }  // namespace
