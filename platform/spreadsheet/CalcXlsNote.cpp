@@ -81,6 +81,25 @@ std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocu
   return out;
 }
 
+namespace {
+
+// The sheet of cells[first] and the block holding its cells from there on
+// (cells are in sheet order); end is set past that sheet's last cell.
+struct SheetBlock {
+  int sheet, top, bottom, left, right;
+};
+SheetBlock sheetBlock(const std::vector<NumberCell>& cells, size_t first, size_t& end) {
+  SheetBlock b{cells[first].sheet, cells[first].row, cells[first].row, cells[first].col, cells[first].col};
+  for (end = first; end < cells.size() && cells[end].sheet == b.sheet; ++end) {
+    b.bottom = std::max(b.bottom, cells[end].row);
+    b.left = std::min(b.left, cells[end].col);
+    b.right = std::max(b.right, cells[end].col);
+  }
+  return b;
+}
+
+}  // namespace
+
 std::vector<ChangedCell> xlsChangedCells(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
   std::vector<ChangedCell> out;
   const auto sheets = bookSheets(doc);
@@ -102,13 +121,7 @@ std::vector<ChangedCell> xlsChangedInSavedFile(const Reference<css::sheet::XSpre
   // Sheet by sheet, the book's block of all of the sheet's cells in doubt
   // in one read.
   for (size_t first = 0, end = 0; first < unsure->size(); first = end) {
-    const int s = (*unsure)[first].sheet;
-    int top = (*unsure)[first].row, bottom = top, left = (*unsure)[first].col, right = left;
-    for (end = first; end < unsure->size() && (*unsure)[end].sheet == s; ++end) {
-      bottom = std::max(bottom, (*unsure)[end].row);
-      left = std::min(left, (*unsure)[end].col);
-      right = std::max(right, (*unsure)[end].col);
-    }
+    const auto [s, top, bottom, left, right] = sheetBlock(*unsure, first, end);
     // A file whose sheets are not the book's is not taken for its record.
     if (s >= sheets->getCount()) return xlsChangedCells(doc);
     const auto sheet = bookSheetAt(sheets, s);
@@ -163,13 +176,7 @@ std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreads
     // Sheet by sheet, the saved sheet's block of all of the sheet's number
     // cells in one call.
     for (size_t first = 0, end = 0; first < before.size(); first = end) {
-      const int s = before[first].sheet;
-      int top = before[first].row, bottom = top, left = before[first].col, right = left;
-      for (end = first; end < before.size() && before[end].sheet == s; ++end) {
-        bottom = std::max(bottom, before[end].row);
-        left = std::min(left, before[end].col);
-        right = std::max(right, before[end].col);
-      }
+      const auto [s, top, bottom, left, right] = sheetBlock(before, first, end);
       const std::string name = nameOfSheet(bookSheetAt(sheets, s));
       css::uno::Sequence<css::uno::Sequence<Any>> rows;
       if (s < savedSheets->getCount()) {
