@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/spreadsheet/LittleEndian.h"
+
 namespace spreadsheet {
 
 namespace {
@@ -16,12 +18,6 @@ namespace {
 // The most rows and columns a sheet of Calc holds: a file claiming more is
 // not read here.
 constexpr int64_t kMaxRows = int64_t{1} << 24, kMaxCols = int64_t{1} << 16;
-
-uint32_t le(std::string_view s, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
-  return v;
-}
 
 // Where the stored member `name` of the zip text lies; false when it is not
 // there or its records do not fit the text.
@@ -35,26 +31,28 @@ bool findMember(std::string_view zip, std::string_view name, Member& m) {
   // The end record, within the last 64 KiB of comment.
   size_t end = std::string_view::npos;
   for (size_t at = zip.size() - kEnd + 1; at-- > 0 && zip.size() - at <= kEnd + 0xFFFF;)
-    if (le(zip, at, 4) == 0x06054b50) {
+    if (littleEndian(zip, at, 4) == 0x06054b50) {
       end = at;
       break;
     }
   if (end == std::string_view::npos) return false;
-  const size_t count = le(zip, end + 10, 2), dirSize = le(zip, end + 12, 4), dirAt = le(zip, end + 16, 4);
+  const size_t count = littleEndian(zip, end + 10, 2), dirSize = littleEndian(zip, end + 12, 4),
+               dirAt = littleEndian(zip, end + 16, 4);
   if (dirAt > end || dirSize > end - dirAt) return false;
   size_t at = dirAt;
   for (size_t i = 0; i < count; ++i) {
-    if (end - at < 46 || le(zip, at, 4) != 0x02014b50) return false;
-    const size_t nameLen = le(zip, at + 28, 2), extra = le(zip, at + 30, 2), comment = le(zip, at + 32, 2);
+    if (end - at < 46 || littleEndian(zip, at, 4) != 0x02014b50) return false;
+    const size_t nameLen = littleEndian(zip, at + 28, 2), extra = littleEndian(zip, at + 30, 2),
+                 comment = littleEndian(zip, at + 32, 2);
     if (end - at - 46 < nameLen + extra + comment) return false;
     if (zip.substr(at + 46, nameLen) == name) {
-      m.method = le(zip, at + 10, 2);
-      m.crc = le(zip, at + 16, 4);
-      m.packed = le(zip, at + 20, 4);
-      m.size = le(zip, at + 24, 4);
-      const size_t local = le(zip, at + 42, 4);
-      if (local > dirAt || dirAt - local < 30 || le(zip, local, 4) != 0x04034b50) return false;
-      const size_t head = 30 + size_t{le(zip, local + 26, 2)} + le(zip, local + 28, 2);
+      m.method = littleEndian(zip, at + 10, 2);
+      m.crc = littleEndian(zip, at + 16, 4);
+      m.packed = littleEndian(zip, at + 20, 4);
+      m.size = littleEndian(zip, at + 24, 4);
+      const size_t local = littleEndian(zip, at + 42, 4);
+      if (local > dirAt || dirAt - local < 30 || littleEndian(zip, local, 4) != 0x04034b50) return false;
+      const size_t head = 30 + size_t{littleEndian(zip, local + 26, 2)} + littleEndian(zip, local + 28, 2);
       if (dirAt - local < head || dirAt - local - head < m.packed) return false;
       m.data = local + head;
       return true;

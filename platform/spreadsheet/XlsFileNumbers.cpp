@@ -9,17 +9,14 @@
 #include <tuple>
 
 #include "platform/Encoding.h"
+#include "platform/spreadsheet/LittleEndian.h"
 
 namespace spreadsheet {
 
 namespace {
 
-uint16_t u16(std::string_view b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
-}
-uint32_t u32(std::string_view b, size_t at) {
-  return static_cast<uint32_t>(u16(b, at)) | static_cast<uint32_t>(u16(b, at + 2)) << 16;
-}
+uint16_t u16(std::string_view b, size_t at) { return static_cast<uint16_t>(littleEndian(b, at, 2)); }
+uint32_t u32(std::string_view b, size_t at) { return littleEndian(b, at, 4); }
 
 // The compound file's sector chains: the bytes of a stream that lies in the
 // large sectors.
