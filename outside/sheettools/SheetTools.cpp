@@ -530,18 +530,12 @@ void forEachPage(size_t count, Page&& page) {
 }
 
 // Writes the header and the table's bytes [from, to) into a new page file;
-// the kernel copies the bytes from file to file.
+// the kernel copies the bytes from file to file where it can.
 bool copyPage(int table, const std::string& header, size_t from, size_t to, const std::string& pageFile) {
   const int fd = openPage(pageFile);
   if (fd < 0) return false;
-  bool ok = platform::writeAll(fd, header) == 0;
-  loff_t in = static_cast<loff_t>(from);
-  for (size_t left = to - from; ok && left > 0;) {
-    const ssize_t n = ::copy_file_range(table, &in, fd, nullptr, left, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else left -= static_cast<size_t>(n);
-  }
+  const bool ok = platform::writeAll(fd, header) == 0 &&
+                  platform::copyFileBytes(table, static_cast<int64_t>(from), fd, static_cast<int64_t>(to - from)) == 0;
   return ::close(fd) == 0 && ok;
 }
 
