@@ -204,6 +204,31 @@ int writeAll(int fd, std::string_view bytes) {
   return writeAll(fd, std::span<iovec>(&piece, 1));
 }
 
+int copyFileBytes(int from, int64_t at, int to, int64_t n) {
+  loff_t in = at;
+  int64_t left = n;
+  while (left > 0) {
+    const ssize_t got = ::copy_file_range(from, &in, to, nullptr, static_cast<size_t>(left), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)) break;
+    if (got < 0) return errno;
+    if (got == 0) return ENODATA;
+    left -= got;
+  }
+  // What the kernel would not copy goes through a buffer.
+  char buffer[1 << 16];
+  while (left > 0) {
+    const ssize_t got = ::pread(from, buffer, static_cast<size_t>(std::min<int64_t>(left, sizeof buffer)), in);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return ENODATA;
+    if (const int error = writeAll(to, std::string_view(buffer, static_cast<size_t>(got)))) return error;
+    in += got;
+    left -= got;
+  }
+  return 0;
+}
+
 void removeFailedWrite(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +95,14 @@ int syncDescriptor(int fd);
 // takes, and are used up as they are written.
 int writeAll(int fd, std::span<iovec> pieces);
 int writeAll(int fd, std::string_view bytes);
+
+// Copies the n bytes at offset `at` of the file open as `from` to where fd
+// `to` stands, in the kernel where it copies between the two (no copy
+// through this program), else by reads and writes: the kernel refuses
+// across file systems, where either end is no regular file, or where the
+// target appends.  0, or the errno of the step that failed (ENODATA when
+// `from` ends before the n bytes).
+int copyFileBytes(int from, int64_t at, int to, int64_t n);
 
 // Removes what a failed write left at path: a regular file only (a device
 // written through its path, such as /dev/full, stays).

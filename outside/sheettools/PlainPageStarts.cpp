@@ -54,23 +54,41 @@ inline Masks masksAt(const char* p) {
   return m;
 }
 
+// The masks a block's scan takes of each 64 bytes in turn; quotes and bytes
+// above 0x7F, where the scan itself does not look for them, are asked for
+// once at the block's end.
+struct NarrowScan {
+  Masks masks(const char* p) const { return masksAt(p); }
+  bool quoted() const { return false; }
+  bool high() const { return false; }
+};
+
 #if defined(KBX_WIDE_MASKS)
-// The same 64 bytes 32 at a time, where the processor has AVX2.
-__attribute__((target("avx2"))) inline Masks masksAtWide(const char* p) {
-  Masks m;
-  const __m256i lfs = _mm256_set1_epi8('\n'), crs = _mm256_set1_epi8('\r'), quotes = _mm256_set1_epi8('"'),
-                commas = _mm256_set1_epi8(',');
-  for (int k = 0; k < 2; ++k) {
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-    const int shift = 32 * k;
-    m.lf |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, lfs)))) << shift;
-    m.cr |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, crs)))) << shift;
-    m.quote |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, quotes)))) << shift;
-    m.comma |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, commas)))) << shift;
-    m.high |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(block))) << shift;
+// The same 64 bytes 32 at a time, where the processor has AVX2: LF, CR and
+// comma as bits, while quotes and high bytes are gathered in two registers
+// for the whole block (they are rare, and a quote sends the body to the
+// slower cut anyway).
+struct WideScan {
+  __m256i quotes, highs;
+  __attribute__((target("avx2"))) WideScan() : quotes(_mm256_setzero_si256()), highs(_mm256_setzero_si256()) {}
+  __attribute__((target("avx2"))) Masks masks(const char* p) {
+    Masks m;
+    const __m256i lfs = _mm256_set1_epi8('\n'), crs = _mm256_set1_epi8('\r'), commas = _mm256_set1_epi8(','),
+                  quote = _mm256_set1_epi8('"');
+    for (int k = 0; k < 2; ++k) {
+      const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      const int shift = 32 * k;
+      m.lf |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, lfs)))) << shift;
+      m.cr |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, crs)))) << shift;
+      m.comma |= uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, commas)))) << shift;
+      quotes = _mm256_or_si256(quotes, _mm256_cmpeq_epi8(block, quote));
+      highs = _mm256_or_si256(highs, block);
+    }
+    return m;
   }
-  return m;
-}
+  __attribute__((target("avx2"))) bool quoted() const { return _mm256_movemask_epi8(quotes) != 0; }
+  __attribute__((target("avx2"))) bool high() const { return _mm256_movemask_epi8(highs) != 0; }
+};
 #endif
 
 // The bits set in x.
@@ -101,8 +119,9 @@ struct BlockCount {
 // lines against `commas`.  The bytes before `from` (at most two are looked
 // at) tell whether the first line ends are empty lines; before the bytes'
 // start counts as a line end.
-template <Masks (*masksOf)(const char*)>
+template <class Scan>
 BlockCount countBlockWith(std::string_view bytes, size_t from, int64_t commas) {
+  Scan scan;
   const char* p = bytes.data();
   const size_t to = bytes.size();
   auto byteIs = [&](size_t back, char c) { return from >= back ? p[from - back] == c : c == '\n'; };
@@ -116,7 +135,7 @@ BlockCount countBlockWith(std::string_view bytes, size_t from, int64_t commas) {
   };
   size_t i = from;
   for (; i + 64 <= to; i += 64) {
-    const Masks m = masksOf(p + i);
+    const Masks m = scan.masks(p + i);
     const uint64_t lfBefore = (m.lf << 1) | lf1, crBefore = (m.cr << 1) | cr1, lfTwoBefore = (m.lf << 2) | (lf1 << 1) | lf2;
     if (m.quote || (m.lf & (lfBefore | (crBefore & lfTwoBefore)))) return count.plain = false, count;
     if (m.high) count.notAscii = true;
@@ -132,6 +151,8 @@ BlockCount countBlockWith(std::string_view bytes, size_t from, int64_t commas) {
     lf1 = m.lf >> 63;
     cr1 = m.cr >> 63;
   }
+  if (scan.quoted()) return count.plain = false, count;
+  if (scan.high()) count.notAscii = true;
   for (; i < to; ++i) {
     const char c = p[i];
     if (c == '"' || (c == '\n' && (lf1 || (cr1 && lf2)))) return count.plain = false, count;
@@ -152,7 +173,7 @@ BlockCount countBlockWith(std::string_view bytes, size_t from, int64_t commas) {
 // inlined where AVX2 may be used.
 __attribute__((target("avx2"), flatten)) BlockCount countBlockWide(std::string_view bytes, size_t from,
                                                                   int64_t commas) {
-  return countBlockWith<masksAtWide>(bytes, from, commas);
+  return countBlockWith<WideScan>(bytes, from, commas);
 }
 #endif
 
@@ -160,7 +181,7 @@ BlockCount countBlock(std::string_view bytes, size_t from, int64_t commas) {
 #if defined(KBX_WIDE_MASKS)
   if (__builtin_cpu_supports("avx2")) return countBlockWide(bytes, from, commas);
 #endif
-  return countBlockWith<masksAt>(bytes, from, commas);
+  return countBlockWith<NarrowScan>(bytes, from, commas);
 }
 
 // The offset in `bytes` of their n-th LF (n >= 1), which they hold.

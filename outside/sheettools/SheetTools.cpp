@@ -530,18 +530,12 @@ void forEachPage(size_t count, Page&& page) {
 }
 
 // Writes the header and the table's bytes [from, to) into a new page file;
-// the kernel copies the bytes from file to file.
+// the kernel copies the bytes from file to file where it can.
 bool copyPage(int table, const std::string& header, size_t from, size_t to, const std::string& pageFile) {
   const int fd = openPage(pageFile);
   if (fd < 0) return false;
-  bool ok = platform::writeAll(fd, header) == 0;
-  loff_t in = static_cast<loff_t>(from);
-  for (size_t left = to - from; ok && left > 0;) {
-    const ssize_t n = ::copy_file_range(table, &in, fd, nullptr, left, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else left -= static_cast<size_t>(n);
-  }
+  const bool ok = platform::writeAll(fd, header) == 0 &&
+                  platform::copyFileBytes(table, static_cast<int64_t>(from), fd, static_cast<int64_t>(to - from)) == 0;
   return ::close(fd) == 0 && ok;
 }
 
@@ -550,10 +544,11 @@ bool copyPage(int table, const std::string& header, size_t from, size_t to, cons
 // (ASCII, the header's field count) and the header is UTF-8, a page is the
 // header and its rows' bytes, copied from the table; otherwise each page is
 // read into a buffer its thread keeps, behind a copy of the header line,
-// and cut from there as cutMapped cuts it from the table.  False when the
-// table is not such or cannot be read (no page written).
+// and cut from there as cutMapped cuts it from the table.  The size of each
+// page copied is known from the copy (sizes; -1 where the page was cut).
+// False when the table is not such or cannot be read (no page written).
 bool cutPlainTable(const std::string& source, int64_t rows, const std::function<std::string(size_t)>& nameOf,
-                   std::vector<int64_t>& starts, std::vector<CutAnswer>& answers) {
+                   std::vector<int64_t>& starts, std::vector<CutAnswer>& answers, std::vector<int64_t>& sizes) {
   const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const auto closer = platform::onScopeExit([fd] { ::close(fd); });
@@ -570,6 +565,7 @@ bool cutPlainTable(const std::string& source, int64_t rows, const std::function<
   if (!plainPageStarts(fd, size, head.size(), rows, std::count(head.begin(), head.end(), ','), body)) return false;
   starts = body.starts;
   answers.assign(starts.size(), CutAnswer{});
+  sizes.assign(starts.size(), -1);
   const bool asRead = body.asRead && platform::isValidUtf8(head);
   forEachPage(starts.size(), [&](size_t i) {
     const size_t from = i == 0 ? head.size() : static_cast<size_t>(starts[i]);
@@ -578,6 +574,7 @@ bool cutPlainTable(const std::string& source, int64_t rows, const std::function<
     if (asRead && copyPage(fd, head, from, to, nameOf(i))) {
       const int64_t pageRows = i + 1 < starts.size() ? rows : body.rows - rows * static_cast<int64_t>(i);
       answers[i] = {0, next, pageRows + 1};
+      sizes[i] = static_cast<int64_t>(head.size() + (to - from));
       return;
     }
     thread_local std::string page;
@@ -611,22 +608,23 @@ CutAnswer cutForWindow(const std::string& source, int64_t rows, int64_t resume, 
   // few threads, each as a run of its own would write it.
   std::vector<int64_t> starts;
   std::vector<CutAnswer> answers;
+  std::vector<int64_t> sizes;
   const std::function<std::string(size_t)> nameOf = [&](size_t i) {
     return i == 0 ? pageFile : base + "." + std::to_string(i + 1);
   };
-  if (!cutPlainTable(source, rows, nameOf, starts, answers)) {
+  if (!cutPlainTable(source, rows, nameOf, starts, answers, sizes)) {
     const MappedFile file(source);
     starts = pageStarts(file.text(), rows);
     answers.assign(starts.size(), CutAnswer{});
+    sizes.assign(starts.size(), -1);
     forEachPage(starts.size(), [&](size_t i) { answers[i] = cutMapped(file.text(), rows, starts[i], nameOf(i)); });
   }
   const CutAnswer first = answers.front();
   if (first.status != 0) return first;
   // The pages noted are those written whole, each ending where the next
-  // begins.
-  std::vector<int64_t> sizes(starts.size(), -1);
+  // begins; the size of a page cut, not copied, is asked of its file.
   forEachPage(starts.size(), [&](size_t i) {
-    if (answers[i].status == 0) sizes[i] = stampOf(nameOf(i).c_str()).size;
+    if (answers[i].status == 0 && sizes[i] < 0) sizes[i] = stampOf(nameOf(i).c_str()).size;
   });
   CutNote note{source, stamp, rows, {}};
   for (size_t i = 0; i < starts.size() && answers[i].status == 0; ++i) {

@@ -454,7 +454,7 @@ TEST(SheetTools, TheWholeTableCutGivesThePageByPageCut) {
 // that is not ASCII (in a row or the header; UTF-8 or CP932), line ends LF, CR LF and
 // CR CR LF, none at the end, and the cases that are not plain lines: an
 // empty line (LF LF, or LF CR LF, across a block's bound too), a last line
-// of one CR, a quote in a row or in the header.
+// of one CR, a quote in a row (amid a block or at its end) or in the header.
 TEST(SheetTools, TheWholeCutOfPlainLinesGivesThePageByPageCut) {
   testsupport::freshFolder("plain");
   std::mt19937 random(1153);
@@ -473,7 +473,9 @@ TEST(SheetTools, TheWholeCutOfPlainLinesGivesThePageByPageCut) {
       {"header quoted", "\"a\",b\n", repeated("1,2\n", 20)},
       {"header not ASCII", "名前,値\r\n", repeated("1,2\r\n", 20)},
       {"rows in CP932", "a,b\r\n", platform::utf8ToCp932(repeated("東京,1\r\n", 30) + "大阪,2\r\n")},
+      {"a row in CP932 amid a block", "a,b\r\n", platform::utf8ToCp932("東京,1\r\n" + repeated("1,2\r\n", 100))},
       {"quote in the last block", "a,b\n", repeated("1,2\n", 20000) + "\"3\",4\n"},
+      {"quote amid a block", "a,b\n", repeated("1,2\n", 300) + "\"3\nx\",4\n" + repeated("1,2\n", 300)},
       {"header only", "a,b\r\n", ""},
   };
   const char* cells[] = {"7", "42", "abc", "", "東京", "3.5"};

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -106,6 +108,56 @@ TEST(FileWriteTest, ARefusedRenameIsToldApartAndLeavesNothingBeside) {
   EXPECT_FALSE(refused.commit());
   EXPECT_FALSE(refused.renameFailed());
   EXPECT_EQ(refused.error(), ENOENT);
+}
+
+// The kernel's copy and the reads and writes that stand in where it refuses
+// give the same bytes: a pipe or an appending file as the target, a source
+// that ends early, a target that takes nothing.
+TEST(FileWriteTest, BytesCopiedFromAFileAreTheSameWhereverTheKernelRefusesTheCopy) {
+  std::string source;
+  for (int i = 0; source.size() < 200000; ++i) source += std::to_string(i) + ",row\n";
+  const fs::path dir = fs::path(testing::TempDir()) / "file-write-copy";
+  fs::create_directories(dir);
+  const fs::path from = dir / "from.txt";
+  std::ofstream(from, std::ios::binary) << source;
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  const int64_t at = 7, n = 150000;  // past the 64 KB a read takes
+  const std::string want = "head:" + source.substr(at, n);
+
+  // Into a regular file, a file opened to append, and a pipe.
+  for (const int flags : {O_WRONLY | O_CREAT | O_TRUNC, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND}) {
+    const fs::path to = dir / "to.txt";
+    const int out = ::open(to.c_str(), flags | O_CLOEXEC, 0644);
+    ASSERT_GE(out, 0);
+    ASSERT_EQ(::write(out, "head:", 5), 5);
+    EXPECT_EQ(platform::copyFileBytes(in, at, out, n), 0) << flags;
+    ::close(out);
+    EXPECT_TRUE(contentOf(to) == want) << flags << ": " << contentOf(to).size() << " bytes";
+  }
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+  ASSERT_GE(::fcntl(pipeEnds[1], F_SETPIPE_SZ, 1 << 20), static_cast<int>(want.size()));
+  ASSERT_EQ(::write(pipeEnds[1], "head:", 5), 5);
+  EXPECT_EQ(platform::copyFileBytes(in, at, pipeEnds[1], n), 0);
+  ::close(pipeEnds[1]);
+  std::string piped;
+  char buffer[1 << 16];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, static_cast<size_t>(got));
+  ::close(pipeEnds[0]);
+  EXPECT_TRUE(piped == want) << piped.size() << " bytes";
+
+  // A source shorter than asked, and a target that refuses every byte.
+  const int sink = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  ASSERT_GE(sink, 0);
+  EXPECT_EQ(platform::copyFileBytes(in, static_cast<int64_t>(source.size()) - 10, sink, 11), ENODATA);
+  ::close(sink);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(platform::copyFileBytes(in, 0, full, 100), ENOSPC);
+  ::close(full);
+  ::close(in);
+  fs::remove_all(dir);
 }
 
 }  // namespace
