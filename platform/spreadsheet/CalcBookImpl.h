@@ -41,6 +41,10 @@ struct CalcBook::Impl {
   // (CalcCellWrite.cpp).  The style object reads the style anew at each call.
   uno::Reference<uno::css::beans::XPropertySet> props;
   uno::Reference<uno::css::beans::XPropertyState> defaultCellStyle;
+  // Whether the document's undo and its row fitting are on, as a block write
+  // first found them and every pause puts them back; nothing but such pauses
+  // sets them (Calc has no control for either), so later writes need not ask.
+  std::optional<bool> undoOn, heightFittingOn;
   ~Impl();
 
   uno::Reference<uno::css::container::XIndexAccess> sheets() const {
