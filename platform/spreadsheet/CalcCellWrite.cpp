@@ -269,6 +269,7 @@ void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
     else runs.push_back({unique[i].row, unique[i].col, unique[i].col, i});
   }
   try {
+    impl_->forgetSwitchesAfterMacros();
     std::optional<UndoPause> noUndo;
     if (unique.size() >= kUndoLessCells) noUndo.emplace(documentProperties(*impl_), impl_->undoOn);
     size_t r = 0;
@@ -293,6 +294,7 @@ void CalcBook::writeBlock(CalcSheet& s, int row, int col, int rows, int cols,
   if (rows < 1 || cols < 1) return;
   if (row < 1 || col < 1) fail("Application-defined or object-defined error");
   try {
+    impl_->forgetSwitchesAfterMacros();
     std::optional<UndoPause> noUndo;
     if (static_cast<size_t>(rows) * static_cast<size_t>(cols) >= kUndoLessCells)
       noUndo.emplace(documentProperties(*impl_), impl_->undoOn);

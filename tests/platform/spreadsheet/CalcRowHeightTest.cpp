@@ -7,6 +7,8 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/document/XEmbeddedScripts.hpp>
+#include <com/sun/star/script/XLibraryContainer.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
@@ -137,25 +139,59 @@ bool switchOn(CalcBook& book, const char* name) {
   return on;
 }
 
+// A Basic module of the book holding `source`.
+void addMacros(CalcBook& book, const std::string& source) {
+  const Reference<css::script::XLibraryContainer> libs(
+      Reference<css::document::XEmbeddedScripts>(book.impl().doc, UNO_QUERY_THROW)->getBasicLibraries(),
+      UNO_QUERY_THROW);
+  if (!Reference<css::container::XNameAccess>(libs, UNO_QUERY_THROW)->hasByName("Standard"))
+    libs->createLibrary("Standard");
+  Reference<css::container::XNameContainer>(
+      Reference<css::container::XNameAccess>(libs, UNO_QUERY_THROW)->getByName("Standard"), UNO_QUERY_THROW)
+      ->insertByName("Switches", Any(str(source)));
+}
+
+void setUndo(CalcBook& book, bool on) {
+  Reference<css::beans::XPropertySet>(book.impl().doc, UNO_QUERY_THROW)->setPropertyValue("IsUndoEnabled", Any(on));
+}
+
 // Calc's undo and row fitting are paused for large block writes only: after
-// a run of them each is as the book had it, on or off.
+// a run of them each is as the book had it, on or off, a macro run between
+// the writes included.
 TEST(RowHeights, BlockWritesLeaveUndoAndFittingAsTheyWere) {
   constexpr int kBig = 400;  // rows: a block too large for an undo step
   std::vector<std::vector<Variant>> table;
   for (int r = 1; r <= kBig; ++r) table.push_back({Variant("row" + std::to_string(r)), Variant(r * 0.5), Variant(1.0)});
-  for (const bool undoOn : {true, false}) {
-    SCOPED_TRACE(undoOn ? "undo on" : "undo off");
+  struct SwitchCase {
+    const char* name;
+    std::function<void(CalcBook&)> before, between;  // the first write, and the others
+    bool undoAfter;
+  };
+  auto macroSets = [](bool on) {
+    return [on](CalcBook& book) {
+      addMacros(book, std::string("Sub SetUndo\n  ThisComponent.IsUndoEnabled = ") + (on ? "True" : "False") +
+                          "\nEnd Sub\n");
+      book.runMacro("SetUndo", {});
+    };
+  };
+  const std::vector<SwitchCase> cases = {
+      {"undo on", {}, {}, true},
+      {"undo off", [](CalcBook& b) { setUndo(b, false); }, {}, false},
+      {"a macro turns undo off between the writes", {}, macroSets(false), false},
+      {"a macro turns undo on between the writes", [](CalcBook& b) { setUndo(b, false); }, macroSets(true), true},
+  };
+  for (const SwitchCase& c : cases) {
+    SCOPED_TRACE(c.name);
     auto book = CalcBook::create(false);
     const auto kept = book->sheet(0);
-    if (!undoOn)
-      Reference<css::beans::XPropertySet>(book->impl().doc, UNO_QUERY_THROW)
-          ->setPropertyValue("IsUndoEnabled", Any(false));
+    if (c.before) c.before(*book);
     for (int block = 0; block < 3; ++block) {
+      if (block == 1 && c.between) c.between(*book);
       book->writeBlock(*kept, 1 + block * kBig, 1, kBig, kCols,
-                       [&](int r, int c) -> const Variant& { return table[r][c]; });
-      EXPECT_EQ(switchOn(*book, "IsUndoEnabled"), undoOn);
-      EXPECT_TRUE(switchOn(*book, "IsAdjustHeightEnabled"));
+                       [&](int r, int col) -> const Variant& { return table[r][col]; });
     }
+    EXPECT_EQ(switchOn(*book, "IsUndoEnabled"), c.undoAfter);
+    EXPECT_TRUE(switchOn(*book, "IsAdjustHeightEnabled"));
     book->close();
   }
 }
