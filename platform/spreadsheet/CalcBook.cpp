@@ -747,6 +747,7 @@ Variant CalcBook::runMacro(const std::string& name, const std::vector<Variant>& 
     if (uri.empty()) fail("The macro '" + name + "' cannot be found");
     Reference<css::script::provider::XScriptProviderSupplier> supplier(impl_->doc, UNO_QUERY_THROW);
     auto script = supplier->getScriptProvider()->getScript(str(uri));
+    ++macroRuns();
     Sequence<Any> params(static_cast<sal_Int32>(args.size()));
     for (size_t i = 0; i < args.size(); ++i) params.getArray()[i] = toAny(args[i]);
     Sequence<sal_Int16> outIndex;

@@ -31,6 +31,12 @@ struct PendingCopy {
 // Makes the copies not made yet; called before any other work on any book.
 void settlePendingCopies();
 
+// The macros run in Calc so far: a macro may change any open book.
+inline unsigned& macroRuns() {
+  static unsigned runs = 0;
+  return runs;
+}
+
 struct CalcBook::Impl {
   uno::Reference<uno::css::frame::XModel> model;
   uno::Reference<uno::css::sheet::XSpreadsheetDocument> doc;
@@ -41,6 +47,18 @@ struct CalcBook::Impl {
   // (CalcCellWrite.cpp).  The style object reads the style anew at each call.
   uno::Reference<uno::css::beans::XPropertySet> props;
   uno::Reference<uno::css::beans::XPropertyState> defaultCellStyle;
+  // Whether the document's undo and its row fitting are on, as a block write
+  // first found them and every pause puts them back; nothing but such pauses
+  // and macros sets them (Calc has no control for either), so later writes
+  // need not ask until a macro has run.
+  std::optional<bool> undoOn, heightFittingOn;
+  unsigned switchesLearntAt = 0;  // macroRuns() when they were learnt
+  void forgetSwitchesAfterMacros() {
+    if (switchesLearntAt == macroRuns()) return;
+    undoOn.reset();
+    heightFittingOn.reset();
+    switchesLearntAt = macroRuns();
+  }
   ~Impl();
 
   uno::Reference<uno::css::container::XIndexAccess> sheets() const {

@@ -2,6 +2,8 @@
 // one block of values, formulas set after it one by one.
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertyState.hpp>
+#include <com/sun/star/beans/TolerantPropertySetResultType.hpp>
+#include <com/sun/star/beans/XTolerantMultiPropertySet.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
@@ -94,7 +96,7 @@ class HeightFitting {
   // cannot change a row.
   void pauseWhereNoRowChanges(const Reference<css::table::XCellRange>& range, bool plainValues) {
     if (plainValues && emptyCells(range) && defaultLook(range))
-      paused_.emplace(documentProperties(book_), "IsAdjustHeightEnabled");
+      paused_.emplace(documentProperties(book_), "IsAdjustHeightEnabled", book_.heightFittingOn);
   }
 
  private:
@@ -127,13 +129,24 @@ class HeightFitting {
   }
   bool defaultLook(const Reference<css::table::XCellRange>& range) const {
     const auto names = heightProperties();
+    // The cells' style, and the states of the properties, in one question.
+    Sequence<rtl::OUString> asked(names.getLength() + 2);
+    auto* a = asked.getArray();
+    a[0] = "CellStyle";
+    std::copy(names.begin(), names.end(), a + 1);
+    a[names.getLength() + 1] = "ConditionalFormat";  // the default style has its own
+    const auto answers =
+        Reference<css::beans::XTolerantMultiPropertySet>(range, UNO_QUERY_THROW)->getPropertyValuesTolerant(asked);
+    if (answers.getLength() != asked.getLength()) return false;
+    const bool answered = std::all_of(answers.begin(), answers.end(), [](const auto& answer) {
+      return answer.Result == css::beans::TolerantPropertySetResultType::SUCCESS;
+    });
     rtl::OUString style;
-    Reference<css::beans::XPropertySet>(range, UNO_QUERY_THROW)->getPropertyValue("CellStyle") >>= style;
-    if (style != "Default") return false;
-    auto ofCells = names;
-    ofCells.realloc(names.getLength() + 1);
-    ofCells.getArray()[names.getLength()] = "ConditionalFormat";  // the default style has its own
-    if (!allDefault(Reference<css::beans::XPropertyState>(range, UNO_QUERY_THROW), ofCells)) return false;
+    if (!answered || !(answers[0].Value >>= style) || style != "Default") return false;
+    if (!std::all_of(answers.begin() + 1, answers.end(), [](const auto& answer) {
+          return answer.State == css::beans::PropertyState_DEFAULT_VALUE;
+        }))
+      return false;
     if (!book_.defaultCellStyle.is()) {
       const auto styles =
           Reference<css::style::XStyleFamiliesSupplier>(book_.doc, UNO_QUERY_THROW)->getStyleFamilies();
@@ -256,8 +269,9 @@ void CalcBook::write(CalcSheet& s, std::vector<CellWrite> cells) {
     else runs.push_back({unique[i].row, unique[i].col, unique[i].col, i});
   }
   try {
+    impl_->forgetSwitchesAfterMacros();
     std::optional<UndoPause> noUndo;
-    if (unique.size() >= kUndoLessCells) noUndo.emplace(documentProperties(*impl_));
+    if (unique.size() >= kUndoLessCells) noUndo.emplace(documentProperties(*impl_), impl_->undoOn);
     size_t r = 0;
     while (r < runs.size()) {
       size_t end = r + 1;
@@ -280,9 +294,10 @@ void CalcBook::writeBlock(CalcSheet& s, int row, int col, int rows, int cols,
   if (rows < 1 || cols < 1) return;
   if (row < 1 || col < 1) fail("Application-defined or object-defined error");
   try {
+    impl_->forgetSwitchesAfterMacros();
     std::optional<UndoPause> noUndo;
     if (static_cast<size_t>(rows) * static_cast<size_t>(cols) >= kUndoLessCells)
-      noUndo.emplace(documentProperties(*impl_));
+      noUndo.emplace(documentProperties(*impl_), impl_->undoOn);
     putBlock(*impl_, s.impl().sheet, row, col, rows, cols, valueAt);
   } catch (const css::uno::Exception& e) {
     fail(e);

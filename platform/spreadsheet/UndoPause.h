@@ -9,6 +9,7 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/spreadsheet/Uno.h"
 
@@ -29,6 +30,18 @@ class SwitchPause {
       : props_(properties), name_(rtl::OUString::createFromAscii(name)) {
     props_->getPropertyValue(name_) >>= was_;
     if (was_) props_->setPropertyValue(name_, css::uno::Any(false));
+  }
+  // The same, the switch's state asked of Calc only when `known` does not
+  // hold it yet, and kept there: for a switch only such pauses set.
+  SwitchPause(const Reference<css::beans::XPropertySet>& properties, const char* name, std::optional<bool>& known)
+      : props_(properties), name_(rtl::OUString::createFromAscii(name)) {
+    if (!known) {
+      bool on = false;
+      props_->getPropertyValue(name_) >>= on;
+      known = on;
+    }
+    if (*known) props_->setPropertyValue(name_, css::uno::Any(false));
+    was_ = *known;
   }
   ~SwitchPause() {
     if (!was_) return;
@@ -52,6 +65,8 @@ class UndoPause : public SwitchPause {
   explicit UndoPause(const Reference<css::uno::XInterface>& document) : SwitchPause(document, "IsUndoEnabled") {}
   explicit UndoPause(const Reference<css::beans::XPropertySet>& properties)
       : SwitchPause(properties, "IsUndoEnabled") {}
+  UndoPause(const Reference<css::beans::XPropertySet>& properties, std::optional<bool>& known)
+      : SwitchPause(properties, "IsUndoEnabled", known) {}
 };
 
 }  // namespace spreadsheet::uno

@@ -6,6 +6,10 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/document/XEmbeddedScripts.hpp>
+#include <com/sun/star/script/XLibraryContainer.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 
@@ -82,6 +86,19 @@ TEST(RowHeights, EveryRowHasTheHeightCalcFitsToItsCellsAfterABlockWrite) {
          setProperty(s.impl().sheet->getCellRangeByPosition(0, 0, kCols - 1, kRows - 1), "IsTextWrapped", Any(true));
        },
        withText(std::string(300, 'x') + " " + std::string(300, 'y'))},
+      {"a long text into cells of a style that wraps texts",
+       [](CalcSheet& s) {
+         const auto doc = s.book().impl().doc;
+         const auto style =
+             Reference<css::lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW)->createInstance("com.sun.star.style.CellStyle");
+         const auto families = Reference<css::style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies();
+         Reference<css::container::XNameContainer>(families->getByName("CellStyles"), UNO_QUERY_THROW)
+             ->insertByName("Wrapping", Any(style));
+         setProperty(style, "IsTextWrapped", Any(true));
+         setProperty(s.impl().sheet->getCellRangeByPosition(0, 0, kCols - 1, kRows - 1), "CellStyle",
+                     Any(rtl::OUString("Wrapping")));
+       },
+       withText(std::string(300, 'x') + " " + std::string(300, 'y'))},
       // The book has had a block written before its default style changed:
       // what the first write learnt of the style no longer holds.
       {"a long text after the default style came to wrap texts",
@@ -106,6 +123,75 @@ TEST(RowHeights, EveryRowHasTheHeightCalcFitsToItsCellsAfterABlockWrite) {
     const auto written = heights(sheet);
     setProperty(rowsOf(sheet), "OptimalHeight", Any(true));
     EXPECT_EQ(written, heights(sheet));
+    book->close();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool switchOn(CalcBook& book, const char* name) {
+  bool on = false;
+  Reference<css::beans::XPropertySet>(book.impl().doc, UNO_QUERY_THROW)
+          ->getPropertyValue(rtl::OUString::createFromAscii(name)) >>=
+      on;
+  return on;
+}
+
+// A Basic module of the book holding `source`.
+void addMacros(CalcBook& book, const std::string& source) {
+  const Reference<css::script::XLibraryContainer> libs(
+      Reference<css::document::XEmbeddedScripts>(book.impl().doc, UNO_QUERY_THROW)->getBasicLibraries(),
+      UNO_QUERY_THROW);
+  if (!Reference<css::container::XNameAccess>(libs, UNO_QUERY_THROW)->hasByName("Standard"))
+    libs->createLibrary("Standard");
+  Reference<css::container::XNameContainer>(
+      Reference<css::container::XNameAccess>(libs, UNO_QUERY_THROW)->getByName("Standard"), UNO_QUERY_THROW)
+      ->insertByName("Switches", Any(str(source)));
+}
+
+void setUndo(CalcBook& book, bool on) {
+  Reference<css::beans::XPropertySet>(book.impl().doc, UNO_QUERY_THROW)->setPropertyValue("IsUndoEnabled", Any(on));
+}
+
+// Calc's undo and row fitting are paused for large block writes only: after
+// a run of them each is as the book had it, on or off, a macro run between
+// the writes included.
+TEST(RowHeights, BlockWritesLeaveUndoAndFittingAsTheyWere) {
+  constexpr int kBig = 400;  // rows: a block too large for an undo step
+  std::vector<std::vector<Variant>> table;
+  for (int r = 1; r <= kBig; ++r) table.push_back({Variant("row" + std::to_string(r)), Variant(r * 0.5), Variant(1.0)});
+  struct SwitchCase {
+    const char* name;
+    std::function<void(CalcBook&)> before, between;  // the first write, and the others
+    bool undoAfter;
+  };
+  auto macroSets = [](bool on) {
+    return [on](CalcBook& book) {
+      addMacros(book, std::string("Sub SetUndo\n  ThisComponent.IsUndoEnabled = ") + (on ? "True" : "False") +
+                          "\nEnd Sub\n");
+      book.runMacro("SetUndo", {});
+    };
+  };
+  const std::vector<SwitchCase> cases = {
+      {"undo on", {}, {}, true},
+      {"undo off", [](CalcBook& b) { setUndo(b, false); }, {}, false},
+      {"a macro turns undo off between the writes", {}, macroSets(false), false},
+      {"a macro turns undo on between the writes", [](CalcBook& b) { setUndo(b, false); }, macroSets(true), true},
+  };
+  for (const SwitchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto book = CalcBook::create(false);
+    const auto kept = book->sheet(0);
+    if (c.before) c.before(*book);
+    for (int block = 0; block < 3; ++block) {
+      if (block == 1 && c.between) c.between(*book);
+      book->writeBlock(*kept, 1 + block * kBig, 1, kBig, kCols,
+                       [&](int r, int col) -> const Variant& { return table[r][col]; });
+    }
+    EXPECT_EQ(switchOn(*book, "IsUndoEnabled"), c.undoAfter);
+    EXPECT_TRUE(switchOn(*book, "IsAdjustHeightEnabled"));
     book->close();
   }
 }
