@@ -12,9 +12,11 @@
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 
 #include <optional>
+#include <vector>
 
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/OdsNumbers.h"
 #include "platform/spreadsheet/Uno.h"
 
 namespace spreadsheet {
@@ -41,7 +43,15 @@ struct CalcBook::Impl {
   // (CalcCellWrite.cpp).  The style object reads the style anew at each call.
   uno::Reference<uno::css::beans::XPropertySet> props;
   uno::Reference<uno::css::beans::XPropertyState> defaultCellStyle;
+  // The book's numbers as the last save's note read them (numberCells),
+  // which a sheet's comma-separated text takes while the book is unchanged.
+  std::optional<std::vector<NumberCell>> keptNumbers;
   ~Impl();
+
+  // The kept numbers while they are still the book's: the book not modified
+  // since (every edit marks it; a mark set or cleared by a caller, a macro
+  // run or a close drops them); else none, and they are let go.
+  const std::vector<NumberCell>* numbersStillHeld();
 
   uno::Reference<uno::css::container::XIndexAccess> sheets() const {
     return uno::Reference<uno::css::container::XIndexAccess>(doc->getSheets(), uno::css::uno::UNO_QUERY_THROW);

@@ -5,6 +5,7 @@
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
@@ -26,6 +27,7 @@
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcBook.h"
 #include "platform/spreadsheet/CalcCellNumbers.h"
+#include "platform/spreadsheet/CalcHeldCsv.h"
 #include "platform/spreadsheet/UndoPause.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +85,27 @@ std::vector<bool> plainNumberCells(const Reference<css::sheet::XSpreadsheetDocum
   return plain;
 }
 
+// The numbers of one sheet's cells out of a book's number cells (sorted by
+// sheet, row and column), asked for in row order.
+class HeldSheetNumbers {
+ public:
+  HeldSheetNumbers(const std::vector<NumberCell>& cells, int sheet) {
+    const std::span<const NumberCell> own = cellsOfSheet(cells, sheet);
+    at_ = own.begin();
+    end_ = own.end();
+  }
+
+  bool number(sal_Int32 row, sal_Int32 col, double& value) {
+    while (at_ != end_ && (at_->row < row || (at_->row == row && at_->col < col))) ++at_;
+    if (at_ == end_ || at_->row != row || at_->col != col) return false;
+    value = at_->value;
+    return true;
+  }
+
+ private:
+  std::span<const NumberCell>::iterator at_, end_;
+};
+
 }  // namespace
 
 void refuseFieldNoCellHolds(const std::string& path, const std::string& field, int row, int col) {
@@ -125,7 +148,7 @@ void putCsvFields(const Reference<css::sheet::XSpreadsheetDocument>& doc,
 }
 
 void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Reference<css::sheet::XSpreadsheet>& sheet,
-               const std::string& path, const std::string& sheetName) {
+               const std::string& path, const std::string& sheetName, const std::vector<NumberCell>* held) {
   const fs::path p(path);
   const fs::path written = p.parent_path() / (p.stem().string() + "-" + sheetName + p.extension().string());
   std::error_code ec;
@@ -135,6 +158,7 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
   const std::vector<platform::CsvRecord> records = csvRecords(text);
   // Calc writes the cells from A1 to the end of the used area.
   std::optional<CellNumbers> numbers;
+  std::optional<HeldSheetNumbers> heldNumbers;
   std::vector<bool> plain;
   sal_Int32 rows = 0, cols = 0;
   if (!records.empty()) {
@@ -146,7 +170,13 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
     rows = std::min<sal_Int32>(area.EndRow + 1, static_cast<sal_Int32>(records.size()));
     cols = area.EndColumn + 1;
     const auto block = sheet->getCellRangeByPosition(0, 0, cols - 1, rows - 1);
-    numbers.emplace(doc, block, rows, cols);
+    // The held numbers have no formula's result.
+    if (held && Reference<css::sheet::XCellRangesQuery>(block, UNO_QUERY_THROW)
+                        ->queryContentCells(css::sheet::CellFlags::FORMULA)
+                        ->getCount() == 0)
+      heldNumbers.emplace(*held, area.Sheet);
+    else
+      numbers.emplace(doc, block, rows, cols);
     plain = plainNumberCells(doc, block, rows, cols);
   }
   std::string out;
@@ -161,7 +191,8 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
       // number) gets its exact text.
       if (inBlock && plain[r * static_cast<size_t>(cols) + c] && !raw.empty() &&
           std::from_chars(raw.data(), raw.data() + raw.size(), shown).ptr == raw.data() + raw.size() &&
-          numbers->number(static_cast<sal_Int32>(r), static_cast<sal_Int32>(c), number))
+          (heldNumbers ? heldNumbers->number(static_cast<sal_Int32>(r), static_cast<sal_Int32>(c), number)
+                       : numbers->number(static_cast<sal_Int32>(r), static_cast<sal_Int32>(c), number)))
         platform::appendRealText(out, number);
       else
         out += raw;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/CsvText.h"
+#include "platform/spreadsheet/OdsNumbers.h"
 #include "platform/spreadsheet/CsvCells.h"
 #include "platform/spreadsheet/Uno.h"
 
@@ -49,8 +50,11 @@ std::string csvFileText(const std::string& path);
 // asked for, its rows end in CR LF, and the field of every number cell shown
 // as a plain number holds the value's shortest exact text.  Cells shown
 // otherwise (dates, percentages, currencies, truth values) keep Calc's text.
+// `held`, when given, is every number cell of the book as numberCells gives
+// them, still the book's: a sheet without formulas takes its numbers from
+// there instead of asking Calc again.
 void finishCsv(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
                const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, const std::string& path,
-               const std::string& sheetName);
+               const std::string& sheetName, const std::vector<NumberCell>* held = nullptr);
 
 }  // namespace spreadsheet

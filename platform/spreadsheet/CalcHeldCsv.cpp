@@ -1,0 +1,132 @@
+#include "platform/spreadsheet/CalcHeldCsv.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include <algorithm>
+#include <tuple>
+
+#include "platform/FileWrite.h"
+#include "platform/RealText.h"
+
+namespace spreadsheet {
+
+using namespace uno;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+struct TextCell {
+  sal_Int32 row, col;
+  std::string text;
+};
+
+// Every cell of the block in the standard format of US English (or of the
+// system's language, named so), which shows a text as it stands and a
+// number as a number with a decimal point.
+bool standardFormatOnly(const Reference<css::sheet::XSpreadsheetDocument>& doc,
+                        const Reference<css::table::XCellRange>& block) {
+  auto formats = Reference<css::util::XNumberFormatsSupplier>(doc, UNO_QUERY_THROW)->getNumberFormats();
+  auto ranges = Reference<css::sheet::XUniqueCellFormatRangesSupplier>(block, UNO_QUERY_THROW)->getUniqueCellFormatRanges();
+  for (sal_Int32 i = 0; i < ranges->getCount(); ++i) {
+    Reference<css::beans::XPropertySet> props(ranges->getByIndex(i), UNO_QUERY_THROW);
+    sal_Int32 key = 0;
+    props->getPropertyValue("NumberFormat") >>= key;
+    const auto format = formats->getByKey(key);
+    rtl::OUString code;
+    css::lang::Locale locale;
+    format->getPropertyValue("FormatString") >>= code;
+    format->getPropertyValue("Locale") >>= locale;
+    // No language: the system's, which "General" shows as US English does.
+    const bool english = locale.Language.isEmpty() || (locale.Language == "en" && locale.Country == "US");
+    if (code != "General" || !english) return false;
+  }
+  return true;
+}
+
+// The sheet's texts, row by row; false where one holds a CR or a tab.
+bool sheetTexts(const Reference<css::sheet::XSpreadsheet>& sheet, std::vector<TextCell>& texts) {
+  const auto ranges = Reference<css::sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)
+                          ->queryContentCells(css::sheet::CellFlags::STRING);
+  for (const auto& a : ranges->getRangeAddresses()) {
+    const auto values = Reference<css::sheet::XCellRangeData>(
+                            sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
+                            UNO_QUERY_THROW)
+                            ->getDataArray();
+    for (sal_Int32 r = 0; r < values.getLength(); ++r)
+      for (sal_Int32 c = 0; c < values[r].getLength(); ++c) {
+        rtl::OUString text;
+        if (!(values[r][c] >>= text) || text.isEmpty()) continue;
+        std::string utf8 = str(text);
+        if (utf8.find_first_of("\r\t") != std::string::npos) return false;
+        texts.push_back({a.StartRow + r, a.StartColumn + c, std::move(utf8)});
+      }
+  }
+  std::sort(texts.begin(), texts.end(),
+            [](const TextCell& x, const TextCell& y) { return std::tie(x.row, x.col) < std::tie(y.row, y.col); });
+  return true;
+}
+
+void appendField(std::string& out, const std::string& text) {
+  if (text.find_first_of(",\"\n") == std::string::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char ch : text) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::span<const NumberCell> cellsOfSheet(const std::vector<NumberCell>& cells, int sheet) {
+  const auto first =
+      std::lower_bound(cells.begin(), cells.end(), sheet, [](const NumberCell& n, int s) { return n.sheet < s; });
+  const auto last = std::upper_bound(first, cells.end(), sheet, [](int s, const NumberCell& n) { return s < n.sheet; });
+  return {first, last};
+}
+
+bool writeHeldCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Reference<css::sheet::XSpreadsheet>& sheet,
+                  const std::string& path, const std::vector<NumberCell>& held) {
+  using namespace css::sheet::CellFlags;
+  if (Reference<css::sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)->queryContentCells(FORMULA | ANNOTATION)->getCount() != 0)
+    return false;
+  const sal_Int32 index = Reference<css::sheet::XCellRangeAddressable>(sheet, UNO_QUERY_THROW)->getRangeAddress().Sheet;
+  const std::span<const NumberCell> numbers = cellsOfSheet(held, index);
+  std::vector<TextCell> texts;
+  if (!sheetTexts(sheet, texts)) return false;
+  sal_Int32 rows = 0, cols = 0;
+  for (const NumberCell& n : numbers) rows = std::max(rows, n.row + 1), cols = std::max(cols, n.col + 1);
+  for (const TextCell& t : texts) rows = std::max(rows, t.row + 1), cols = std::max(cols, t.col + 1);
+  if (rows == 0 || !standardFormatOnly(doc, sheet->getCellRangeByPosition(0, 0, cols - 1, rows - 1))) return false;
+
+  std::string out;
+  auto number = numbers.begin();
+  auto text = texts.begin();
+  for (sal_Int32 r = 0; r < rows; ++r) {
+    for (sal_Int32 c = 0; c < cols; ++c) {
+      if (c) out += ',';
+      if (number != numbers.end() && number->row == r && number->col == c)
+        platform::appendRealText(out, (number++)->value);
+      else if (text != texts.end() && text->row == r && text->col == c)
+        appendField(out, (text++)->text);
+    }
+    out += "\r\n";
+  }
+  if (const int error = platform::replaceWholeFile(path, out)) fail(platform::writeFailureText(path, error));
+  return true;
+}
+
+}  // namespace spreadsheet
