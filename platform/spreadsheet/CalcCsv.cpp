@@ -53,6 +53,21 @@ std::string csvFileText(const std::string& path) {
   return std::move(*bytes);
 }
 
+bool eachNumberFormat(const Reference<css::sheet::XSpreadsheetDocument>& doc,
+                      const Reference<css::table::XCellRange>& block,
+                      const std::function<bool(const Reference<css::beans::XPropertySet>& cells,
+                                               const Reference<css::beans::XPropertySet>& format)>& see) {
+  auto formats = Reference<css::util::XNumberFormatsSupplier>(doc, UNO_QUERY_THROW)->getNumberFormats();
+  auto ranges = Reference<css::sheet::XUniqueCellFormatRangesSupplier>(block, UNO_QUERY_THROW)->getUniqueCellFormatRanges();
+  for (sal_Int32 i = 0; i < ranges->getCount(); ++i) {
+    Reference<css::beans::XPropertySet> cells(ranges->getByIndex(i), UNO_QUERY_THROW);
+    sal_Int32 key = 0;
+    cells->getPropertyValue("NumberFormat") >>= key;
+    if (!see(cells, formats->getByKey(key))) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // Calc's number formats whose text is no plain number: the value in the
@@ -68,20 +83,17 @@ constexpr sal_Int16 kShownAnotherWay = css::util::NumberFormat::DATE | css::util
 std::vector<bool> plainNumberCells(const Reference<css::sheet::XSpreadsheetDocument>& doc,
                                    const Reference<css::table::XCellRange>& block, sal_Int32 rows, sal_Int32 cols) {
   std::vector<bool> plain(static_cast<size_t>(rows) * static_cast<size_t>(cols), true);
-  auto formats = Reference<css::util::XNumberFormatsSupplier>(doc, UNO_QUERY_THROW)->getNumberFormats();
-  auto ranges = Reference<css::sheet::XUniqueCellFormatRangesSupplier>(block, UNO_QUERY_THROW)->getUniqueCellFormatRanges();
-  for (sal_Int32 i = 0; i < ranges->getCount(); ++i) {
-    Reference<css::beans::XPropertySet> props(ranges->getByIndex(i), UNO_QUERY_THROW);
-    sal_Int32 key = 0;
-    props->getPropertyValue("NumberFormat") >>= key;
+  eachNumberFormat(doc, block, [&](const Reference<css::beans::XPropertySet>& cells,
+                                   const Reference<css::beans::XPropertySet>& format) {
     sal_Int16 type = 0;
-    formats->getByKey(key)->getPropertyValue("Type") >>= type;
-    if ((type & kShownAnotherWay) == 0) continue;
-    for (const auto& a : Reference<css::sheet::XSheetCellRanges>(props, UNO_QUERY_THROW)->getRangeAddresses())
+    format->getPropertyValue("Type") >>= type;
+    if ((type & kShownAnotherWay) == 0) return true;
+    for (const auto& a : Reference<css::sheet::XSheetCellRanges>(cells, UNO_QUERY_THROW)->getRangeAddresses())
       for (sal_Int32 r = a.StartRow; r <= std::min(a.EndRow, rows - 1); ++r)
         for (sal_Int32 c = a.StartColumn; c <= std::min(a.EndColumn, cols - 1); ++c)
           plain[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)] = false;
-  }
+    return true;
+  });
   return plain;
 }
 

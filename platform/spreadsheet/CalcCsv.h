@@ -5,9 +5,11 @@
 // digits; so a file it opened gets its cells again from our own reading of
 // the file, and a file it saved gets its numbers again as their shortest
 // exact text.
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,13 @@ void refuseFieldNoCellHolds(const std::string& path, const std::string& field, i
 void putCsvFields(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
                   const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, const std::string& path,
                   std::string_view text);
+// Calls `see` for each range of the block's cells in one format (its cells'
+// properties, its number format's) until `see` gives false; false then.
+bool eachNumberFormat(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
+                      const uno::Reference<uno::css::table::XCellRange>& block,
+                      const std::function<bool(const uno::Reference<uno::css::beans::XPropertySet>& cells,
+                                               const uno::Reference<uno::css::beans::XPropertySet>& format)>& see);
+
 // The whole file, or kSpreadsheetError naming it.
 std::string csvFileText(const std::string& path);
 

@@ -1,22 +1,19 @@
 #include "platform/spreadsheet/CalcHeldCsv.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
-#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
-#include <com/sun/star/util/XNumberFormats.hpp>
-#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 #include <algorithm>
 #include <tuple>
 
 #include "platform/FileWrite.h"
 #include "platform/RealText.h"
+#include "platform/spreadsheet/CalcCsv.h"
 
 namespace spreadsheet {
 
@@ -35,22 +32,16 @@ struct TextCell {
 // number as a number with a decimal point.
 bool standardFormatOnly(const Reference<css::sheet::XSpreadsheetDocument>& doc,
                         const Reference<css::table::XCellRange>& block) {
-  auto formats = Reference<css::util::XNumberFormatsSupplier>(doc, UNO_QUERY_THROW)->getNumberFormats();
-  auto ranges = Reference<css::sheet::XUniqueCellFormatRangesSupplier>(block, UNO_QUERY_THROW)->getUniqueCellFormatRanges();
-  for (sal_Int32 i = 0; i < ranges->getCount(); ++i) {
-    Reference<css::beans::XPropertySet> props(ranges->getByIndex(i), UNO_QUERY_THROW);
-    sal_Int32 key = 0;
-    props->getPropertyValue("NumberFormat") >>= key;
-    const auto format = formats->getByKey(key);
+  return eachNumberFormat(doc, block, [](const Reference<css::beans::XPropertySet>&,
+                                          const Reference<css::beans::XPropertySet>& format) {
     rtl::OUString code;
     css::lang::Locale locale;
     format->getPropertyValue("FormatString") >>= code;
     format->getPropertyValue("Locale") >>= locale;
     // No language: the system's, which "General" shows as US English does.
     const bool english = locale.Language.isEmpty() || (locale.Language == "en" && locale.Country == "US");
-    if (code != "General" || !english) return false;
-  }
-  return true;
+    return code == "General" && english;
+  });
 }
 
 // The sheet's texts, row by row; false where one holds a CR or a tab.
