@@ -38,20 +38,15 @@ struct CalcBook::Impl {
   uno::Reference<uno::css::sheet::XSpreadsheetDocument> doc;
   bool closed = false;
   std::optional<PendingCopy> pending;
+  // The book's numbers as the last save's note read them (numberCells),
+  // which a sheet's comma-separated text takes while the book is unchanged.
+  std::optional<std::vector<NumberCell>> keptNumbers;
   // The document's properties and its default cell style's property states,
   // which every block write asks about: asked of Calc at the first
   // (CalcCellWrite.cpp).  The style object reads the style anew at each call.
   uno::Reference<uno::css::beans::XPropertySet> props;
   uno::Reference<uno::css::beans::XPropertyState> defaultCellStyle;
-  // The book's numbers as the last save's note read them (numberCells),
-  // which a sheet's comma-separated text takes while the book is unchanged.
-  std::optional<std::vector<NumberCell>> keptNumbers;
   ~Impl();
-
-  // The kept numbers while they are still the book's: the book not modified
-  // since (every edit marks it; a mark set or cleared by a caller, a macro
-  // run or a close drops them); else none, and they are let go.
-  const std::vector<NumberCell>* numbersStillHeld();
 
   uno::Reference<uno::css::container::XIndexAccess> sheets() const {
     return uno::Reference<uno::css::container::XIndexAccess>(doc->getSheets(), uno::css::uno::UNO_QUERY_THROW);
@@ -68,6 +63,11 @@ struct CalcBook::Impl {
     if (closed) throw automation::Error(automation::kServerUnavailable, "The workbook has been closed");
     settlePendingCopies();
   }
+
+  // The kept numbers while they are still the book's: the book not modified
+  // since (every edit marks it; a mark set or cleared by a caller, a macro
+  // run or a close drops them); else none, and they are let go.
+  const std::vector<NumberCell>* numbersStillHeld();
 };
 
 }  // namespace spreadsheet

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "platform/CsvText.h"
 #include "platform/FileWrite.h"
 #include "platform/RealText.h"
 #include "platform/spreadsheet/CalcCsv.h"
@@ -67,19 +68,6 @@ bool sheetTexts(const Reference<css::sheet::XSpreadsheet>& sheet, std::vector<Te
   return true;
 }
 
-void appendField(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (char ch : text) {
-    if (ch == '"') out += '"';
-    out += ch;
-  }
-  out += '"';
-}
-
 }  // namespace
 
 std::span<const NumberCell> cellsOfSheet(const std::vector<NumberCell>& cells, int sheet) {
@@ -112,7 +100,7 @@ bool writeHeldCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const 
       if (number != numbers.end() && number->row == r && number->col == c)
         platform::appendRealText(out, (number++)->value);
       else if (text != texts.end() && text->row == r && text->col == c)
-        appendField(out, (text++)->text);
+        out += platform::csvField((text++)->text);
     }
     out += "\r\n";
   }
