@@ -1,12 +1,13 @@
 #include "platform/spreadsheet/CalcHeldCsv.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/util/NumberFormatter.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 #include <algorithm>
 #include <tuple>
@@ -28,20 +29,27 @@ struct TextCell {
   std::string text;
 };
 
-// Every cell of the block in the standard format of US English (or of the
-// system's language, named so), which shows a text as it stands and a
-// number as a number with a decimal point.
+// Every cell of the block in the standard format, and that format showing a
+// number with a decimal point (as it does in English or Japanese, not in a
+// language with a decimal comma): the format shows a text as it stands and a
+// number as a plain number, whose exact text the filter's road puts in.
 bool standardFormatOnly(const Reference<css::sheet::XSpreadsheetDocument>& doc,
                         const Reference<css::table::XCellRange>& block) {
-  return eachNumberFormat(doc, block, [](const Reference<css::beans::XPropertySet>&,
+  Reference<css::util::XNumberFormatter2> formatter;
+  return eachNumberFormat(doc, block, [&](const Reference<css::beans::XPropertySet>& cells,
                                           const Reference<css::beans::XPropertySet>& format) {
     rtl::OUString code;
-    css::lang::Locale locale;
     format->getPropertyValue("FormatString") >>= code;
-    format->getPropertyValue("Locale") >>= locale;
-    // No language: the system's, which "General" shows as US English does.
-    const bool english = locale.Language.isEmpty() || (locale.Language == "en" && locale.Country == "US");
-    return code == "General" && english;
+    if (code != "General") return false;
+    // A format with no language of its own follows Calc's, which only Calc
+    // knows: it is asked how the format shows a half.
+    if (!formatter.is()) {
+      formatter = css::util::NumberFormatter::create(officeContext());
+      formatter->attachNumberFormatsSupplier(Reference<css::util::XNumberFormatsSupplier>(doc, UNO_QUERY_THROW));
+    }
+    sal_Int32 key = 0;
+    cells->getPropertyValue("NumberFormat") >>= key;
+    return formatter->convertNumberToString(key, 0.5) == "0.5";
   });
 }
 
