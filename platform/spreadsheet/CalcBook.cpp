@@ -108,10 +108,16 @@ class FormChanges {
  public:
   FormChanges(const Reference<css::sheet::XSpreadsheetDocument>& doc, const std::string& filter)
       : doc_(doc), filter_(filter) {}
-  std::string note(const std::string& path) const {
+  // The note of the save to `path`; the book's numbers read for it, if any,
+  // go to `kept`.
+  std::string note(const std::string& path, std::optional<std::vector<NumberCell>>& kept) const {
+    kept.reset();
     if (filter_ == kCsvFilter) return {};
-    return formChangeNote(path, filter_ == kXlsFilter ? xlsChangedInSavedFile(doc_, path)
-                                                      : changedInSavedFile(doc_, path));
+    if (filter_ == kXlsFilter) return formChangeNote(path, xlsChangedInSavedFile(doc_, path));
+    std::vector<NumberCell> numbers;
+    std::string note = formChangeNote(path, changedInSavedFile(doc_, path, &numbers));
+    kept = std::move(numbers);
+    return note;
   }
 
  private:
@@ -610,9 +616,11 @@ std::string CalcBook::saveAs(const std::string& path, SaveFormat format) {
     const SheetPtr sheet = filter == kCsvFilter ? activeSheet() : nullptr;
     const std::string sheetName = sheet ? sheet->name() : std::string();
     const FormChanges changes(impl_->doc, filter);
+    // Asked before the store, which clears the book's modified mark.
+    const std::vector<NumberCell>* held = sheet ? impl_->numbersStillHeld() : nullptr;
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeAsURL(fileUrl(path), seq);
-    if (sheet) finishCsv(impl_->doc, sheet->impl().sheet, path, sheetName);
-    return changes.note(path);
+    if (sheet) finishCsv(impl_->doc, sheet->impl().sheet, path, sheetName, held);
+    return changes.note(path, impl_->keptNumbers);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
@@ -628,10 +636,15 @@ std::string CalcBook::saveCopyAs(const std::string& path) {
     seq.getArray()[1] = prop("FilterName", Any(str(filter)));
     const FormChanges changes(impl_->doc, filter);
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeToURL(fileUrl(path), seq);
-    return changes.note(path);
+    return changes.note(path, impl_->keptNumbers);
   } catch (const css::uno::Exception& e) {
     fail(e);
   }
+}
+
+const std::vector<NumberCell>* CalcBook::Impl::numbersStillHeld() {
+  if (keptNumbers && Reference<css::util::XModifiable>(doc, UNO_QUERY_THROW)->isModified()) keptNumbers.reset();
+  return keptNumbers ? &*keptNumbers : nullptr;
 }
 
 bool CalcBook::modified() const {
@@ -650,6 +663,7 @@ void CalcBook::setModified(bool m) {
     fail(e);
   }
   impl_->check();
+  impl_->keptNumbers.reset();
   try {
     Reference<css::util::XModifiable>(impl_->doc, UNO_QUERY_THROW)->setModified(m);
   } catch (const css::uno::Exception& e) {
@@ -686,6 +700,7 @@ void CalcBook::close() {
   dropPendingCopy(*this);
   settleCopiesFrom(*this);
   impl_->closed = true;
+  impl_->keptNumbers.reset();
   try {
     Reference<css::util::XModifiable>(impl_->doc, UNO_QUERY_THROW)->setModified(false);
     Reference<css::util::XCloseable>(impl_->doc, UNO_QUERY_THROW)->close(true);
@@ -708,6 +723,7 @@ void CalcBook::abandon() {
 
 Variant CalcBook::runMacro(const std::string& name, const std::vector<Variant>& args) {
   impl_->check();
+  impl_->keptNumbers.reset();
   // The routine's name, with its module and library when given.
   std::string lib, module, routine = name;
   if (auto dot = routine.rfind('.'); dot != std::string::npos) {

@@ -12,9 +12,11 @@
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 
 #include <optional>
+#include <vector>
 
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcBook.h"
+#include "platform/spreadsheet/OdsNumbers.h"
 #include "platform/spreadsheet/Uno.h"
 
 namespace spreadsheet {
@@ -42,6 +44,9 @@ struct CalcBook::Impl {
   uno::Reference<uno::css::sheet::XSpreadsheetDocument> doc;
   bool closed = false;
   std::optional<PendingCopy> pending;
+  // The book's numbers as the last save's note read them (numberCells),
+  // which a sheet's comma-separated text takes while the book is unchanged.
+  std::optional<std::vector<NumberCell>> keptNumbers;
   // The document's properties and its default cell style's property states,
   // which every block write asks about: asked of Calc at the first
   // (CalcCellWrite.cpp).  The style object reads the style anew at each call.
@@ -76,6 +81,11 @@ struct CalcBook::Impl {
     if (closed) throw automation::Error(automation::kServerUnavailable, "The workbook has been closed");
     settlePendingCopies();
   }
+
+  // The kept numbers while they are still the book's: the book not modified
+  // since (every edit marks it; a mark set or cleared by a caller, a macro
+  // run or a close drops them); else none, and they are let go.
+  const std::vector<NumberCell>* numbersStillHeld();
 };
 
 }  // namespace spreadsheet

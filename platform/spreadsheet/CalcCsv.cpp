@@ -5,6 +5,7 @@
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
@@ -26,6 +27,7 @@
 #include "platform/automation/Object.h"
 #include "platform/spreadsheet/CalcBook.h"
 #include "platform/spreadsheet/CalcCellNumbers.h"
+#include "platform/spreadsheet/CalcHeldCsv.h"
 #include "platform/spreadsheet/UndoPause.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +53,21 @@ std::string csvFileText(const std::string& path) {
   return std::move(*bytes);
 }
 
+bool eachNumberFormat(const Reference<css::sheet::XSpreadsheetDocument>& doc,
+                      const Reference<css::table::XCellRange>& block,
+                      const std::function<bool(const Reference<css::beans::XPropertySet>& cells,
+                                               const Reference<css::beans::XPropertySet>& format)>& see) {
+  auto formats = Reference<css::util::XNumberFormatsSupplier>(doc, UNO_QUERY_THROW)->getNumberFormats();
+  auto ranges = Reference<css::sheet::XUniqueCellFormatRangesSupplier>(block, UNO_QUERY_THROW)->getUniqueCellFormatRanges();
+  for (sal_Int32 i = 0; i < ranges->getCount(); ++i) {
+    Reference<css::beans::XPropertySet> cells(ranges->getByIndex(i), UNO_QUERY_THROW);
+    sal_Int32 key = 0;
+    cells->getPropertyValue("NumberFormat") >>= key;
+    if (!see(cells, formats->getByKey(key))) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // Calc's number formats whose text is no plain number: the value in the
@@ -66,22 +83,40 @@ constexpr sal_Int16 kShownAnotherWay = css::util::NumberFormat::DATE | css::util
 std::vector<bool> plainNumberCells(const Reference<css::sheet::XSpreadsheetDocument>& doc,
                                    const Reference<css::table::XCellRange>& block, sal_Int32 rows, sal_Int32 cols) {
   std::vector<bool> plain(static_cast<size_t>(rows) * static_cast<size_t>(cols), true);
-  auto formats = Reference<css::util::XNumberFormatsSupplier>(doc, UNO_QUERY_THROW)->getNumberFormats();
-  auto ranges = Reference<css::sheet::XUniqueCellFormatRangesSupplier>(block, UNO_QUERY_THROW)->getUniqueCellFormatRanges();
-  for (sal_Int32 i = 0; i < ranges->getCount(); ++i) {
-    Reference<css::beans::XPropertySet> props(ranges->getByIndex(i), UNO_QUERY_THROW);
-    sal_Int32 key = 0;
-    props->getPropertyValue("NumberFormat") >>= key;
+  eachNumberFormat(doc, block, [&](const Reference<css::beans::XPropertySet>& cells,
+                                   const Reference<css::beans::XPropertySet>& format) {
     sal_Int16 type = 0;
-    formats->getByKey(key)->getPropertyValue("Type") >>= type;
-    if ((type & kShownAnotherWay) == 0) continue;
-    for (const auto& a : Reference<css::sheet::XSheetCellRanges>(props, UNO_QUERY_THROW)->getRangeAddresses())
+    format->getPropertyValue("Type") >>= type;
+    if ((type & kShownAnotherWay) == 0) return true;
+    for (const auto& a : Reference<css::sheet::XSheetCellRanges>(cells, UNO_QUERY_THROW)->getRangeAddresses())
       for (sal_Int32 r = a.StartRow; r <= std::min(a.EndRow, rows - 1); ++r)
         for (sal_Int32 c = a.StartColumn; c <= std::min(a.EndColumn, cols - 1); ++c)
           plain[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)] = false;
-  }
+    return true;
+  });
   return plain;
 }
+
+// The numbers of one sheet's cells out of a book's number cells (sorted by
+// sheet, row and column), asked for in row order.
+class HeldSheetNumbers {
+ public:
+  HeldSheetNumbers(const std::vector<NumberCell>& cells, int sheet) {
+    const std::span<const NumberCell> own = cellsOfSheet(cells, sheet);
+    at_ = own.begin();
+    end_ = own.end();
+  }
+
+  bool number(sal_Int32 row, sal_Int32 col, double& value) {
+    while (at_ != end_ && (at_->row < row || (at_->row == row && at_->col < col))) ++at_;
+    if (at_ == end_ || at_->row != row || at_->col != col) return false;
+    value = at_->value;
+    return true;
+  }
+
+ private:
+  std::span<const NumberCell>::iterator at_, end_;
+};
 
 }  // namespace
 
@@ -125,7 +160,7 @@ void putCsvFields(const Reference<css::sheet::XSpreadsheetDocument>& doc,
 }
 
 void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Reference<css::sheet::XSpreadsheet>& sheet,
-               const std::string& path, const std::string& sheetName) {
+               const std::string& path, const std::string& sheetName, const std::vector<NumberCell>* held) {
   const fs::path p(path);
   const fs::path written = p.parent_path() / (p.stem().string() + "-" + sheetName + p.extension().string());
   std::error_code ec;
@@ -135,6 +170,7 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
   const std::vector<platform::CsvRecord> records = csvRecords(text);
   // Calc writes the cells from A1 to the end of the used area.
   std::optional<CellNumbers> numbers;
+  std::optional<HeldSheetNumbers> heldNumbers;
   std::vector<bool> plain;
   sal_Int32 rows = 0, cols = 0;
   if (!records.empty()) {
@@ -146,7 +182,13 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
     rows = std::min<sal_Int32>(area.EndRow + 1, static_cast<sal_Int32>(records.size()));
     cols = area.EndColumn + 1;
     const auto block = sheet->getCellRangeByPosition(0, 0, cols - 1, rows - 1);
-    numbers.emplace(doc, block, rows, cols);
+    // The held numbers have no formula's result.
+    if (held && Reference<css::sheet::XCellRangesQuery>(block, UNO_QUERY_THROW)
+                        ->queryContentCells(css::sheet::CellFlags::FORMULA)
+                        ->getCount() == 0)
+      heldNumbers.emplace(*held, area.Sheet);
+    else
+      numbers.emplace(doc, block, rows, cols);
     plain = plainNumberCells(doc, block, rows, cols);
   }
   std::string out;
@@ -161,7 +203,8 @@ void finishCsv(const Reference<css::sheet::XSpreadsheetDocument>& doc, const Ref
       // number) gets its exact text.
       if (inBlock && plain[r * static_cast<size_t>(cols) + c] && !raw.empty() &&
           std::from_chars(raw.data(), raw.data() + raw.size(), shown).ptr == raw.data() + raw.size() &&
-          numbers->number(static_cast<sal_Int32>(r), static_cast<sal_Int32>(c), number))
+          (heldNumbers ? heldNumbers->number(static_cast<sal_Int32>(r), static_cast<sal_Int32>(c), number)
+                       : numbers->number(static_cast<sal_Int32>(r), static_cast<sal_Int32>(c), number)))
         platform::appendRealText(out, number);
       else
         out += raw;

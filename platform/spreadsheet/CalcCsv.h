@@ -5,14 +5,17 @@
 // digits; so a file it opened gets its cells again from our own reading of
 // the file, and a file it saved gets its numbers again as their shortest
 // exact text.
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/CsvText.h"
+#include "platform/spreadsheet/OdsNumbers.h"
 #include "platform/spreadsheet/CsvCells.h"
 #include "platform/spreadsheet/Uno.h"
 
@@ -41,6 +44,13 @@ void refuseFieldNoCellHolds(const std::string& path, const std::string& field, i
 void putCsvFields(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
                   const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, const std::string& path,
                   std::string_view text);
+// Calls `see` for each range of the block's cells in one format (its cells'
+// properties, its number format's) until `see` gives false; false then.
+bool eachNumberFormat(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
+                      const uno::Reference<uno::css::table::XCellRange>& block,
+                      const std::function<bool(const uno::Reference<uno::css::beans::XPropertySet>& cells,
+                                               const uno::Reference<uno::css::beans::XPropertySet>& format)>& see);
+
 // The whole file, or kSpreadsheetError naming it.
 std::string csvFileText(const std::string& path);
 
@@ -49,8 +59,11 @@ std::string csvFileText(const std::string& path);
 // asked for, its rows end in CR LF, and the field of every number cell shown
 // as a plain number holds the value's shortest exact text.  Cells shown
 // otherwise (dates, percentages, currencies, truth values) keep Calc's text.
+// `held`, when given, is every number cell of the book as numberCells gives
+// them, still the book's: a sheet without formulas takes its numbers from
+// there instead of asking Calc again.
 void finishCsv(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
                const uno::Reference<uno::css::sheet::XSpreadsheet>& sheet, const std::string& path,
-               const std::string& sheetName);
+               const std::string& sheetName, const std::vector<NumberCell>* held = nullptr);
 
 }  // namespace spreadsheet

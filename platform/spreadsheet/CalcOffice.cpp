@@ -457,6 +457,11 @@ Reference<css::frame::XDesktop2> desktop() {
   return state().desktop;
 }
 
+Reference<css::uno::XComponentContext> officeContext() {
+  connectOffice();
+  return state().remote;
+}
+
 }  // namespace uno
 
 void connectOffice() {

@@ -20,6 +20,7 @@
 #include "platform/FailureLog.h"
 #include "platform/spreadsheet/CalcBookImpl.h"
 #include "platform/spreadsheet/CalcCsv.h"
+#include "platform/spreadsheet/CalcHeldCsv.h"
 #include "platform/spreadsheet/CalcPendingCopy.h"
 #include "platform/spreadsheet/CalcSheetImpl.h"
 #include "platform/spreadsheet/CalcValueCopy.h"
@@ -140,8 +141,13 @@ bool saveCsvOfPendingCopy(CalcBook& book, const std::string& path, const std::st
   args.getArray()[1].Value <<= str(filterName);
   args.getArray()[2].Name = "FilterOptions";
   args.getArray()[2].Value <<= str(sheetOptions + std::to_string(sheetNo));
-  Reference<css::frame::XStorable>(sourceDoc, UNO_QUERY_THROW)->storeToURL(fileUrl(path), args);
-  finishCsv(sourceDoc, sourceSheet, path, str(name));
+  // Where the book still holds the numbers its save read, the text is
+  // written from them without Calc's filter when that cannot differ.
+  const std::vector<NumberCell>* held = from.book().impl().numbersStillHeld();
+  if (!held || !writeHeldCsv(sourceDoc, sourceSheet, path, *held)) {
+    Reference<css::frame::XStorable>(sourceDoc, UNO_QUERY_THROW)->storeToURL(fileUrl(path), args);
+    finishCsv(sourceDoc, sourceSheet, path, str(name), held);
+  }
   // The new book takes the file as its own, as a save as does.
   dest.model->attachResource(fileUrl(path), dest.model->getArgs());
   Reference<css::util::XModifiable>(dest.doc, UNO_QUERY_THROW)->setModified(false);

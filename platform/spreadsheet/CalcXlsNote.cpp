@@ -140,7 +140,7 @@ std::vector<ChangedCell> xlsChangedInSavedFile(const Reference<css::sheet::XSpre
 }
 
 std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreadsheetDocument>& doc,
-                                            const std::string& path) {
+                                            const std::string& path, std::vector<NumberCell>* bookNumbers) {
   // An .ods file's content.xml is unpacked while Calc gives the book's
   // numbers, which the save left as they were.
   std::future<std::optional<std::string>> content;
@@ -151,7 +151,12 @@ std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreads
   if (content.valid())
     if (const auto text = content.get(); text && !before.empty()) stored = odsContentNumbers(*text, before);
   std::vector<ChangedCell> out;
-  if (before.empty()) return out;
+  // The book's numbers go to the caller once the note is made.
+  auto noted = [&] {
+    if (bookNumbers) *bookNumbers = std::move(before);
+    return std::move(out);
+  };
+  if (before.empty()) return noted();
   const auto sheets = bookSheets(doc);
   if (stored) {
     std::vector<std::string> names;
@@ -161,7 +166,7 @@ std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreads
       if (std::bit_cast<uint64_t>((*stored)[i]) != std::bit_cast<uint64_t>(n.value))
         out.push_back({names[static_cast<size_t>(n.sheet)], cellName(n.row + 1, n.col + 1), n.value, (*stored)[i]});
     }
-    return out;
+    return noted();
   }
   Reference<css::frame::XComponentLoader> loader(desktop(), UNO_QUERY_THROW);
   css::uno::Sequence<css::beans::PropertyValue> args(3);
@@ -197,7 +202,7 @@ std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreads
     throw;
   }
   Reference<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
-  return out;
+  return noted();
 }
 
 }  // namespace spreadsheet

@@ -37,8 +37,9 @@ std::vector<ChangedCell> xlsChangedInSavedFile(const uno::Reference<uno::css::sh
 // The number cells of `doc`, just saved as `path`, that the file gives back
 // as another number (bits compared): an .ods file's numbers read from the
 // file where odsContentNumbers can, else the file opened again in Calc
-// hidden, as a new book and with no macro run.
+// hidden, as a new book and with no macro run.  The book's numbers it
+// read (as numberCells gives them) go to `bookNumbers` when given.
 std::vector<ChangedCell> changedInSavedFile(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
-                                            const std::string& path);
+                                            const std::string& path, std::vector<NumberCell>* bookNumbers = nullptr);
 
 }  // namespace spreadsheet

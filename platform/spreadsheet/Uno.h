@@ -20,6 +20,8 @@ using css::uno::Reference;
 // The desktop of the user's Calc; connects (and starts Calc) on first use.
 // Throws automation::Error when Calc cannot be reached.
 Reference<css::frame::XDesktop2> desktop();
+// The component context of the user's Calc; connects as desktop() does.
+Reference<css::uno::XComponentContext> officeContext();
 
 inline rtl::OUString str(std::string_view s) {
   return rtl::OUString(s.data(), static_cast<sal_Int32>(s.size()), RTL_TEXTENCODING_UTF8);

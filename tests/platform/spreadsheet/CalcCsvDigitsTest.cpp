@@ -231,4 +231,118 @@ TEST(CalcCsvDigits, CellsShownOtherThanAsAPlainNumberKeepTheirShownText) {
   book->close();
 }
 
+// After a workbook save the comma-separated text of a sheet holds every
+// cell as the book holds it then: the numbers the save read for its note
+// stand in only while no cell was written since, whether or not the book
+// was marked as saved after the write; on both roads out (a copy into a new
+// book saved as text, the book itself saved as text).
+TEST(CalcCsvDigits, TheTextAfterAWorkbookSaveHoldsEveryCellWrittenSince) {
+  using spreadsheet::CellWrite;
+  const double sum = 0.1 + 0.2, third = 1.0 / 3;  // an .ods file keeps 15 digits of each
+  const std::string saved = platform::realText(sum) + ",\"x,y\"," + platform::realText(third) + "\r\n,2.5,1e+22\r\n";
+  const std::vector<CellWrite> changes = {{1, 1, Variant(0.7000000000000001)}, {2, 3, Variant("t")}, {2, 1, Variant(-0.0)}};
+  const std::string changed =
+      "0.7000000000000001,\"x,y\"," + platform::realText(third) + "\r\n-0,2.5,t\r\n";
+  struct Case {
+    const char* what;
+    bool write, markSaved;
+    const std::string& text;
+  };
+  const Case cases[] = {{"nothing written", false, false, saved},
+                        {"cells written", true, false, changed},
+                        {"cells written, the book marked as saved", true, true, changed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = CalcBook::create(false);
+    auto sheet = book->sheet(0);
+    book->write(*sheet, {{1, 1, Variant(sum)}, {1, 2, Variant("x,y")}, {1, 3, Variant(third)},
+                         {2, 2, Variant(2.5)}, {2, 3, Variant(1e22)}});
+    const std::string ods = scratch("held.ods");
+    fs::remove(ods);
+    EXPECT_NE(book->saveAs(ods, spreadsheet::SaveFormat::ByExtension), "") << "the .ods file rounds the sum";
+    if (c.write) book->write(*sheet, changes);
+    if (c.markSaved) book->setModified(false);
+
+    auto copy = CalcBook::create(false);
+    sheet->copyCellsTo(*copy->sheet(0), 1, 1);
+    const std::string copied = scratch("held-copy.csv");
+    fs::remove(copied);
+    copy->saveAs(copied, spreadsheet::SaveFormat::Csv);
+    EXPECT_EQ(readFile(copied), c.text) << "the copy's text";
+    copy->close();
+
+    const std::string own = scratch("held-own.csv");
+    fs::remove(own);
+    book->saveAs(own, spreadsheet::SaveFormat::Csv);
+    EXPECT_EQ(readFile(own), c.text) << "the book's own text";
+    book->close();
+  }
+}
+
+// A sheet saved as comma-separated text right after a workbook save gives
+// byte for byte the text Calc's own filter gives (with every number's
+// exact text), whatever the sheet holds: texts that need quotes or not,
+// empty cells in the middle and at the ends of rows and a whole empty row,
+// cells starting past A1, -0 and the largest and smallest reals, a second
+// sheet, and the cells the filter alone can show (a formula, a date, a text
+// with a tab, a text of digits in the text format).
+TEST(CalcCsvDigits, TheTextAfterAWorkbookSaveIsTheFiltersText) {
+  using spreadsheet::CellWrite;
+  const std::vector<CellWrite> mixed = {
+      {1, 1, Variant("a,b")},       {1, 2, Variant("say \"hi\"")}, {1, 3, Variant("two\nlines")},
+      {1, 5, Variant(0.1 + 0.2)},   {2, 1, Variant(" lead")},     {2, 2, Variant("trail ")},
+      {2, 3, Variant("東京")},      {4, 1, Variant(-0.0)},        {4, 2, Variant(1.7976931348623157e308)},
+      {4, 3, Variant(4.9406564584124654e-324)}, {5, 2, Variant(1e22)},
+      {5, 4, Variant("\"")},        {6, 1, Variant("x")}};
+  struct Case {
+    const char* what;
+    std::vector<CellWrite> cells;
+    int sheet;  // the sheet written and read back, from 0
+  };
+  const std::vector<Case> cases = {
+      {"texts and numbers", mixed, 0},
+      {"cells from B3", {{3, 2, Variant(1.5)}, {4, 3, Variant("z")}, {5, 2, Variant(1.0 / 3)}}, 0},
+      {"the second sheet", {{1, 1, Variant(2.5)}, {2, 2, Variant("y")}}, 1},
+      {"a formula", {{1, 1, Variant(0.5)}, {1, 2, Variant("=1/3")}}, 0},
+      {"a date", {{1, 1, Variant(0.5)}, {1, 2, Variant("2020-01-02")}}, 0},
+      {"a text with a tab", {{1, 1, Variant(0.5)}, {1, 2, Variant("a\tb")}}, 0},
+      {"a text of digits", {{1, 1, Variant(0.5)}, {1, 2, Variant("'007")}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = CalcBook::create(false);
+    if (c.sheet > 0) {
+      book->insertSheet(1, "Second");
+      book->write(*book->sheet(0), {{9, 9, Variant(7.0)}, {9, 8, Variant("other")}});
+    }
+    auto sheet = book->sheet(c.sheet);
+    book->write(*sheet, c.cells);
+    const std::string ods = scratch("filters.ods");
+    fs::remove(ods);
+    book->saveAs(ods, spreadsheet::SaveFormat::ByExtension);
+    // The text right after the save, then (the book marked as changed, so
+    // that no number of the save stands in) the filter's.
+    std::string texts[2];
+    for (std::string& text : texts) {
+      auto copy = CalcBook::create(false);
+      sheet->copyCellsTo(*copy->sheet(0), 1, 1);
+      const std::string out = scratch("filters.csv");
+      fs::remove(out);
+      copy->saveAs(out, spreadsheet::SaveFormat::Csv);
+      text = readFile(out);
+      copy->close();
+      book->setModified(true);
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    if (c.cells.size() == mixed.size())
+      EXPECT_EQ(texts[0], "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",,0.30000000000000004\r\n"
+                          " lead,trail ,東京,,\r\n"
+                          ",,,,\r\n"
+                          "-0,1.7976931348623157e+308,5e-324,,\r\n"
+                          ",1e+22,,\"\"\"\",\r\n"
+                          "x,,,,\r\n");
+    book->close();
+  }
+}
+
 }  // namespace
