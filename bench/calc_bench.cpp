@@ -7,7 +7,9 @@
 // Cells(r, c).Value call each print beside them, a limit (one call a cell
 // is our link's own way; no peer is raced writing a cell a call).  Neither
 // timer holds a process start or Calc's start; the script times itself from
-// the new workbook to the stored file.  Five runs each, in turns; the
+// the new workbook to the stored file.  Both warmed up by one untimed run
+// (Calc's first new workbook and its .xls filter's loading fall in neither
+// side's turns); then five runs each, in turns; the
 // medians race, the bests print beside them, and both sides' steps print
 // for their median runs.  All in cells per second.  The workbooks are read
 // back as text by Calc and must agree before the figures print; the program
@@ -168,31 +170,38 @@ os._exit(0)
     call(book, "Close", Args().add("SaveChanges", false));
     return s;
   };
+  auto writeBlocks = [](const ObjectPtr& sheet) {
+    for (int first = 1; first <= kRows; first += kBlockRows) {
+      const int last = std::min(kRows, first + kBlockRows - 1);
+      ObjectPtr first1 = get(sheet, "Cells", {first, 1}).toObject();
+      ObjectPtr block = call(first1, "Resize", {last - first + 1, kCols}).toObject();
+      put(block, "Value", blockValue(first, last));
+    }
+  };
+  // One run of the script, in a process of its own: the seconds it timed.
+  auto runScript = [&](Steps& s) {
+    fs::remove(scripted);
+    const std::string command = python + " '" + script.string() + "' '" + pipe + "' '" + scripted + "' " +
+                                std::to_string(kRows) + " " + std::to_string(kCols) + " " + std::to_string(kBlockRows);
+    std::FILE* out = ::popen(command.c_str(), "r");
+    bool ran = out && std::fscanf(out, "%lf %lf %lf %lf", &s.book, &s.put, &s.store, &s.total) == 4;
+    if (out && ::pclose(out) != 0) ran = false;
+    if (!ran || !fs::exists(scripted)) std::fprintf(stderr, "the script's writes failed\n");
+    return ran && fs::exists(scripted);
+  };
+  // Both warmed up by one untimed run: Calc's first new workbook and the
+  // loading of its .xls filter fall in neither side's turns.
+  timedBook(blocks, writeBlocks);
+  if (Steps warm; !runScript(warm)) return 1;
   for (int turn = 0; turn < kTurns; ++turn) {
-    oursRuns.push_back(timedBook(blocks, [](const ObjectPtr& sheet) {
-      for (int first = 1; first <= kRows; first += kBlockRows) {
-        const int last = std::min(kRows, first + kBlockRows - 1);
-        ObjectPtr first1 = get(sheet, "Cells", {first, 1}).toObject();
-        ObjectPtr block = call(first1, "Resize", {last - first + 1, kCols}).toObject();
-        put(block, "Value", blockValue(first, last));
-      }
-    }));
+    oursRuns.push_back(timedBook(blocks, writeBlocks));
     callRuns.push_back(timedBook(saved, [](const ObjectPtr& sheet) {
       for (int r = 1; r <= kRows; ++r)
         for (int c = 1; c <= kCols; ++c) put(get(sheet, "Cells", {r, c}).toObject(), "Value", cellValue(r, c));
     }));
 
-    fs::remove(scripted);
-    const std::string command = python + " '" + script.string() + "' '" + pipe + "' '" + scripted + "' " +
-                                std::to_string(kRows) + " " + std::to_string(kCols) + " " + std::to_string(kBlockRows);
-    std::FILE* out = ::popen(command.c_str(), "r");
     Steps s;
-    bool ran = out && std::fscanf(out, "%lf %lf %lf %lf", &s.book, &s.put, &s.store, &s.total) == 4;
-    if (out && ::pclose(out) != 0) ran = false;
-    if (!ran || !fs::exists(scripted)) {
-      std::fprintf(stderr, "the script's writes failed\n");
-      return 1;
-    }
+    if (!runScript(s)) return 1;
     scriptRuns.push_back(s);
     std::printf("turn %d: blocks and save %.2f s, calls and save %.2f s, the script's blocks and store %.2f s\n",
                 turn + 1, oursRuns.back().total, callRuns.back().total, s.total);
@@ -240,7 +249,7 @@ os._exit(0)
               "same running Calc from a new workbook to its .xls stored, each side as its best user writes it, one "
               "call per block of %d rows: ours Cells(r, 1).Resize(%d, %d).Value of an array of rows through the "
               "automation link, the script setDataArray through Calc's bridge; no process start in either timer; "
-              "medians of %d in turns, best %.0f vs %.0f cells/s)\n",
+              "both warmed up by one untimed run; medians of %d in turns, best %.0f vs %.0f cells/s)\n",
               cells / blockSeconds, cells / scriptSeconds, kBlockRows, kBlockRows, kCols, kTurns,
               cells / benchrun::best(totals(oursRuns)), cells / benchrun::best(totals(scriptRuns)));
   std::printf("BENCH calc-cells-one-call-a-cell %.0f cells/s (limit: the same cells one Cells(r, c).Value call each "
