@@ -141,15 +141,21 @@ std::vector<ChangedCell> xlsChangedInSavedFile(const Reference<css::sheet::XSpre
 
 std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreadsheetDocument>& doc,
                                             const std::string& path, std::vector<NumberCell>* bookNumbers) {
-  // An .ods file's content.xml is unpacked while Calc gives the book's
-  // numbers, which the save left as they were.
-  std::future<std::optional<std::string>> content;
+  // An .ods file's content.xml is unpacked and read into its table while
+  // Calc gives the book's numbers, which the save left as they were; that
+  // thread makes no call to Calc.  Should the read from Calc throw, the
+  // future's end waits for the thread.
+  std::future<std::optional<OdsTable>> table;
   if (platform::lowerAscii(std::filesystem::path(path).extension().string()) == ".ods")
-    content = std::async(std::launch::async, [path] { return odsContent(path); });
+    table = std::async(std::launch::async, [path]() -> std::optional<OdsTable> {
+      const auto text = odsContent(path);
+      if (!text) return std::nullopt;
+      return odsContentTable(*text);
+    });
   const std::vector<NumberCell> before = numberCells(doc);
   std::optional<std::vector<double>> stored;
-  if (content.valid())
-    if (const auto text = content.get(); text && !before.empty()) stored = odsContentNumbers(*text, before);
+  if (table.valid())
+    if (const auto read = table.get(); read && !before.empty()) stored = odsTableNumbers(*read, before);
   std::vector<ChangedCell> out;
   // The book's numbers go to the caller once the note is made.
   auto noted = [&] {

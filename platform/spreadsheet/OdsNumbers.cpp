@@ -69,15 +69,13 @@ bool wholeNumber(std::string_view text, int64_t& n) {
   return ec == std::errc() && end == text.data() + text.size() && n > 0;
 }
 
-// Reads content.xml in one pass, element by element, and takes the value
-// of each cell of `cells` from it.  Only the table's elements are looked
-// into; any other is passed over to its next '<' (no attribute value holds
-// a '<').
+// Reads content.xml in one pass, element by element, into its table rows
+// and their cells.  Only the table's elements are looked into; any other is
+// passed over to its next '<' (no attribute value holds a '<').  What it
+// keeps grows with the elements of the text, never with a repeat count.
 class CellScan {
  public:
-  explicit CellScan(const std::vector<NumberCell>& cells) : cells_(cells), values_(cells.size()) {}
-
-  std::optional<std::vector<double>> scan(std::string_view text) {
+  std::optional<OdsTable> scan(std::string_view text) {
     text_ = text;
     size_t at = 0;
     while (ok_) {
@@ -93,8 +91,8 @@ class CellScan {
         at = end + 3;
       }
     }
-    if (!ok_ || inTable_ || next_ != cells_.size()) return std::nullopt;
-    return std::move(values_);
+    if (!ok_ || inTable_) return std::nullopt;
+    return std::move(table_);
   }
 
  private:
@@ -130,14 +128,10 @@ class CellScan {
       inTable_ = !empty;
       ++sheet_;
       row_ = 0;
-      // A cell of an earlier sheet that no row gave.
-      if (next_ < cells_.size() && cells_[next_].sheet < sheet_) return fail();
     } else if (row) {
       if (!inTable_ || inRow_) return fail();
-      rowRepeat_ = repeat;
+      table_.rows.push_back({sheet_, row_, repeat, 0, table_.spans.size()});
       inRow_ = true;
-      col_ = 0;
-      spans_.clear();
       if (empty) endRow();
     }
     return at;
@@ -146,7 +140,7 @@ class CellScan {
   size_t cell(size_t at) {
     if (!inRow_) return fail();
     int64_t repeat = 1;
-    Span span{col_, false, 0};
+    OdsTable::Span span{table_.rows.back().endCol, false, 0};
     bool number = false, empty = false;
     std::string_view value;
     at = attributes(at, empty, [&](std::string_view key, std::string_view text) {
@@ -160,9 +154,10 @@ class CellScan {
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), span.value);
       span.plain = ec == std::errc() && end == value.data() + value.size();
     }
-    spans_.push_back(span);
-    col_ += repeat;
-    if (col_ > kMaxCols) return fail();
+    table_.spans.push_back(span);
+    int64_t& col = table_.rows.back().endCol;
+    col += repeat;
+    if (col > kMaxCols) return fail();
     return at;
   }
 
@@ -197,29 +192,11 @@ class CellScan {
     }
   }
 
-  // The cells asked for in the rows the row element stands for.
   void endRow() {
     inRow_ = false;
-    const int64_t last = row_ + rowRepeat_;
-    if (last > kMaxRows) {
-      fail();
-      return;
-    }
-    for (; next_ < cells_.size() && cells_[next_].sheet == sheet_ && cells_[next_].row < last; ++next_) {
-      const NumberCell& cell = cells_[next_];
-      if (cell.row < row_ || cell.col >= col_) {
-        fail();
-        return;
-      }
-      const auto span = std::upper_bound(spans_.begin(), spans_.end(), int64_t{cell.col},
-                                         [](int64_t col, const Span& s) { return col < s.col; }) - 1;
-      if (!span->plain) {
-        fail();
-        return;
-      }
-      values_[next_] = span->value;
-    }
-    row_ = last;
+    const OdsTable::Row& row = table_.rows.back();
+    row_ = row.row + row.repeat;
+    if (row_ > kMaxRows) fail();
   }
 
   // Stops the scan; the end of the text, to leave the loop.
@@ -228,19 +205,11 @@ class CellScan {
     return text_.size();
   }
 
-  struct Span {
-    int64_t col;  // the first column of the cell element
-    bool plain;   // a number, `value`
-    double value;
-  };
-  const std::vector<NumberCell>& cells_;
-  std::vector<double> values_;
-  size_t next_ = 0;
+  OdsTable table_;
   std::string_view text_;
   bool ok_ = true, inTable_ = false, inRow_ = false;
   int sheet_ = -1;
-  int64_t row_ = 0, rowRepeat_ = 1, col_ = 0;
-  std::vector<Span> spans_;
+  int64_t row_ = 0;
 };
 
 // The member's bytes, unpacked into memory at once; none when they do not
@@ -293,8 +262,36 @@ std::optional<std::vector<double>> odsStoredNumbers(const std::string& path, con
   return odsContentNumbers(*content, cells);
 }
 
+std::optional<OdsTable> odsContentTable(std::string_view content) { return CellScan().scan(content); }
+
+std::optional<std::vector<double>> odsTableNumbers(const OdsTable& table, const std::vector<NumberCell>& cells) {
+  std::vector<double> values(cells.size());
+  size_t next = 0;
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    const OdsTable::Row& row = table.rows[r];
+    // A cell of an earlier sheet that no row gave.
+    if (next < cells.size() && cells[next].sheet < row.sheet) return std::nullopt;
+    const auto first = table.spans.begin() + static_cast<std::ptrdiff_t>(row.firstSpan);
+    const auto end = r + 1 < table.rows.size()
+                         ? table.spans.begin() + static_cast<std::ptrdiff_t>(table.rows[r + 1].firstSpan)
+                         : table.spans.end();
+    for (; next < cells.size() && cells[next].sheet == row.sheet && cells[next].row < row.row + row.repeat; ++next) {
+      const NumberCell& cell = cells[next];
+      if (cell.row < row.row || cell.col < 0 || cell.col >= row.endCol) return std::nullopt;
+      const auto span = std::upper_bound(first, end, int64_t{cell.col},
+                                         [](int64_t col, const OdsTable::Span& s) { return col < s.col; }) - 1;
+      if (!span->plain) return std::nullopt;
+      values[next] = span->value;
+    }
+  }
+  if (next != cells.size()) return std::nullopt;
+  return values;
+}
+
 std::optional<std::vector<double>> odsContentNumbers(std::string_view content, const std::vector<NumberCell>& cells) {
-  return CellScan(cells).scan(content);
+  const auto table = odsContentTable(content);
+  if (!table) return std::nullopt;
+  return odsTableNumbers(*table, cells);
 }
 
 std::optional<std::vector<double>> odsZipNumbers(std::string_view zip, const std::vector<NumberCell>& cells) {

@@ -7,6 +7,8 @@
 // the one the file opened in Calc gives (the tests hold it to that on
 // thousands of random reals), at a fraction of the time Calc takes to open
 // the file.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +35,29 @@ std::optional<std::string> odsContent(const std::string& path);
 // The same of the file's bytes, and of its content.xml's text alone.
 std::optional<std::vector<double>> odsZipNumbers(std::string_view zip, const std::vector<NumberCell>& cells);
 std::optional<std::vector<double>> odsContentNumbers(std::string_view content, const std::vector<NumberCell>& cells);
+
+// The table rows of a content.xml, in the text's order, each with its cells
+// as the text gives them (a repeated row or cell once): what
+// odsContentNumbers reads before it looks for any cell, so that the reading
+// can be done before the cells are known.
+struct OdsTable {
+  struct Row {
+    int sheet;
+    int64_t row, repeat;  // the first row it stands for, and how many
+    int64_t endCol;       // past the last column its cells stand for
+    size_t firstSpan;     // its first cell in `spans`; its last is before the next row's
+  };
+  struct Span {
+    int64_t col;  // the first column of the cell element
+    bool plain;   // a number, `value`
+    double value;
+  };
+  std::vector<Row> rows;
+  std::vector<Span> spans;
+};
+// The content's table; none when an element is out of place.
+std::optional<OdsTable> odsContentTable(std::string_view content);
+// The values the table holds for `cells` (as odsContentNumbers).
+std::optional<std::vector<double>> odsTableNumbers(const OdsTable& table, const std::vector<NumberCell>& cells);
 
 }  // namespace spreadsheet

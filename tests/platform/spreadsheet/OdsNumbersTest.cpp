@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -170,6 +171,41 @@ TEST(OdsNumbers, TheContentIsReadByItsElementsNotItsText) {
   // The text cell and the empty one hold no number.
   for (const NumberCell& cell : std::vector<NumberCell>{{0, 2, 0, 0}, {0, 2, 1, 0}})
     EXPECT_FALSE(spreadsheet::odsContentNumbers(content, {cell}).has_value()) << cell.col;
+}
+
+// The content is read into its table once, before the cells are known, and
+// the table answers any cells as the text itself does; a repeat is kept as
+// the one element it is, however many cells it stands for.
+TEST(OdsNumbers, TheTableReadOnceAnswersAnyCellsAsTheText) {
+  const std::string content =
+      "<office:body><table:table><table:table-row table:number-rows-repeated=\"16777215\">"
+      "<table:table-cell table:number-columns-repeated=\"65535\" office:value-type=\"float\" office:value=\"0.3\"/>"
+      "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01\"/></table:table-row>"
+      "<table:table-row/></table:table><table:table><table:table-row><table:table-cell office:value-type=\"float\" "
+      "office:value=\"-1e-300\"/></table:table-row></table:table></office:body>";
+  const auto table = spreadsheet::odsContentTable(content);
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(table->rows.size(), 3u);
+  EXPECT_EQ(table->spans.size(), 3u);
+  struct Case {
+    std::vector<NumberCell> cells;
+    std::optional<std::vector<double>> values;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0, 0, 0}, {0, 16777214, 65534, 0}, {1, 0, 0, 0}}, std::vector<double>{0.3, 0.3, -1e-300}},
+      {{}, std::vector<double>{}},
+      {{{0, 5, 65535, 0}}, std::nullopt},  // the date
+      {{{0, 0, 65536, 0}}, std::nullopt},  // past the row's cells
+      {{{0, 16777215, 0, 0}}, std::nullopt},  // the empty row
+      {{{0, 0, -1, 0}}, std::nullopt},
+      {{{1, 1, 0, 0}}, std::nullopt},  // past the last row
+      {{{2, 0, 0, 0}}, std::nullopt},  // no such sheet
+      {{{1, 0, 0, 0}, {0, 0, 0, 0}}, std::nullopt},  // out of order
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(spreadsheet::odsTableNumbers(*table, cases[i].cells), cases[i].values) << i;
+    EXPECT_EQ(spreadsheet::odsContentNumbers(content, cases[i].cells), cases[i].values) << i;
+  }
 }
 
 }  // namespace
