@@ -12,7 +12,9 @@
 // timed as the user waits for it: sheetCut's runs as the window makes them
 // (the runs after the first started on the window's core), each from its
 // start to its end, added up (datasheet-cutting), against split started
-// without a shell; judged on the medians of the five turns each, the bests
+// without a shell; the table on the disk before the first opening, both
+// warmed up by one untimed run; judged on the medians of the five turns
+// each, the bests
 // printed beside, less than 10 % ahead of split fails the run.  The first
 // run (which cuts every page) and the others (which answer from its note)
 // are printed beside the whole, each part timed run by run.  No figure is a
@@ -28,6 +30,7 @@
 // page; a difference fails the run.
 #include <QApplication>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +48,7 @@
 #include "commonui/sheet/DataSheet.h"
 #include "commonui/sheet/SheetPages.h"
 #include "platform/qt/FlexGrid.h"
+#include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramRun.h"
 #include "system/SystemPaths.h"
@@ -129,6 +133,17 @@ int main(int argc, char** argv) {
       out << line;
     }
   }
+  // On the disk before it is opened, as a user's table is: its write-back
+  // falls in no turn.
+  {
+    const int fd = ::open(table.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || platform::syncDescriptor(fd) != 0) {
+      std::fprintf(stderr, "the table %s cannot be written out\n", table.c_str());
+      if (fd >= 0) ::close(fd);
+      return 1;
+    }
+    ::close(fd);
+  }
   std::printf("table: %d rows x %d columns, %.1f MB\n", kRows, kCols, fs::file_size(table) / 1e6);
 
   platform::ScriptedMsgBox boxes;
@@ -153,6 +168,11 @@ int main(int argc, char** argv) {
   std::vector<double> openings, cuttings, splits, firsts, laters;
   auto t = Clock::now();
   const std::vector<std::string> splitProgram = {"split", "-l", "8999", table, (work / "split" / "x").string()};
+  // Both warmed up by one untimed run: the programs loaded and the table read
+  // once before any turn.
+  window = new DataSheet;
+  window->loadObject(1, {table}, {"big"}, {true});
+  timeProgram(splitProgram);
   for (int turn = 0; turn < kTurns; ++turn) {
     delete window;
     window = new DataSheet;
@@ -250,7 +270,8 @@ int main(int argc, char** argv) {
   const double cuttingMedian = benchrun::median(cuttings), splitMedian = benchrun::median(splits);
   std::printf("BENCH datasheet-cutting %.3f s vs split %.3f s (the cutting as the user waits for it: sheetCut's %d "
               "runs as the window makes them, starts included, against `split -l 8999` on one thread, started "
-              "without a shell, its start in its timer; medians of %d turns each, in turns, judged on them, the "
+              "without a shell, its start in its timer; the table on the disk, both warmed up by one untimed run; "
+              "medians of %d turns each, in turns, judged on them, the "
               "bests %.3f s and %.3f s; of ours' runs, medians: the first, finding and writing every page on the "
               "cores, at most eight, %.3f s, the %d others, each started on the window's core to answer from its "
               "note, %.3f s; ahead by at least 10 %%)\n",
