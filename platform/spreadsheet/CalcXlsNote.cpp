@@ -152,7 +152,7 @@ std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreads
       if (!text) return std::nullopt;
       return odsContentTable(*text);
     });
-  const std::vector<NumberCell> before = numberCells(doc);
+  std::vector<NumberCell> before = numberCells(doc);  // moved to the caller at the end
   std::optional<std::vector<double>> stored;
   if (table.valid())
     if (const auto read = table.get(); read && !before.empty()) stored = odsTableNumbers(*read, before);
