@@ -17,7 +17,9 @@
 // each, the bests
 // printed beside, less than 10 % ahead of split fails the run.  The first
 // run (which cuts every page) and the others (which answer from its note)
-// are printed beside the whole, each part timed run by run.  No figure is a
+// are printed beside the whole, each part timed run by run, and so are the
+// same number of bare starts of sheetCut (each run ending at once), the
+// process starts the window's way of working holds.  No figure is a
 // difference of two times.
 // A page switch (datasheet-page-switch) is a limit: the grid written back
 // into its page file and the next page read and shown in the window's grid,
@@ -195,6 +197,26 @@ int main(int argc, char** argv) {
     splits.push_back(timeProgram(splitProgram));
   }
   sheetpages::programRunner() = nullptr;
+  // The starts alone: sheetCut started as often and on the same cores as in
+  // an opening, each run ending at once (without its arguments it does
+  // nothing), so the process starts the window's way of working prescribes
+  // are printed beside the cutting, measured, not subtracted.
+  std::vector<double> bareStarts;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    double took = 0;
+    for (int n = 1; n <= window->pageCount(); ++n) {
+      platform::process::StartOptions start;
+      start.onStartersCore = n > 1;
+      const auto before = Clock::now();
+      const auto end = platform::process::runToEnd({sheetpages::commandPath("sheetCut")}, start);
+      took += seconds(before);
+      if (!end.started) return std::printf("sheetCut does not start\n"), 1;
+    }
+    bareStarts.push_back(took);
+  }
+  std::printf("the %d starts alone: sheetCut started as in an opening, each run ending at once: %.3f s (median of "
+              "%d), best %.3f s\n",
+              window->pageCount(), benchrun::median(bareStarts), kTurns, benchrun::best(bareStarts));
   const double paging = benchrun::best(openings), cutting = benchrun::best(cuttings), split = benchrun::best(splits);
   std::printf("paging: %d pages in %.3f s (median %.3f s); sheetCut's runs %.3f s (median %.3f s); split -l 8999: "
               "%.3f s (median %.3f s); best of %d each, in turns\n",
@@ -274,9 +296,9 @@ int main(int argc, char** argv) {
               "medians of %d turns each, in turns, judged on them, the "
               "bests %.3f s and %.3f s; of ours' runs, medians: the first, finding and writing every page on the "
               "cores, at most eight, %.3f s, the %d others, each started on the window's core to answer from its "
-              "note, %.3f s; ahead by at least 10 %%)\n",
+              "note, %.3f s; the %d starts alone, each run ending at once, %.3f s; ahead by at least 10 %%)\n",
               cuttingMedian, splitMedian, wantPages, kTurns, cutting, split, benchrun::median(firsts), wantPages - 1,
-              benchrun::median(laters));
+              benchrun::median(laters), wantPages, benchrun::median(bareStarts));
   std::printf("BENCH datasheet-paging %.3f s vs split %.3f s (limit: the window's prescribed opening, %d sheetCut "
               "runs and their files, page 1 shown; median %.3f s)\n",
               paging, split, wantPages, benchrun::median(openings));
