@@ -147,11 +147,7 @@ std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreads
   // future's end waits for the thread.
   std::future<std::optional<OdsTable>> table;
   if (platform::lowerAscii(std::filesystem::path(path).extension().string()) == ".ods")
-    table = std::async(std::launch::async, [path]() -> std::optional<OdsTable> {
-      const auto text = odsContent(path);
-      if (!text) return std::nullopt;
-      return odsContentTable(*text);
-    });
+    table = std::async(std::launch::async, [path] { return odsFileTable(path); });
   std::vector<NumberCell> before = numberCells(doc);  // moved to the caller at the end
   std::optional<std::vector<double>> stored;
   if (table.valid())

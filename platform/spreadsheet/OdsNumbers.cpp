@@ -6,9 +6,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <limits>
 #include <string_view>
 
+#include "platform/Encoding.h"
 #include "platform/spreadsheet/LittleEndian.h"
 
 namespace spreadsheet {
@@ -69,31 +70,54 @@ bool wholeNumber(std::string_view text, int64_t& n) {
   return ec == std::errc() && end == text.data() + text.size() && n > 0;
 }
 
+}  // namespace
+
 // Reads content.xml in one pass, element by element, into its table rows
 // and their cells.  Only the table's elements are looked into; any other is
 // passed over to its next '<' (no attribute value holds a '<').  What it
 // keeps grows with the elements of the text, never with a repeat count.
-class CellScan {
+// The text may come in pieces: a piece that more text follows is read up
+// to the element (or comment) its end cuts, which the next piece is to
+// begin with; nothing of that element is taken before it is whole.
+class OdsCellScan {
  public:
-  std::optional<OdsTable> scan(std::string_view text) {
+  // Reads `text` (with `more`, a piece that more text follows) on from
+  // the pieces before; where the element cut by its end begins, else its
+  // size.
+  size_t read(std::string_view text, bool more) {
     text_ = text;
+    more_ = more;
     size_t at = 0;
     while (ok_) {
       const void* lt = at < text_.size() ? std::memchr(text_.data() + at, '<', text_.size() - at) : nullptr;
       if (!lt) break;
-      at = static_cast<size_t>(static_cast<const char*>(lt) - text_.data()) + 1;
+      const size_t start = static_cast<size_t>(static_cast<const char*>(lt) - text_.data());
+      at = start + 1;
       const std::string_view rest = text_.substr(at);
+      // Too little to tell the element by its name: left to the next piece.
+      if (more_ && rest.size() < 7) return start;
       if (rest.starts_with("table:")) at = element(at + 6, false);
       else if (rest.starts_with("/table:")) at = element(at + 7, true);
       else if (rest.starts_with("!--")) {
         const size_t end = text_.find("-->", at + 3);
-        if (end == std::string_view::npos) return std::nullopt;
-        at = end + 3;
+        if (end == std::string_view::npos) at = cut();
+        else at = end + 3;
+      }
+      if (cut_) {
+        cut_ = false;
+        ok_ = true;
+        return start;
       }
     }
+    return text_.size();
+  }
+
+  // The table, once the last piece is read.
+  std::optional<OdsTable> table() {
     if (!ok_ || inTable_) return std::nullopt;
     return std::move(table_);
   }
+  bool ok() const { return ok_; }
 
  private:
   // The table element whose name (after "table:") starts at `at`: read,
@@ -102,10 +126,12 @@ class CellScan {
   size_t element(size_t at, bool closing) {
     const size_t nameAt = at;
     while (at < text_.size() && !space(text_[at]) && text_[at] != '/' && text_[at] != '>') ++at;
+    if (at >= text_.size()) return cut();
     const std::string_view name = text_.substr(nameAt, at - nameAt);
     if (closing) {
       while (at < text_.size() && space(text_[at])) ++at;
-      if (at >= text_.size() || text_[at] != '>') return fail();
+      if (at >= text_.size()) return cut();
+      if (text_[at] != '>') return fail();
       if (name == "table") {
         if (!inTable_ || inRow_) return fail();
         inTable_ = false;
@@ -163,17 +189,18 @@ class CellScan {
 
   // Calls see(name, value) for each attribute of the tag from `at` (after
   // its name) to its end, which it returns; `empty` when the tag closes
-  // itself.  Fails the scan when the tag is cut or no element's, or see
-  // says false.
+  // itself.  Fails the scan when the tag is no element's or see says false;
+  // a tag the text's end cuts is cut().
   template <typename See>
   size_t attributes(size_t at, bool& empty, See see) {
     const size_t size = text_.size();
     for (;;) {
       while (at < size && space(text_[at])) ++at;
-      if (at >= size) return fail();
+      if (at >= size) return cut();
       if (text_[at] == '>') return at + 1;
       if (text_[at] == '/') {
-        if (at + 1 >= size || text_[at + 1] != '>') return fail();
+        if (at + 1 >= size) return cut();
+        if (text_[at + 1] != '>') return fail();
         empty = true;
         return at + 2;
       }
@@ -181,12 +208,14 @@ class CellScan {
       while (at < size && text_[at] != '=' && !space(text_[at]) && text_[at] != '>') ++at;
       const std::string_view key = text_.substr(keyAt, at - keyAt);
       while (at < size && space(text_[at])) ++at;
-      if (at >= size || text_[at] != '=') return fail();
+      if (at >= size) return cut();
+      if (text_[at] != '=') return fail();
       ++at;
       while (at < size && space(text_[at])) ++at;
-      if (at >= size || (text_[at] != '"' && text_[at] != '\'')) return fail();
+      if (at >= size) return cut();
+      if (text_[at] != '"' && text_[at] != '\'') return fail();
       const size_t close = text_.find(text_[at], at + 1);
-      if (close == std::string_view::npos) return fail();
+      if (close == std::string_view::npos) return cut();
       if (!see(key, text_.substr(at + 1, close - at - 1))) return fail();
       at = close + 1;
     }
@@ -204,65 +233,120 @@ class CellScan {
     ok_ = false;
     return text_.size();
   }
+  // The text ends within an element: where more text follows, the element
+  // is read again from its start with it, else the scan fails.
+  size_t cut() {
+    cut_ = more_;
+    return fail();
+  }
 
   OdsTable table_;
   std::string_view text_;
+  bool more_ = false, cut_ = false;
   bool ok_ = true, inTable_ = false, inRow_ = false;
   int sheet_ = -1;
   int64_t row_ = 0;
 };
 
-// The member's bytes, unpacked into memory at once; none when they do not
-// unpack to the size and checksum the zip gives.  The size the zip claims
-// is held to what its packed bytes can unpack to before it is allocated.
-std::optional<std::string> unpack(std::string_view zip, const Member& m) {
-  const std::string_view packed = zip.substr(m.data, m.packed);
-  std::string out;
-  if (m.method == 0) {
-    if (m.packed != m.size) return std::nullopt;
-    out.assign(packed);
-  } else {
-    // Deflate packs at most 1032 bytes into one.
-    constexpr uint64_t kMostRatio = 1032;
-    if (m.method != 8 || m.size > (uint64_t{m.packed} + 1) * kMostRatio) return std::nullopt;
-    out.resize(m.size);
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    z.avail_in = m.packed;
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = m.size;
-    const int rc = inflate(&z, Z_FINISH);
-    const uLong got = z.total_out;
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END || got != m.size) return std::nullopt;
-  }
-  if (crc32(0, reinterpret_cast<const Bytef*>(out.data()), m.size) != m.crc) return std::nullopt;
-  return out;
-}
+namespace {
 
-std::optional<std::string> zipContent(std::string_view zip) {
-  Member member;
-  if (!findMember(zip, "content.xml", member)) return std::nullopt;
-  return unpack(zip, member);
+// The text content.xml unpacks to at a time, read as it comes.
+constexpr size_t kPiece = size_t{1} << 18;
+
+// content.xml's table, its bytes unpacked piece by piece and read as they
+// come (the whole text is never held: 100,000 rows of numbers are tens of
+// MB); none when they do not unpack to the size and checksum the zip gives.
+// The size the zip claims is held to what its packed bytes can unpack to.
+std::optional<OdsTable> zipTable(std::string_view zip) {
+  Member m;
+  if (!findMember(zip, "content.xml", m)) return std::nullopt;
+  const std::string_view packed = zip.substr(m.data, m.packed);
+  if (m.method == 0) {
+    if (m.packed != m.size || crc32_z(0, reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != m.crc)
+      return std::nullopt;
+    return odsContentTable(packed);
+  }
+  // Deflate packs at most 1032 bytes into one.
+  constexpr uint64_t kMostRatio = 1032;
+  if (m.method != 8 || m.size > (uint64_t{m.packed} + 1) * kMostRatio) return std::nullopt;
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = m.packed;
+  OdsContentReader reader;
+  uLong crc = crc32(0, nullptr, 0);
+  int rc = Z_OK;
+  bool read = true;
+  while (read && rc == Z_OK) {
+    const std::span<char> room = reader.room(kPiece);
+    z.next_out = reinterpret_cast<Bytef*>(room.data());
+    z.avail_out = static_cast<uInt>(room.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    const size_t got = room.size() - z.avail_out;
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(room.data()), got);
+    read = z.total_out <= m.size && reader.take(got);
+  }
+  const uLong total = z.total_out;
+  inflateEnd(&z);
+  if (!read || rc != Z_STREAM_END || total != m.size || crc != m.crc) return std::nullopt;
+  return reader.finish();
 }
 
 }  // namespace
 
-std::optional<std::string> odsContent(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) return std::nullopt;
-  return zipContent(zip);
+struct OdsContentReader::Scan {
+  OdsCellScan cells;
+};
+
+OdsContentReader::OdsContentReader() : scan_(std::make_unique<Scan>()) {}
+OdsContentReader::~OdsContentReader() = default;
+
+std::span<char> OdsContentReader::room(size_t size) {
+  // At least as much room as is held: an element that spans many pieces is
+  // read again from its start a few times, not once a piece.
+  const size_t free = std::min<size_t>(std::max(size, held_), std::numeric_limits<uInt>::max());
+  if (buffer_.size() < held_ + free) buffer_.resize(held_ + free);
+  return {buffer_.data() + held_, free};
+}
+
+bool OdsContentReader::take(size_t size) {
+  const std::string_view text(buffer_.data(), held_ + size);
+  const size_t read = scan_->cells.read(text, true);
+  if (!scan_->cells.ok()) return false;
+  held_ = text.size() - read;
+  std::memmove(buffer_.data(), buffer_.data() + read, held_);
+  return true;
+}
+
+bool OdsContentReader::add(std::string_view piece) {
+  const std::span<char> room = this->room(piece.size());
+  std::memcpy(room.data(), piece.data(), piece.size());
+  return take(piece.size());
+}
+
+std::optional<OdsTable> OdsContentReader::finish() {
+  if (scan_->cells.ok()) scan_->cells.read(std::string_view(buffer_.data(), held_), false);
+  held_ = 0;
+  return scan_->cells.table();
+}
+
+std::optional<OdsTable> odsFileTable(const std::string& path) {
+  const auto zip = platform::readFileBytes(path);
+  if (!zip) return std::nullopt;
+  return zipTable(*zip);
 }
 
 std::optional<std::vector<double>> odsStoredNumbers(const std::string& path, const std::vector<NumberCell>& cells) {
-  const auto content = odsContent(path);
-  if (!content) return std::nullopt;
-  return odsContentNumbers(*content, cells);
+  const auto table = odsFileTable(path);
+  if (!table) return std::nullopt;
+  return odsTableNumbers(*table, cells);
 }
 
-std::optional<OdsTable> odsContentTable(std::string_view content) { return CellScan().scan(content); }
+std::optional<OdsTable> odsContentTable(std::string_view content) {
+  OdsCellScan scan;
+  scan.read(content, false);
+  return scan.table();
+}
 
 std::optional<std::vector<double>> odsTableNumbers(const OdsTable& table, const std::vector<NumberCell>& cells) {
   std::vector<double> values(cells.size());
@@ -295,9 +379,9 @@ std::optional<std::vector<double>> odsContentNumbers(std::string_view content, c
 }
 
 std::optional<std::vector<double>> odsZipNumbers(std::string_view zip, const std::vector<NumberCell>& cells) {
-  const auto content = zipContent(zip);
-  if (!content) return std::nullopt;
-  return odsContentNumbers(*content, cells);
+  const auto table = zipTable(zip);
+  if (!table) return std::nullopt;
+  return odsTableNumbers(*table, cells);
 }
 
 }  // namespace spreadsheet

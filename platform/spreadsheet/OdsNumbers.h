@@ -9,7 +9,9 @@
 // the file.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +31,6 @@ struct NumberCell {
 // or a cell of `cells` holds no plain number there (a date, a time, a truth
 // value, a text, nothing): Calc's own opening of the file tells those.
 std::optional<std::vector<double>> odsStoredNumbers(const std::string& path, const std::vector<NumberCell>& cells);
-// The file's content.xml, unpacked and held to the size and checksum the
-// zip gives; none when the file is no zip with such a member.
-std::optional<std::string> odsContent(const std::string& path);
 // The same of the file's bytes, and of its content.xml's text alone.
 std::optional<std::vector<double>> odsZipNumbers(std::string_view zip, const std::vector<NumberCell>& cells);
 std::optional<std::vector<double>> odsContentNumbers(std::string_view content, const std::vector<NumberCell>& cells);
@@ -59,5 +58,36 @@ struct OdsTable {
 std::optional<OdsTable> odsContentTable(std::string_view content);
 // The values the table holds for `cells` (as odsContentNumbers).
 std::optional<std::vector<double>> odsTableNumbers(const OdsTable& table, const std::vector<NumberCell>& cells);
+// The table of the file's content.xml, read as it unpacks and held to the
+// size and checksum the zip gives; none when the file is no zip with such a
+// member or an element is out of place.
+std::optional<OdsTable> odsFileTable(const std::string& path);
+
+// A content.xml read into its table piece by piece, as its text comes,
+// without the whole text held: the table is the one odsContentTable gives
+// of the pieces joined.  An element a piece's end cuts is read whole with
+// the next piece.
+class OdsContentReader {
+ public:
+  OdsContentReader();
+  ~OdsContentReader();
+  // Room for the next piece, `size` bytes or more; what is written at its
+  // start is read by take().
+  std::span<char> room(size_t size);
+  // Reads the next `size` bytes of the text, written into room(); false once
+  // an element is out of place (no text after it helps).
+  bool take(size_t size);
+  // The next piece, copied into room() and read.
+  bool add(std::string_view piece);
+  // The table once the text has ended: none when an element is out of place
+  // or the text ends within one.
+  std::optional<OdsTable> finish();
+
+ private:
+  struct Scan;
+  std::unique_ptr<Scan> scan_;
+  std::vector<char> buffer_;
+  size_t held_ = 0;  // the start of the element the last piece's end cut
+};
 
 }  // namespace spreadsheet

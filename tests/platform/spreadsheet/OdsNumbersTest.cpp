@@ -208,4 +208,72 @@ TEST(OdsNumbers, TheTableReadOnceAnswersAnyCellsAsTheText) {
   }
 }
 
+// The table of a content.xml read piece by piece, however the pieces cut its
+// elements, comments and attribute values, is the one the whole text gives:
+// the same rows and cells, or none where the whole text gives none.
+TEST(OdsNumbers, TheContentReadInPiecesGivesTheTableOfTheWhole) {
+  const std::string cell = "<table:table-cell office:value-type=\"float\" office:value=\"0.1\"><text:p>0.1</text:p>"
+                           "</table:table-cell>";
+  const std::string rows = "<table:table-row table:number-rows-repeated=\"3\">" + cell +
+                           "<table:covered-table-cell office:value-type='float' office:value='-2.5E-3'/>"
+                           "<table:table-cell table:number-columns-repeated=\"4\"/>" + cell + "</table:table-row >";
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {"two sheets", "<?xml version=\"1.0\"?><office:body><table:table table:name='A &gt; B'>" + rows +
+                         "<table:table-row/>" + rows + "</table:table><table:table>" + rows +
+                         "</table:table></office:body>"},
+      {"a comment holding a table", "<!-- <table:table>" + rows + "</table:table> --><table:table>" + rows +
+                                        "</table:table>"},
+      {"a long attribute value", "<table:table table:name=\"" + std::string(3000, 'x') + "\">" + rows +
+                                     "</table:table>"},
+      {"no table", "<office:body><text:p>table:table</text:p></office:body>"},
+      {"a row outside a table", rows},
+      {"a table left open", "<table:table>" + rows},
+      {"a cell cut at the end", "<table:table><table:table-row><table:table-cell office:value=\"1"},
+      {"a comment left open", "<table:table></table:table><!-- <table:table>"},
+      {"a closing tag out of place", "<table:table></table:table-row></table:table>"},
+  };
+  auto same = [](const std::optional<spreadsheet::OdsTable>& a, const std::optional<spreadsheet::OdsTable>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    if (a->rows.size() != b->rows.size() || a->spans.size() != b->spans.size()) return false;
+    for (size_t i = 0; i < a->rows.size(); ++i) {
+      const auto &x = a->rows[i], &y = b->rows[i];
+      if (x.sheet != y.sheet || x.row != y.row || x.repeat != y.repeat || x.endCol != y.endCol ||
+          x.firstSpan != y.firstSpan)
+        return false;
+    }
+    for (size_t i = 0; i < a->spans.size(); ++i) {
+      const auto &x = a->spans[i], &y = b->spans[i];
+      if (x.col != y.col || x.plain != y.plain || !testsupport::sameBits(x.value, y.value)) return false;
+    }
+    return true;
+  };
+  // The pieces the text is cut into: sizes taken in turn.
+  auto inPieces = [](const std::string& text, const std::vector<size_t>& sizes) {
+    spreadsheet::OdsContentReader reader;
+    for (size_t at = 0, i = 0; at < text.size(); ++i) {
+      const size_t n = std::min(sizes[i % sizes.size()], text.size() - at);
+      if (!reader.add(std::string_view(text).substr(at, n))) break;
+      at += n;
+    }
+    return reader.finish();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto whole = spreadsheet::odsContentTable(c.content);
+    EXPECT_TRUE(same(inPieces(c.content, {c.content.size()}), whole));
+    for (size_t size : {1, 2, 3, 7, 64})
+      EXPECT_TRUE(same(inPieces(c.content, {size}), whole)) << "pieces of " << size;
+    for (size_t cut = 0; cut <= c.content.size(); ++cut)
+      ASSERT_TRUE(same(inPieces(c.content, {cut, c.content.size()}), whole)) << "cut at " << cut;
+  }
+  // The cases that give a table are told apart from those that give none.
+  EXPECT_TRUE(spreadsheet::odsContentTable(cases[0].content).has_value());
+  EXPECT_FALSE(spreadsheet::odsContentTable(cases.back().content).has_value());
+}
+
 }  // namespace
