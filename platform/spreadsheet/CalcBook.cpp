@@ -106,16 +106,20 @@ constexpr const char* kCsvExport = "44,34,76,1,,0,false,true,true,false,false,";
 // (CalcCsv.h).
 class FormChanges {
  public:
+  // Made before the store: the book's numbers that the other forms' note
+  // compares are asked of Calc first, and come over while it stores.
   FormChanges(const Reference<css::sheet::XSpreadsheetDocument>& doc, const std::string& filter)
-      : doc_(doc), filter_(filter) {}
+      : doc_(doc), filter_(filter) {
+    if (filter_ != kCsvFilter && filter_ != kXlsFilter) bookNumbers_.emplace(doc_);
+  }
   // The note of the save to `path`; the book's numbers read for it, if any,
   // go to `kept`.
-  std::string note(const std::string& path, std::optional<std::vector<NumberCell>>& kept) const {
+  std::string note(const std::string& path, std::optional<std::vector<NumberCell>>& kept) {
     kept.reset();
     if (filter_ == kCsvFilter) return {};
     if (filter_ == kXlsFilter) return formChangeNote(path, xlsChangedInSavedFile(doc_, path));
     std::vector<NumberCell> numbers;
-    std::string note = formChangeNote(path, changedInSavedFile(doc_, path, &numbers));
+    std::string note = formChangeNote(path, changedInSavedFile(doc_, path, &numbers, &*bookNumbers_));
     kept = std::move(numbers);
     return note;
   }
@@ -123,6 +127,7 @@ class FormChanges {
  private:
   Reference<css::sheet::XSpreadsheetDocument> doc_;
   std::string filter_;
+  std::optional<NumberCellsRead> bookNumbers_;
 };
 
 css::beans::PropertyValue prop(const char* name, Any value) {
@@ -615,7 +620,7 @@ std::string CalcBook::saveAs(const std::string& path, SaveFormat format) {
     std::copy(args.begin(), args.end(), seq.getArray());
     const SheetPtr sheet = filter == kCsvFilter ? activeSheet() : nullptr;
     const std::string sheetName = sheet ? sheet->name() : std::string();
-    const FormChanges changes(impl_->doc, filter);
+    FormChanges changes(impl_->doc, filter);
     // Asked before the store, which clears the book's modified mark.
     const std::vector<NumberCell>* held = sheet ? impl_->numbersStillHeld() : nullptr;
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeAsURL(fileUrl(path), seq);
@@ -634,7 +639,7 @@ std::string CalcBook::saveCopyAs(const std::string& path) {
     Sequence<css::beans::PropertyValue> seq(2);
     seq.getArray()[0] = prop("Overwrite", Any(true));
     seq.getArray()[1] = prop("FilterName", Any(str(filter)));
-    const FormChanges changes(impl_->doc, filter);
+    FormChanges changes(impl_->doc, filter);
     Reference<css::frame::XStorable>(impl_->doc, UNO_QUERY_THROW)->storeToURL(fileUrl(path), seq);
     return changes.note(path, impl_->keptNumbers);
   } catch (const css::uno::Exception& e) {

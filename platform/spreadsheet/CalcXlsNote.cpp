@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstdint>
 #include <future>
+#include <latch>
 #include <optional>
 #include <tuple>
 
@@ -54,31 +55,101 @@ css::beans::PropertyValue loadArgument(const char* name, Any value) {
 
 }  // namespace
 
-std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
-  std::vector<NumberCell> out;
+// A block of number cells (queryContentCells gives a sheet's as blocks),
+// whose values Calc gives in one call.
+struct NumberBlock {
+  sal_Int32 sheet;
+  css::table::CellRangeAddress at;
+  Reference<css::sheet::XCellRangeData> cells;
+};
+
+namespace {
+
+std::vector<NumberBlock> numberBlocks(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
+  std::vector<NumberBlock> blocks;
   const auto sheets = bookSheets(doc);
   for (sal_Int32 s = 0; s < sheets->getCount(); ++s) {
     const auto sheet = bookSheetAt(sheets, s);
-    const size_t first = out.size();
     using namespace css::sheet::CellFlags;
     const auto ranges =
         Reference<css::sheet::XCellRangesQuery>(sheet, UNO_QUERY_THROW)->queryContentCells(VALUE | DATETIME);
-    // Each block holds numbers only: its values in one call, which Calc
-    // answers faster than its doubles (those come with a label per row).
-    for (const auto& a : ranges->getRangeAddresses()) {
-      const auto block = sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow);
-      const auto values = Reference<css::sheet::XCellRangeData>(block, UNO_QUERY_THROW)->getDataArray();
-      for (sal_Int32 r = 0; r < values.getLength(); ++r)
-        for (sal_Int32 c = 0; c < values[r].getLength(); ++c) {
-          double value = 0;
-          if (values[r][c] >>= value) out.push_back({s, a.StartRow + r, a.StartColumn + c, value});
-        }
+    for (const auto& a : ranges->getRangeAddresses())
+      blocks.push_back({s, a,
+                        Reference<css::sheet::XCellRangeData>(
+                            sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
+                            UNO_QUERY_THROW)});
+  }
+  return blocks;
+}
+
+// The blocks' number cells from their values (values[i] of blocks[i]), each
+// sheet's cells row by row.  Each block holds numbers only: its values come
+// in one call, which Calc answers faster than its doubles (those come with
+// a label per row).
+std::vector<NumberCell> cellsOfBlocks(const std::vector<NumberBlock>& blocks,
+                                      const std::vector<css::uno::Sequence<css::uno::Sequence<Any>>>& values) {
+  size_t count = 0;
+  for (const auto& rows : values)
+    for (const auto& row : rows) count += static_cast<size_t>(row.getLength());
+  std::vector<NumberCell> out;
+  out.reserve(count);
+  for (size_t b = 0, first = 0; b < blocks.size(); ++b) {
+    const NumberBlock& block = blocks[b];
+    const auto& rows = values[b];
+    for (sal_Int32 r = 0; r < rows.getLength(); ++r)
+      for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
+        double value = 0;
+        if (rows[r][c] >>= value)
+          out.push_back({block.sheet, block.at.StartRow + r, block.at.StartColumn + c, value});
+      }
+    // A sheet's last block: its cells in order.
+    if (b + 1 == blocks.size() || blocks[b + 1].sheet != block.sheet) {
+      std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                [](const NumberCell& x, const NumberCell& y) { return std::tie(x.row, x.col) < std::tie(y.row, y.col); });
+      first = out.size();
     }
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [](const NumberCell& x, const NumberCell& y) {
-      return std::tie(x.row, x.col) < std::tie(y.row, y.col);
-    });
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
+  const std::vector<NumberBlock> blocks = numberBlocks(doc);
+  std::vector<css::uno::Sequence<css::uno::Sequence<Any>>> values;
+  values.reserve(blocks.size());
+  for (const NumberBlock& block : blocks) values.push_back(block.cells->getDataArray());
+  return cellsOfBlocks(blocks, values);
+}
+
+struct NumberCellsRead::Reading {
+  std::vector<NumberBlock> blocks;
+  std::latch asked;
+  std::vector<std::future<css::uno::Sequence<css::uno::Sequence<Any>>>> values;
+  explicit Reading(std::vector<NumberBlock> b) : blocks(std::move(b)), asked(static_cast<ptrdiff_t>(blocks.size())) {}
+};
+
+NumberCellsRead::NumberCellsRead(const Reference<css::sheet::XSpreadsheetDocument>& doc) : doc_(doc) {
+  std::vector<NumberBlock> blocks = numberBlocks(doc);
+  if (blocks.empty() || blocks.size() > kMostAsked) return;
+  reading_ = std::make_unique<Reading>(std::move(blocks));
+  for (const NumberBlock& block : reading_->blocks)
+    reading_->values.push_back(std::async(std::launch::async, [reading = reading_.get(), cells = block.cells] {
+      reading->asked.count_down();
+      return cells->getDataArray();
+    }));
+  // Each block's call is on its way (or about to be) before the caller
+  // goes on.
+  reading_->asked.wait();
+}
+
+NumberCellsRead::~NumberCellsRead() = default;
+
+std::vector<NumberCell> NumberCellsRead::take() {
+  if (!reading_) return numberCells(doc_);
+  std::vector<css::uno::Sequence<css::uno::Sequence<Any>>> values;
+  for (auto& v : reading_->values) values.push_back(v.get());
+  return cellsOfBlocks(reading_->blocks, values);
 }
 
 namespace {
@@ -140,15 +211,17 @@ std::vector<ChangedCell> xlsChangedInSavedFile(const Reference<css::sheet::XSpre
 }
 
 std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreadsheetDocument>& doc,
-                                            const std::string& path, std::vector<NumberCell>* bookNumbers) {
+                                            const std::string& path, std::vector<NumberCell>* bookNumbers,
+                                            NumberCellsRead* reading) {
   // An .ods file's content.xml is unpacked and read into its table while
-  // Calc gives the book's numbers, which the save left as they were; that
-  // thread makes no call to Calc.  Should the read from Calc throw, the
-  // future's end waits for the thread.
+  // the book's numbers, which the save left as they were, come from Calc
+  // (or from where they were asked before the store); that thread makes no
+  // call to Calc.  Should the read from Calc throw, the future's end waits
+  // for the thread.
   std::future<std::optional<OdsTable>> table;
   if (platform::lowerAscii(std::filesystem::path(path).extension().string()) == ".ods")
     table = std::async(std::launch::async, [path] { return odsFileTable(path); });
-  std::vector<NumberCell> before = numberCells(doc);  // moved to the caller at the end
+  std::vector<NumberCell> before = reading ? reading->take() : numberCells(doc);  // moved to the caller at the end
   std::optional<std::vector<double>> stored;
   if (table.valid())
     if (const auto read = table.get(); read && !before.empty()) stored = odsTableNumbers(*read, before);

@@ -10,6 +10,7 @@
 // again in Calc.
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,25 @@ namespace spreadsheet {
 // Every sheet's number cells, sheet by sheet in order, each sheet's cells
 // row by row.
 std::vector<NumberCell> numberCells(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc);
+
+// The book's number cells (as numberCells gives them) asked of Calc at
+// once, each block of them by a call of its own thread: a call made after
+// this one's making (the store of the book, which leaves them as they are)
+// finds them asked first, and they come over while Calc stores.  A book of
+// many blocks is read by take() alone, as numberCells reads it.
+class NumberCellsRead {
+ public:
+  explicit NumberCellsRead(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc);
+  // Waits for the calls still under way.
+  ~NumberCellsRead();
+  std::vector<NumberCell> take();
+
+ private:
+  static constexpr size_t kMostAsked = 8;
+  struct Reading;
+  uno::Reference<uno::css::sheet::XSpreadsheetDocument> doc_;
+  std::unique_ptr<Reading> reading_;
+};
 
 // The number cells of the book that xlsChangesValue finds, with the value
 // the .xls form stores.
@@ -38,8 +58,10 @@ std::vector<ChangedCell> xlsChangedInSavedFile(const uno::Reference<uno::css::sh
 // as another number (bits compared): an .ods file's numbers read from the
 // file where odsContentNumbers can, else the file opened again in Calc
 // hidden, as a new book and with no macro run.  The book's numbers it
-// read (as numberCells gives them) go to `bookNumbers` when given.
+// read (as numberCells gives them, or `reading` where given) go to
+// `bookNumbers` when given.
 std::vector<ChangedCell> changedInSavedFile(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc,
-                                            const std::string& path, std::vector<NumberCell>* bookNumbers = nullptr);
+                                            const std::string& path, std::vector<NumberCell>* bookNumbers = nullptr,
+                                            NumberCellsRead* reading = nullptr);
 
 }  // namespace spreadsheet

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/RealText.h"
@@ -320,6 +321,69 @@ TEST(WorkbookForms, TheXlsxAndOdsSavesNameExactlyTheCellsTheirFileChanges) {
   EXPECT_EQ(kept->saveCopyAs(scratch("kept.ods")), "");
   kept->close();
   book->close();
+}
+
+// The book's numbers compared with the saved file's come from Calc in one
+// call per block of number cells, asked before the store: books of one
+// block, of blocks side by side and below one another on several sheets, and
+// of more blocks than are asked at once, whose numbers are read after the
+// store.  The note names the changed cells sheet by sheet, each sheet's row
+// by row, as Calc's opening of the saved file gives them.
+TEST(WorkbookForms, TheOdsNoteFollowsTheBooksCellsHoweverTheyLieInBlocks) {
+  struct Cell {
+    int sheet, row, col;
+  };
+  auto blocks = [](int sheet, std::vector<std::pair<int, int>> columnsAndRows) {
+    std::vector<Cell> cells;
+    for (const auto& [col, rows] : columnsAndRows)
+      for (int r = 1; r <= rows; ++r) cells.push_back({sheet, r, col});
+    return cells;
+  };
+  std::vector<Cell> sideBySide = blocks(0, {{1, 30}, {3, 12}, {4, 12}, {7, 5}});
+  for (const Cell& c : blocks(1, {{2, 25}})) sideBySide.push_back(c);
+  std::vector<Cell> many;
+  for (int i = 0; i < 12; ++i) many.push_back({0, 1 + 2 * i, 1 + (i % 3) * 2});
+  for (const Cell& c : blocks(0, {{8, 25}})) many.push_back(c);
+  struct Case {
+    const char* what;
+    std::vector<Cell> cells;
+  };
+  const std::vector<Case> cases = {
+      {"one block", blocks(0, {{1, 25}, {2, 25}})},
+      {"blocks side by side on two sheets", sideBySide},
+      {"more blocks than are asked at once", many},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = CalcBook::create(false);
+    book->insertSheet(1, "Other");
+    std::vector<std::vector<spreadsheet::CellWrite>> writes(2);
+    for (size_t i = 0; i < c.cells.size(); ++i)
+      writes[c.cells[i].sheet].push_back({c.cells[i].row, c.cells[i].col, Variant((i + 1) / 7.0)});
+    for (int s = 0; s < 2; ++s)
+      if (!writes[s].empty()) book->write(*book->sheet(s), writes[s]);
+    const std::string path = scratch("blocks.ods");
+    const std::string note = book->saveCopyAs(path);
+    book->close();
+
+    auto again = CalcBook::open(path, false);
+    std::vector<std::tuple<int, int, int, std::string>> changed;
+    for (size_t i = 0; i < c.cells.size(); ++i) {
+      const Cell& cell = c.cells[i];
+      const double got = again->sheet(cell.sheet)->cell(cell.row, cell.col).toDouble();
+      if (!testsupport::sameBits(got, (i + 1) / 7.0))
+        changed.emplace_back(cell.sheet, cell.row, cell.col,
+                             (cell.sheet ? "Other!" : "Sheet1!") + cellName(cell.row, cell.col) + " " +
+                                 platform::realText((i + 1) / 7.0) + "→" + platform::realText(got));
+    }
+    again->close();
+    std::sort(changed.begin(), changed.end());
+    ASSERT_GT(changed.size(), 20u);
+    std::string want = "ワークブック(" + path + ")を .ods 形式で保存したため、次のセルの値が変わりました：";
+    for (size_t i = 0; i < 20; ++i) want += (i ? "、" : "") + std::get<3>(changed[i]);
+    want += " …（ほか " + std::to_string(changed.size() - 20) + " セル）";
+    EXPECT_EQ(note, want);
+  }
 }
 
 // Through the application object: SaveAs of an .xls returns the note, sheet
