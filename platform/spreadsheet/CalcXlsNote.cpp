@@ -114,27 +114,41 @@ std::vector<NumberCell> cellsOfBlocks(const std::vector<NumberBlock>& blocks,
 
 }  // namespace
 
-std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
-  const std::vector<NumberBlock> blocks = numberBlocks(doc);
-  std::vector<css::uno::Sequence<css::uno::Sequence<Any>>> values;
+namespace {
+
+using BlockValues = css::uno::Sequence<css::uno::Sequence<Any>>;
+
+// The blocks' values, one call each, in turn.
+std::vector<BlockValues> valuesOf(const std::vector<NumberBlock>& blocks) {
+  std::vector<BlockValues> values;
   values.reserve(blocks.size());
   for (const NumberBlock& block : blocks) values.push_back(block.cells->getDataArray());
-  return cellsOfBlocks(blocks, values);
+  return values;
 }
 
+}  // namespace
+
+std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
+  const std::vector<NumberBlock> blocks = numberBlocks(doc);
+  return cellsOfBlocks(blocks, valuesOf(blocks));
+}
+
+// The book's blocks, found once; their values asked on threads of their
+// own (`asking`), or, for a book of many blocks, left to take().
 struct NumberCellsRead::Reading {
   std::vector<NumberBlock> blocks;
   std::latch asked;
-  std::vector<std::future<css::uno::Sequence<css::uno::Sequence<Any>>>> values;
-  explicit Reading(std::vector<NumberBlock> b) : blocks(std::move(b)), asked(static_cast<ptrdiff_t>(blocks.size())) {}
+  std::vector<std::future<BlockValues>> asking;
+  Reading(std::vector<NumberBlock> b, ptrdiff_t calls) : blocks(std::move(b)), asked(calls) {}
 };
 
-NumberCellsRead::NumberCellsRead(const Reference<css::sheet::XSpreadsheetDocument>& doc) : doc_(doc) {
+NumberCellsRead::NumberCellsRead(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
   std::vector<NumberBlock> blocks = numberBlocks(doc);
-  if (blocks.empty() || blocks.size() > kMostAsked) return;
-  reading_ = std::make_unique<Reading>(std::move(blocks));
+  const size_t calls = blocks.size() <= kMostAsked ? blocks.size() : 0;
+  reading_ = std::make_unique<Reading>(std::move(blocks), static_cast<ptrdiff_t>(calls));
+  if (calls == 0) return;
   for (const NumberBlock& block : reading_->blocks)
-    reading_->values.push_back(std::async(std::launch::async, [reading = reading_.get(), cells = block.cells] {
+    reading_->asking.push_back(std::async(std::launch::async, [reading = reading_.get(), cells = block.cells] {
       reading->asked.count_down();
       return cells->getDataArray();
     }));
@@ -146,9 +160,10 @@ NumberCellsRead::NumberCellsRead(const Reference<css::sheet::XSpreadsheetDocumen
 NumberCellsRead::~NumberCellsRead() = default;
 
 std::vector<NumberCell> NumberCellsRead::take() {
-  if (!reading_) return numberCells(doc_);
-  std::vector<css::uno::Sequence<css::uno::Sequence<Any>>> values;
-  for (auto& v : reading_->values) values.push_back(v.get());
+  if (reading_->asking.empty()) return cellsOfBlocks(reading_->blocks, valuesOf(reading_->blocks));
+  std::vector<BlockValues> values;
+  values.reserve(reading_->asking.size());
+  for (auto& v : reading_->asking) values.push_back(v.get());
   return cellsOfBlocks(reading_->blocks, values);
 }
 

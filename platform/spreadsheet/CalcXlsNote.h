@@ -28,7 +28,8 @@ std::vector<NumberCell> numberCells(const uno::Reference<uno::css::sheet::XSprea
 // once, each block of them by a call of its own thread: a call made after
 // this one's making (the store of the book, which leaves them as they are)
 // finds them asked first, and they come over while Calc stores.  A book of
-// many blocks is read by take() alone, as numberCells reads it.
+// many blocks is read by take() alone, block by block as numberCells reads
+// it, from the blocks found here.
 class NumberCellsRead {
  public:
   explicit NumberCellsRead(const uno::Reference<uno::css::sheet::XSpreadsheetDocument>& doc);
@@ -39,7 +40,6 @@ class NumberCellsRead {
  private:
   static constexpr size_t kMostAsked = 8;
   struct Reading;
-  uno::Reference<uno::css::sheet::XSpreadsheetDocument> doc_;
   std::unique_ptr<Reading> reading_;
 };
 

@@ -294,11 +294,7 @@ std::optional<OdsTable> zipTable(std::string_view zip) {
 
 }  // namespace
 
-struct OdsContentReader::Scan {
-  OdsCellScan cells;
-};
-
-OdsContentReader::OdsContentReader() : scan_(std::make_unique<Scan>()) {}
+OdsContentReader::OdsContentReader() : scan_(std::make_unique<OdsCellScan>()) {}
 OdsContentReader::~OdsContentReader() = default;
 
 std::span<char> OdsContentReader::room(size_t size) {
@@ -311,8 +307,8 @@ std::span<char> OdsContentReader::room(size_t size) {
 
 bool OdsContentReader::take(size_t size) {
   const std::string_view text(buffer_.data(), held_ + size);
-  const size_t read = scan_->cells.read(text, true);
-  if (!scan_->cells.ok()) return false;
+  const size_t read = scan_->read(text, true);
+  if (!scan_->ok()) return false;
   held_ = text.size() - read;
   std::memmove(buffer_.data(), buffer_.data() + read, held_);
   return true;
@@ -325,9 +321,9 @@ bool OdsContentReader::add(std::string_view piece) {
 }
 
 std::optional<OdsTable> OdsContentReader::finish() {
-  if (scan_->cells.ok()) scan_->cells.read(std::string_view(buffer_.data(), held_), false);
+  if (scan_->ok()) scan_->read(std::string_view(buffer_.data(), held_), false);
   held_ = 0;
-  return scan_->cells.table();
+  return scan_->table();
 }
 
 std::optional<OdsTable> odsFileTable(const std::string& path) {

@@ -63,6 +63,8 @@ std::optional<std::vector<double>> odsTableNumbers(const OdsTable& table, const 
 // member or an element is out of place.
 std::optional<OdsTable> odsFileTable(const std::string& path);
 
+class OdsCellScan;
+
 // A content.xml read into its table piece by piece, as its text comes,
 // without the whole text held: the table is the one odsContentTable gives
 // of the pieces joined.  An element a piece's end cuts is read whole with
@@ -84,8 +86,7 @@ class OdsContentReader {
   std::optional<OdsTable> finish();
 
  private:
-  struct Scan;
-  std::unique_ptr<Scan> scan_;
+  std::unique_ptr<OdsCellScan> scan_;
   std::vector<char> buffer_;
   size_t held_ = 0;  // the start of the element the last piece's end cut
 };
