@@ -92,6 +92,35 @@ struct RunCalls {
   }
 };
 
+// The table as CSV (numbers in their shortest exact text, a column of
+// reals that take every digit), and as the node's input data-sheet file
+// made by a script run; false, with a line, when it cannot be made.
+bool makeInput(const fs::path& dir, const std::string& cmd, const fs::path& csv, const fs::path& in) {
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "id,name,a,b,c\n";
+    for (int r = 1; r <= kRows; ++r)
+      out << r << ",row" << r << "," << platform::realText(r * 0.5) << "," << r % 97 << ","
+          << platform::realText(r / 7.0) << "\n";
+  }
+  write(dir / "make.txt", "a=read_file(\"" + csv.string() + "\");\r\ndump_to_file(a,\"" + in.string() + "\");\r\n");
+  if (runQuiet({cmd + "/kbxScript", dir.string(), (dir / "make.txt").string(), "300"}) == 0) return true;
+  std::fprintf(stderr, "the input data-sheet file cannot be made\n");
+  return false;
+}
+
+// The system's property file and the node's parameter file, the workbook
+// `book` its sheet "Data" in and out.
+void writeNodeFiles(const fs::path& dir, const std::string& cmd, const fs::path& book, const fs::path& property,
+                    const fs::path& info) {
+  write(property, "==systemRoot==\r\n" + dir.string() + "\r\n==systemUserRoot==\r\n" + (dir / "user").string() +
+                      "\r\n==systemCmd==\r\n" + cmd + "\r\n==systemIcon==\r\n" + dir.string() +
+                      "\r\n==systemTemp==\r\n" + (dir / "user/temp").string() + "\r\n==systemDummyData==\r\n" +
+                      dir.string() + "\r\n==max_work_memory==\r\n500\r\n==number_prt_format==\r\n%.6f\r\n");
+  write(info, "## Excel接続\r\nfunction=Excel\r\nkey=1\r\nicon_name=toXls\r\nmemo=\r\nExcelファイル=" + book.string() +
+                  "\r\n呼出マクロ名=\r\n入力名=Data\r\n出力名=Data\r\ninput_qdt_file1=\r\nmax_memory=500\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,22 +143,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The table as CSV (numbers in their shortest exact text, a column of
-  // reals that take every digit), and as the node's input data-sheet file.
-  const fs::path csv = dir / "table.csv";
-  {
-    std::ofstream out(csv, std::ios::binary);
-    out << "id,name,a,b,c\n";
-    for (int r = 1; r <= kRows; ++r)
-      out << r << ",row" << r << "," << platform::realText(r * 0.5) << "," << r % 97 << ","
-          << platform::realText(r / 7.0) << "\n";
-  }
-  const fs::path in = dir / "in.qdt", outQdt = dir / "out.qdt";
-  write(dir / "make.txt", "a=read_file(\"" + csv.string() + "\");\r\ndump_to_file(a,\"" + in.string() + "\");\r\n");
-  if (runQuiet({cmd + "/kbxScript", dir.string(), (dir / "make.txt").string(), "300"}) != 0) {
-    std::fprintf(stderr, "the input data-sheet file cannot be made\n");
-    return 1;
-  }
+  const fs::path csv = dir / "table.csv", in = dir / "in.qdt", outQdt = dir / "out.qdt";
+  if (!makeInput(dir, cmd, csv, in)) return 1;
 
   // Calc runs from here to the end: neither timer holds its start.
   try {
@@ -150,14 +165,8 @@ int main(int argc, char** argv) {
     call(app, "Quit");
   }
   fs::copy_file(book, anchorBook);
-  const fs::path property = dir / "property.txt";
-  write(property, "==systemRoot==\r\n" + dir.string() + "\r\n==systemUserRoot==\r\n" + (dir / "user").string() +
-                      "\r\n==systemCmd==\r\n" + cmd + "\r\n==systemIcon==\r\n" + dir.string() +
-                      "\r\n==systemTemp==\r\n" + (dir / "user/temp").string() + "\r\n==systemDummyData==\r\n" +
-                      dir.string() + "\r\n==max_work_memory==\r\n500\r\n==number_prt_format==\r\n%.6f\r\n");
-  const fs::path info = dir / "qelNode1.Data.ifo";
-  write(info, "## Excel接続\r\nfunction=Excel\r\nkey=1\r\nicon_name=toXls\r\nmemo=\r\nExcelファイル=" + book.string() +
-                  "\r\n呼出マクロ名=\r\n入力名=Data\r\n出力名=Data\r\ninput_qdt_file1=\r\nmax_memory=500\r\n");
+  const fs::path property = dir / "property.txt", info = dir / "qelNode1.Data.ifo";
+  writeNodeFiles(dir, cmd, book, property, info);
 
   sheetbridge::clsStart node;
   Variant inFiles(makeArray(std::vector<std::string>{in.string()})), inDsp(makeArray(std::vector<int32_t>{0}));

@@ -151,6 +151,29 @@ std::string runNode(kbxtest::NodeRunTestKit& kit, const std::string& property, c
   return why;
 }
 
+// The table: a text column, whole numbers and reals that take every digit
+// (each in its shortest exact text), every one a value the .xls form keeps
+// (it stores some reals as a whole number over 100: XlsNumbers.h); false,
+// with a line, when a value would change.
+bool writeTable(const fs::path& csv) {
+  {
+    std::ofstream out(csv, std::ios::binary);
+    for (int c = 1; c <= kCols; ++c) out << "c" << c << (c == kCols ? "\r\n" : ",");
+    for (int r = 1; r <= kRows; ++r) {
+      const double reals[] = {r * 0.5, r / 7.0, r / 1000.0, -r / 3.0, std::sqrt(r)};
+      for (const double v : reals)
+        if (spreadsheet::xlsChangesValue(v)) {
+          std::fprintf(stderr, "the table holds %s, which the .xls form changes\n", platform::realText(v).c_str());
+          return false;
+        }
+      out << "row" << r << "," << r << "," << platform::realText(reals[0]) << "," << platform::realText(reals[1])
+          << "," << r % 97 << "," << platform::realText(reals[2]) << "," << platform::realText(reals[3]) << ","
+          << platform::realText(reals[4]) << "\r\n";
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,25 +194,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The table: a text column, whole numbers and reals that take every digit
-  // (each in its shortest exact text), every one a value the .xls form
-  // keeps (it stores some reals as a whole number over 100: XlsNumbers.h).
   const fs::path csv = dir / "table.csv";
-  {
-    std::ofstream out(csv, std::ios::binary);
-    for (int c = 1; c <= kCols; ++c) out << "c" << c << (c == kCols ? "\r\n" : ",");
-    for (int r = 1; r <= kRows; ++r) {
-      const double reals[] = {r * 0.5, r / 7.0, r / 1000.0, -r / 3.0, std::sqrt(r)};
-      for (const double v : reals)
-        if (spreadsheet::xlsChangesValue(v)) {
-          std::fprintf(stderr, "the table holds %s, which the .xls form changes\n", platform::realText(v).c_str());
-          return 1;
-        }
-      out << "row" << r << "," << r << "," << platform::realText(reals[0]) << "," << platform::realText(reals[1])
-          << "," << r % 97 << "," << platform::realText(reals[2]) << "," << platform::realText(reals[3]) << ","
-          << platform::realText(reals[4]) << "\r\n";
-    }
-  }
+  if (!writeTable(csv)) return 1;
   const std::string property = (dir / "property.txt").string();
   std::ofstream(property, std::ios::binary) << "==systemRoot==\r\n" << dir.string() << "\r\n==systemTemp==\r\n"
                                             << (dir / "temp").string() << "\r\n==systemCmd==\r\n" KBX_BUILD_ROOT
