@@ -4,6 +4,11 @@
 // their outputs are compared by: every cell of a row as a whole number (a
 // number cell the bits of its double, a text its FNV-1a hash), the rows in
 // order (bench/RowHash.h).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +21,8 @@
 #include "bench/RowHash.h"
 #include "bench/TableCheck.h"
 #include "plugins/dslib/DataSheet.h"
+
+extern char** environ;
 
 namespace unoanchor {
 
@@ -47,18 +54,73 @@ struct Steps {
   double open = 0, put = 0, store = 0, read = 0, close = 0, total = 0;
 };
 
-// Runs the script with its mode and arguments (each in single quotes, so
-// none may hold one); its steps, or none when it failed.
-inline std::optional<Steps> run(const std::vector<std::string>& args) {
-  std::string command = std::string(kPython) + " '" KBX_BENCH_DIR "/uno_sheet_anchor.py'";
-  for (const auto& a : args) command += " '" + a + "'";
-  std::FILE* out = ::popen(command.c_str(), "r");
-  if (!out) return std::nullopt;
-  Steps s;
-  const int read = std::fscanf(out, "%lf %lf %lf %lf %lf %lf", &s.open, &s.put, &s.store, &s.read, &s.close, &s.total);
-  if (::pclose(out) != 0 || read != 6) return std::nullopt;
-  return s;
-}
+// The script's session: one interpreter connected once to the Calc on the
+// pipe, running every request in the same process (`serve`), as ours' link
+// is made once and used for every run.  The first request after the start
+// is the caller's untimed warm-up run.  A request that fails is told by the
+// script (its error output) and comes back as none.
+class Session {
+ public:
+  explicit Session(const std::string& pipe) {
+    int toScript[2], fromScript[2];
+    if (::pipe2(toScript, O_CLOEXEC) != 0) return;
+    if (::pipe2(fromScript, O_CLOEXEC) != 0) {
+      ::close(toScript[0]), ::close(toScript[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toScript[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromScript[1], 1);
+    const std::string script = KBX_BENCH_DIR "/uno_sheet_anchor.py";
+    std::vector<std::string> args = {kPython, script, "serve", pipe};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int failed = ::posix_spawn(&pid_, kPython, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toScript[0]);
+    ::close(fromScript[1]);
+    if (failed != 0) {
+      pid_ = -1;
+      ::close(toScript[1]), ::close(fromScript[0]);
+      return;
+    }
+    to_ = ::fdopen(toScript[1], "w");
+    from_ = ::fdopen(fromScript[0], "r");
+  }
+  ~Session() {
+    if (to_) std::fclose(to_);  // the script's input ends: it ends
+    if (from_) std::fclose(from_);
+    if (pid_ > 0) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // One run of a mode (its arguments without the pipe, none holding a tab
+  // or a line end): the seconds the script timed, or none.
+  std::optional<Steps> run(const std::vector<std::string>& request) {
+    if (!to_ || !from_) return std::nullopt;
+    std::string line;
+    for (const auto& a : request) line += (line.empty() ? "" : "\t") + a;
+    line += '\n';
+    if (std::fputs(line.c_str(), to_) < 0 || std::fflush(to_) != 0) return std::nullopt;
+    char answer[512];
+    if (!std::fgets(answer, sizeof answer, from_)) return std::nullopt;
+    Steps s;
+    if (std::sscanf(answer, "%lf %lf %lf %lf %lf %lf", &s.open, &s.put, &s.store, &s.read, &s.close, &s.total) != 6)
+      return std::nullopt;
+    return s;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* to_ = nullptr;
+  std::FILE* from_ = nullptr;
+};
 
 // A cell as a whole number: a number the bits of its double, any other
 // text its FNV-1a hash (an empty cell that of "").

@@ -11,7 +11,9 @@
 // row against awk's lines (id, x and y of every kept row); DuckDB's kept rows
 // by the hash of every kept row in order (bench/RowHash.h: its id, and x and
 // y as whole numbers, x times 2^53 as it was drawn, y's millionths rounded
-// down) and the sums of their cells.
+// down) and the sums of their cells.  The first condition runs once more with
+// its memory setting at 64 MB (filtering-export-64MB, a limit): its rows
+// against awk's, its peak within 64 MB and the allowance.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -43,6 +45,7 @@ namespace {
 
 constexpr int kRows = 10000000;
 constexpr int kRounds = 3;
+constexpr int64_t kSmallMb = 64;  // the small memory setting of the 64 MB line
 
 using benchrun::seconds;
 
@@ -151,37 +154,47 @@ int main(int, char** argv) {
       {"filtering-export-2cond", "table(\"x\")>0.5 & table(\"y\")<500", "$2>0.5 && $3<500", "x > 0.5 AND y < 500"},
   };
   bool differ = false, behind = false, overMemory = false;
-  std::string lines;
-  for (const Condition& c : conditions) {
-    const std::string params = dir + "/filter.ifo";
+  std::string lines, smallLines;
+  // One run of the filter node's export at a memory setting, its result
+  // written to resultQdt: its seconds and peak, or false when it failed.
+  const std::string resultQdt = dir + "/result.qdt";
+  auto runFilter = [&](const std::string& params, int64_t memoryMb, double& taken, double& peak) {
+    dslib::KbxRunStatus runStatus("filtering", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0,
+                                  memoryMb);
+    int16_t intArgs[4] = {-1, 0, 0, 0};
+    double dblArgs[4] = {};
+    intptr_t lngArgs[4] = {};
+    benchrun::resetPeakMemory();
+    auto t = Clock::now();
+    filtering(intArgs, dblArgs, lngArgs, params.c_str(), "", &runStatus);
+    auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
+    const bool written = out && out->write_to_binary_file(resultQdt);
+    taken = seconds(t);
+    peak = std::max(peak, benchrun::peakMemoryMb());  // the highest of the runs
+    delete out;
+    if (intArgs[0] != 0 || runStatus.result != 0 || !out || !written) {
+      std::printf("the filtering run failed (result %d%s)\n", runStatus.result,
+                  out && !written ? ", its result not written" : "");
+      return false;
+    }
+    return true;
+  };
+  auto filterParams = [&](const Condition& c, int64_t memoryMb) {
+    const std::string params = dir + "/filter" + std::to_string(memoryMb) + ".ifo";
     std::ofstream(params, std::ios::binary)
         << "## Filtering\r\nfunction=Filtering\r\nkey=1\r\nicon_name=filter\r\nmemo=\r\n定義=\r\n$$$start\r\n"
-        << c.script << "\r\n$$$end\r\nmax_memory=" << budgetMb << "\r\ninput_qdt_file=" << qdt << "\r\n";
+        << c.script << "\r\n$$$end\r\nmax_memory=" << memoryMb << "\r\ninput_qdt_file=" << qdt << "\r\n";
+    return params;
+  };
+  for (const Condition& c : conditions) {
+    const std::string params = filterParams(c, budgetMb);
     const std::string awk = std::string("awk -F, 'NR>1 && ") + c.awk + "' '" + csv + "' > '" + dir + "/awk.out'";
-    const std::string resultQdt = dir + "/result.qdt";
     double exportSec = 1e30, awkSec = 1e30, exportPeak = 0;
     for (int round = 0; round < kRounds; ++round) {
-      dslib::KbxRunStatus runStatus("filtering", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0,
-                                    budgetMb);
-      int16_t intArgs[4] = {-1, 0, 0, 0};
-      double dblArgs[4] = {};
-      intptr_t lngArgs[4] = {};
-      benchrun::resetPeakMemory();
-      auto t = Clock::now();
-      filtering(intArgs, dblArgs, lngArgs, params.c_str(), "", &runStatus);
-      auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
-      const bool written = out && out->write_to_binary_file(resultQdt);
-      const double taken = seconds(t);
-      exportPeak = std::max(exportPeak, benchrun::peakMemoryMb());  // the highest of the runs
+      double taken = 0;
+      if (!runFilter(params, budgetMb, taken, exportPeak)) return 1;
       exportSec = std::min(exportSec, taken);
-      if (intArgs[0] != 0 || runStatus.result != 0 || !out || !written) {
-        std::printf("the filtering run failed (result %d%s)\n", runStatus.result,
-                    out && !written ? ", its result not written" : "");
-        return 1;
-      }
-      delete out;
-
-      t = Clock::now();
+      const auto t = Clock::now();
       if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
       awkSec = std::min(awkSec, seconds(t));
     }
@@ -189,6 +202,23 @@ int main(int, char** argv) {
     std::string why;
     if (!sameRows(resultQdt, dir + "/awk.out", budgetMb, ours, byAwk, why))
       std::printf("the kept rows of the filter and awk differ: %s\n", why.c_str()), differ = true;
+    // The first condition again within 64 MB, once: its rows against awk's.
+    if (&c == &conditions[0]) {
+      double taken = 0, peak = 0;
+      Kept small, awkAgain;
+      std::string smallWhy;
+      if (!runFilter(filterParams(c, kSmallMb), kSmallMb, taken, peak)) return 1;
+      if (!sameRows(resultQdt, dir + "/awk.out", kSmallMb, small, awkAgain, smallWhy))
+        std::printf("the kept rows of the filter within 64 MB and awk differ: %s\n", smallWhy.c_str()), differ = true;
+      char text[500];
+      std::snprintf(text, sizeof text,
+                    "BENCH %s-64MB %.2f Mrows/s vs awk %.2f Mrows/s (limit: ours held to a memory setting of 64 MB, "
+                    "once, its result written to a file; %s)\n",
+                    c.line, kRows / taken / 1e6, kRows / awkSec / 1e6, benchrun::peakNote(peak, kSmallMb).c_str());
+      smallLines += text;
+      std::string name = std::string(c.line) + "-64MB";
+      overMemory = !benchrun::peakWithin(name.c_str(), peak, kSmallMb) || overMemory;
+    }
     fs::remove(dir + "/awk.out");
     fs::remove(resultQdt);
 
@@ -236,6 +266,7 @@ int main(int, char** argv) {
   fs::remove_all(dir);
   if (differ) return std::printf("the filter failed a value check\n"), 1;
   std::fputs(lines.c_str(), stdout);
+  std::fputs(smallLines.c_str(), stdout);
   if (behind) return std::printf("the filter is behind an anchor\n"), 1;
   return overMemory ? 1 : 0;
 }

@@ -12,7 +12,9 @@
 // and checked row by row against awk's lines (every cell); DuckDB's rows by
 // the hash of every row in order (id, key and both groups: bench/RowHash.h)
 // and its groups by their rows and the sum of their ids.  A difference, or
-// ours behind awk or DuckDB, fails.
+// ours behind awk or DuckDB, fails.  The export runs once more with its
+// memory setting at 64 MB (grouping-export-64MB, a limit): every row against
+// awk's and the race's, its peak within 64 MB and the allowance.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -41,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kRows = 10000000;
+constexpr int64_t kSmallMb = 64;  // the small memory setting of the 64 MB line
 const char* kKeys[] = {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7"};
 
 using benchrun::seconds;
@@ -85,6 +88,83 @@ bool makeTable(const std::string& qdt, const std::string& csv, int64_t budgetMb)
   return sheet.finish() && sheet.write_to_binary_file(qdt);
 }
 
+// The node's parameter file at a memory setting.
+std::string groupingParams(const std::string& dir, const std::string& qdt, int64_t memoryMb) {
+  const std::string params = dir + "/grouping" + std::to_string(memoryMb) + ".ifo";
+  std::ofstream(params, std::ios::binary)
+      << "## Grouping\r\nfunction=Grouping\r\nkey=1\r\nicon_name=grouping\r\nmemo=\r\n指定列数=2\r\n"
+      << "指定列1=x,数値,x.Grp,20,5,-inf,G1,200,G2,400,G3,600,G4,800,G5\r\n"
+      << "指定列2=k,カテゴリ,k.Grp,3,s0,A,s1,A,s2,A,s3,B,s4,B,s5,B,s6,C,s7,C\r\n"
+      << "input_qdt_file=" << qdt << "\r\nmax_memory=" << memoryMb << "\r\ninput=x,3,k,1\r\n";
+  return params;
+}
+
+// One run of the grouping export at a memory setting, its result written to
+// `resultQdt`: its seconds, its peak raised to the highest of the runs;
+// false, with a line, when it failed.
+bool runGrouping(PluginEntryFn* grouping, const std::string& dir, const std::string& params, int64_t memoryMb,
+                 const std::string& resultQdt, double& taken, double& peak) {
+  const std::string result = dir + "/temp/runDllResult.txt", stop = dir + "/temp/stop.txt",
+                    statusFile = dir + "/temp/status.txt";
+  dslib::KbxRunStatus status("grouping", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0, memoryMb);
+  int16_t intArgs[4] = {-1, 0, 0, 0};
+  double dblArgs[4] = {};
+  intptr_t lngArgs[4] = {};
+  benchrun::resetPeakMemory();
+  const auto t = Clock::now();
+  grouping(intArgs, dblArgs, lngArgs, params.c_str(), "", &status);
+  auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
+  const bool written = out && out->write_to_binary_file(resultQdt);
+  taken = seconds(t);
+  peak = std::max(peak, benchrun::peakMemoryMb());
+  const bool ok = intArgs[0] == 0 && out && out->column_count() == 5 && written;
+  delete out;
+  if (!ok)
+    std::printf("the grouping run failed (result %d%s)\n", status.result, out && !written ? ", its result not written" : "");
+  return ok;
+}
+
+// Ours' written rows against awk's lines, cell by cell, the groups of both
+// and ours' hash of every row in order gathered; empty, or what differs.
+std::string compareWithAwk(const std::string& resultQdt, const std::string& awkOut, int64_t memoryMb, Groups& ours,
+                           Groups& byAwk, rowhash::Hash& oursInOrder) {
+  std::string why;
+  dslib::DataSheet sheet(memoryMb);
+  if (!sheet.read_from_binary_file(resultQdt) || sheet.column_count() != 5)
+    return "the grouping's written file cannot be read";
+  std::ifstream in(awkOut);
+  std::string line;
+  for (int r = 0; r < sheet.row_count(); ++r) {
+    int32_t id = 0;
+    double x = 0;
+    sheet.get_int_cell(r, 0, &id);
+    sheet.get_real_cell(r, 1, &x);
+    std::string row = sheet.string_cell(r, 2) + "," + sheet.string_cell(r, 3) + "," + sheet.string_cell(r, 4);
+    addRow(oursInOrder, id, sheet.string_cell(r, 2), sheet.string_cell(r, 3), sheet.string_cell(r, 4));
+    for (int c = 3; c < 5; ++c) {
+      Group& g = ours[sheet.string_cell(r, c)];
+      ++g.rows;
+      g.ids += id;
+    }
+    if (!std::getline(in, line)) {
+      if (why.empty()) why = "awk wrote fewer rows";
+      continue;
+    }
+    char* end = nullptr;
+    const int64_t theirId = std::strtoll(line.c_str(), &end, 10);
+    const double theirX = std::strtod(end + 1, &end);
+    const size_t last = line.rfind(','), before = line.rfind(',', last - 1);
+    for (const std::string& name : {line.substr(last + 1), line.substr(before + 1, last - before - 1)}) {
+      ++byAwk[name].rows;
+      byAwk[name].ids += theirId;
+    }
+    if (why.empty() && (theirId != id || theirX != x || row != std::string(end + 1)))
+      why = "row " + std::to_string(r + 1) + ": " + std::to_string(id) + "," + row + " vs awk's " + line;
+  }
+  if (std::getline(in, line) && why.empty()) why = "awk wrote more rows";
+  return why;
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -98,12 +178,7 @@ int main(int, char** argv) {
     std::printf("cannot make the data\n");
     return 1;
   }
-  const std::string params = dir + "/grouping.ifo";
-  std::ofstream(params, std::ios::binary)
-      << "## Grouping\r\nfunction=Grouping\r\nkey=1\r\nicon_name=grouping\r\nmemo=\r\n指定列数=2\r\n"
-      << "指定列1=x,数値,x.Grp,20,5,-inf,G1,200,G2,400,G3,600,G4,800,G5\r\n"
-      << "指定列2=k,カテゴリ,k.Grp,3,s0,A,s1,A,s2,A,s3,B,s4,B,s5,B,s6,C,s7,C\r\n"
-      << "input_qdt_file=" << qdt << "\r\nmax_memory=" << budgetMb << "\r\ninput=x,3,k,1\r\n";
+  const std::string params = groupingParams(dir, qdt, budgetMb);
 
   void* lib = ::dlopen((std::string(KBX_CMD_DIR) + "/ScriptPlug.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   auto* grouping = lib ? reinterpret_cast<PluginEntryFn*>(::dlsym(lib, "grouping")) : nullptr;
@@ -111,9 +186,7 @@ int main(int, char** argv) {
     std::printf("cannot load ScriptPlug.so: %s\n", ::dlerror());
     return 1;
   }
-  const std::string result = dir + "/temp/runDllResult.txt", stop = dir + "/temp/stop.txt",
-                    statusFile = dir + "/temp/status.txt";
-  std::ofstream(stop) << "0";
+  std::ofstream(dir + "/temp/stop.txt") << "0";
 
   const std::string resultQdt = dir + "/result.qdt";
   const std::string awk =
@@ -124,67 +197,23 @@ int main(int, char** argv) {
   Groups ours, byAwk, byDuck;
   rowhash::Hash oursInOrder;
   for (int round = 0; round < 2; ++round) {
-    dslib::KbxRunStatus status("grouping", statusFile.c_str(), result.c_str(), stop.c_str(), nullptr, 0, 0,
-                               budgetMb);
-    int16_t intArgs[4] = {-1, 0, 0, 0};
-    double dblArgs[4] = {};
-    intptr_t lngArgs[4] = {};
-    benchrun::resetPeakMemory();
-    auto t = Clock::now();
-    grouping(intArgs, dblArgs, lngArgs, params.c_str(), "", &status);
-    auto* out = reinterpret_cast<dslib::DataSheet*>(lngArgs[0]);
-    const bool written = out && out->write_to_binary_file(resultQdt);
-    const double taken = seconds(t);
-    exportPeak = std::max(exportPeak, benchrun::peakMemoryMb());  // the highest of the runs
+    double taken = 0;
+    if (!runGrouping(grouping, dir, params, budgetMb, resultQdt, taken, exportPeak)) return 1;
     exportSec = std::min(exportSec, taken);
-    if (intArgs[0] != 0 || !out || out->column_count() != 5 || !written) {
-      std::printf("the grouping run failed (result %d%s)\n", status.result,
-                  out && !written ? ", its result not written" : "");
-      return 1;
-    }
-    delete out;
-
-    t = Clock::now();
+    const auto t = Clock::now();
     if (std::system(awk.c_str()) != 0) return std::printf("awk failed\n"), 1;
     awkSec = std::min(awkSec, seconds(t));
   }
   // Ours' written rows against awk's lines, cell by cell; the groups of both.
-  std::string why;
-  {
-    dslib::DataSheet sheet(budgetMb);
-    if (!sheet.read_from_binary_file(resultQdt) || sheet.column_count() != 5)
-      return std::printf("the grouping's written file cannot be read\n"), 1;
-    std::ifstream in(dir + "/awk.out");
-    std::string line;
-    for (int r = 0; r < sheet.row_count(); ++r) {
-      int32_t id = 0;
-      double x = 0;
-      sheet.get_int_cell(r, 0, &id);
-      sheet.get_real_cell(r, 1, &x);
-      std::string row = sheet.string_cell(r, 2) + "," + sheet.string_cell(r, 3) + "," + sheet.string_cell(r, 4);
-      addRow(oursInOrder, id, sheet.string_cell(r, 2), sheet.string_cell(r, 3), sheet.string_cell(r, 4));
-      for (int c = 3; c < 5; ++c) {
-        Group& g = ours[sheet.string_cell(r, c)];
-        ++g.rows;
-        g.ids += id;
-      }
-      if (!std::getline(in, line)) {
-        if (why.empty()) why = "awk wrote fewer rows";
-        continue;
-      }
-      char* end = nullptr;
-      const int64_t theirId = std::strtoll(line.c_str(), &end, 10);
-      const double theirX = std::strtod(end + 1, &end);
-      const size_t last = line.rfind(','), before = line.rfind(',', last - 1);
-      for (const std::string& name : {line.substr(last + 1), line.substr(before + 1, last - before - 1)}) {
-        ++byAwk[name].rows;
-        byAwk[name].ids += theirId;
-      }
-      if (why.empty() && (theirId != id || theirX != x || row != std::string(end + 1)))
-        why = "row " + std::to_string(r + 1) + ": " + std::to_string(id) + "," + row + " vs awk's " + line;
-    }
-    if (std::getline(in, line) && why.empty()) why = "awk wrote more rows";
-  }
+  const std::string why = compareWithAwk(resultQdt, dir + "/awk.out", budgetMb, ours, byAwk, oursInOrder);
+  // The same export within 64 MB, once: every row against the race's.
+  double smallSec = 0, smallPeak = 0;
+  Groups smallGroups, awkAgain;
+  rowhash::Hash smallInOrder;
+  if (!runGrouping(grouping, dir, groupingParams(dir, qdt, kSmallMb), kSmallMb, resultQdt, smallSec, smallPeak))
+    return 1;
+  const std::string smallWhy =
+      compareWithAwk(resultQdt, dir + "/awk.out", kSmallMb, smallGroups, awkAgain, smallInOrder);
   // DuckDB: the same two group columns added into a new table of its
   // database file, as ours writes its data-sheet file and awk its text.
   const auto duck = duckdbrun::run(
@@ -213,6 +242,8 @@ int main(int, char** argv) {
                 static_cast<long long>(byAwk[group].ids), static_cast<long long>(byDuck[group].rows),
                 static_cast<long long>(byDuck[group].ids));
   if (!why.empty()) return std::printf("the rows of the grouping and awk differ: %s\n", why.c_str()), 1;
+  if (!smallWhy.empty() || !(smallInOrder == oursInOrder))
+    return std::printf("the rows of the grouping within 64 MB differ: %s\n", smallWhy.c_str()), 1;
   if (ours.size() != 8 || ours != byAwk) return std::printf("the groups of the grouping and awk differ\n"), 1;
   if (duck.state != duckdbrun::State::ran) return std::printf("DuckDB: %s\n", duck.message.c_str()), 1;
   if (ours != byDuck || !(oursInOrder == duckInOrder))
@@ -223,10 +254,14 @@ int main(int, char** argv) {
               kRows / exportSec / 1e6, kRows / awkSec / 1e6, oursNote.c_str());
   std::printf("BENCH grouping-export %.3f s vs duckdb %.3f s (result written into each one's own file; %s; %s)\n",
               exportSec, duck.seconds, oursNote.c_str(), duckdbrun::threadNote(duck).c_str());
+  std::printf("BENCH grouping-export-64MB %.2f Mrows/s vs awk %.2f Mrows/s (limit: ours held to a memory setting of 64 "
+              "MB, once, its result written to a file; %s)\n",
+              kRows / smallSec / 1e6, kRows / awkSec / 1e6, benchrun::peakNote(smallPeak, kSmallMb).c_str());
   int status = 0;
   if (exportSec > awkSec) status = 1, std::printf("the grouping is behind awk\n");
   if (exportSec > duck.seconds)
     status = 1, std::printf("the grouping is behind DuckDB\n");
   if (!benchrun::peakWithin("grouping-export", exportPeak, double(budgetMb))) status = 1;
+  if (!benchrun::peakWithin("grouping-export-64MB", smallPeak, double(kSmallMb))) status = 1;
   return status;
 }

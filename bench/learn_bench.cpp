@@ -206,6 +206,85 @@ std::string params(const std::string& dir, const std::string& method, const std:
   return path;
 }
 
+// A learner raced: ours' export and its scikit-learn anchor.
+struct Learner {
+  const char *library, *fn, *method;
+  std::string entries;
+  const char* anchor;
+  double seconds = 0, anchorSeconds = 0;
+  std::vector<double> predicted, anchorPredicted;
+  std::vector<double> turns = {}, anchorTurns = {};  // the SVM's seconds, turn by turn
+  double leastAgreement = 1;                        // the SVM's, over its turns
+};
+
+// Each learner's figures and checks beside its anchor's; false when a
+// check fails.
+template <size_t N>
+bool reportChecks(const Learner (&learners)[N], const Rows& rows) {
+  bool ok = true;
+  for (const auto& l : learners) {
+    const bool byAgreement = l.fn == std::string("knn") || l.fn == std::string("svm");
+    const bool turns = !l.turns.empty();
+    const double agree = turns ? l.leastAgreement : pyanchor::agreement(l.predicted, l.anchorPredicted);
+    const double ours = accuracy(l.predicted, rows.cls), theirs = accuracy(l.anchorPredicted, rows.cls);
+    const bool same = byAgreement ? agree >= 0.99 : ours >= theirs - 0.01;
+    if (turns) {
+      std::string each;
+      for (size_t t = 0; t < l.turns.size(); ++t)
+        each += (t ? ", " : "") + std::to_string(l.turns[t]).substr(0, 5) + " / " +
+                std::to_string(l.anchorTurns[t]).substr(0, 5);
+      std::printf("%s: %d rows learnt and scored in %.3f s median, %.3f s best, of %zu turns; %s %.3f s median, "
+                  "%.3f s best; accuracy %.4f, %.4f (the last turn's); predictions agree on at least %.4f of the "
+                  "rows in every turn%s; the turns, ours / scikit-learn's: %s s\n",
+                  l.fn, kRows, l.seconds, benchrun::best(l.turns), l.turns.size(), l.anchor, l.anchorSeconds,
+                  benchrun::best(l.anchorTurns), ours, theirs, agree, same ? "" : ": CHECK FAILED", each.c_str());
+    } else {
+      std::printf("%s: %d rows learnt and scored in %.3f s, accuracy %.4f; %s %.3f s, accuracy %.4f; "
+                  "predictions agree on %.4f of the rows%s\n",
+                  l.fn, kRows, l.seconds, ours, l.anchor, l.anchorSeconds, theirs, agree,
+                  same ? "" : ": CHECK FAILED");
+    }
+    ok = ok && same;
+  }
+  return ok;
+}
+
+// The BENCH lines; false when a race is behind.
+template <size_t N>
+bool printLines(const Learner (&learners)[N], const Learner& svm) {
+  bool ahead = true;
+  // What each line names beside its figures; the RBF network is a limit.
+  const auto noteOf = [&svm](const std::string& fn) -> std::string {
+    if (fn == "knn") return " (one thread both)";
+    if (fn == "nnet")
+      return " (ours trains on up to 8 threads, the cores; scikit-learn's MLP on one: numpy on Debian's "
+             "reference BLAS has no threads)";
+    if (fn == "svm")
+      return " (medians of " + std::to_string(kSvmTurns) + " turns each in alternation, judged on the medians; "
+             "the bests " + std::to_string(static_cast<long>(kRows / benchrun::best(svm.turns))) + " vs " +
+             std::to_string(static_cast<long>(kRows / benchrun::best(svm.anchorTurns))) +
+             " rows/s; liblinear's dual coordinate descent in the process both (ours in its own code, to "
+             "liblinear's weights), the hinge loss, C = 1, the intercept's column " +
+             platform::realText(learnkit::kInterceptColumn) + " and the tolerance " +
+             platform::realText(learnkit::kLinearTolerance) + " both; ours' timer holds the model file the export "
+             "writes, scikit-learn's none; ours scores on up to 8 threads, scikit-learn's predict on one)";
+    return " (limit: no peer trains this RBF network, Gaussian units centred by k-means under a softmax output "
+           "layer; the anchor is a logistic MLP with as many hidden units, at its default tolerance, a different "
+           "model; ours on up to 8 threads, scikit-learn on one)";
+  };
+  for (const auto& l : learners) {
+    std::string note = noteOf(l.fn);
+    note.insert(note.size() - 1, "; " + benchrun::workMemoryNote(benchrun::workMemoryMb()));
+    std::printf("BENCH %s-learn %.0f rows/s vs %s %.0f rows/s%s\n", l.fn, kRows / l.seconds, l.anchor,
+                kRows / l.anchorSeconds, note.c_str());
+    if (l.fn != std::string("rbfn") && l.seconds > l.anchorSeconds) {
+      std::printf("behind: %s-learn\n", l.fn);
+      ahead = false;
+    }
+  }
+  return ahead;
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -214,15 +293,7 @@ int main(int, char** argv) {
   const std::string dir = benchrun::scratchRoot("learn_bench");
   uint64_t state = 11;
   const Rows rows = makeRows(kRows, state), heldOut = makeRows(kHeldOut, state);
-  struct Learner {
-    const char *library, *fn, *method;
-    std::string entries;
-    const char* anchor;
-    double seconds = 0, anchorSeconds = 0;
-    std::vector<double> predicted, anchorPredicted;
-    std::vector<double> turns = {}, anchorTurns = {};  // the SVM's seconds, turn by turn
-    double leastAgreement = 1;                        // the SVM's, over its turns
-  } learners[] = {
+  Learner learners[] = {
       {"NearLearn", "knn", "KNN", "k値=5\r\n距離関数=Euclid\r\n", "scikit-learn-KNeighbors", 0, 0, {}, {}},
       {"NeuroLearn", "nnet", "NeuralNetwork",
        "隠れ層のユニット数=3\r\nWeightDecay=0.01\r\n繰り返し最大数=100\r\n目的関数=Softmax-Multinomial\r\n",
@@ -333,58 +404,7 @@ int main(int, char** argv) {
   std::filesystem::remove_all(dir);
 
   bool ok = sameIterations && heldOutClose;
-  for (const auto& l : learners) {
-    const bool byAgreement = l.fn == std::string("knn") || l.fn == std::string("svm");
-    const bool turns = !l.turns.empty();
-    const double agree = turns ? l.leastAgreement : pyanchor::agreement(l.predicted, l.anchorPredicted);
-    const double ours = accuracy(l.predicted, rows.cls), theirs = accuracy(l.anchorPredicted, rows.cls);
-    const bool same = byAgreement ? agree >= 0.99 : ours >= theirs - 0.01;
-    if (turns) {
-      std::string each;
-      for (size_t t = 0; t < l.turns.size(); ++t)
-        each += (t ? ", " : "") + std::to_string(l.turns[t]).substr(0, 5) + " / " +
-                std::to_string(l.anchorTurns[t]).substr(0, 5);
-      std::printf("%s: %d rows learnt and scored in %.3f s median, %.3f s best, of %zu turns; %s %.3f s median, "
-                  "%.3f s best; accuracy %.4f, %.4f (the last turn's); predictions agree on at least %.4f of the "
-                  "rows in every turn%s; the turns, ours / scikit-learn's: %s s\n",
-                  l.fn, kRows, l.seconds, benchrun::best(l.turns), l.turns.size(), l.anchor, l.anchorSeconds,
-                  benchrun::best(l.anchorTurns), ours, theirs, agree, same ? "" : ": CHECK FAILED", each.c_str());
-    } else {
-      std::printf("%s: %d rows learnt and scored in %.3f s, accuracy %.4f; %s %.3f s, accuracy %.4f; "
-                  "predictions agree on %.4f of the rows%s\n",
-                  l.fn, kRows, l.seconds, ours, l.anchor, l.anchorSeconds, theirs, agree,
-                  same ? "" : ": CHECK FAILED");
-    }
-    ok = ok && same;
-  }
-  // What each line names beside its figures; the RBF network is a limit.
-  const auto noteOf = [&svm](const std::string& fn) -> std::string {
-    if (fn == "knn") return " (one thread both)";
-    if (fn == "nnet")
-      return " (ours trains on up to 8 threads, the cores; scikit-learn's MLP on one: numpy on Debian's "
-             "reference BLAS has no threads)";
-    if (fn == "svm")
-      return " (medians of " + std::to_string(kSvmTurns) + " turns each in alternation, judged on the medians; "
-             "the bests " + std::to_string(static_cast<long>(kRows / benchrun::best(svm.turns))) + " vs " +
-             std::to_string(static_cast<long>(kRows / benchrun::best(svm.anchorTurns))) +
-             " rows/s; liblinear's dual coordinate descent in the process both (ours in its own code, to "
-             "liblinear's weights), the hinge loss, C = 1, the intercept's column " +
-             platform::realText(learnkit::kInterceptColumn) + " and the tolerance " +
-             platform::realText(learnkit::kLinearTolerance) + " both; ours' timer holds the model file the export "
-             "writes, scikit-learn's none; ours scores on up to 8 threads, scikit-learn's predict on one)";
-    return " (limit: no peer trains this RBF network, Gaussian units centred by k-means under a softmax output "
-           "layer; the anchor is a logistic MLP with as many hidden units, at its default tolerance, a different "
-           "model; ours on up to 8 threads, scikit-learn on one)";
-  };
-  for (const auto& l : learners) {
-    std::string note = noteOf(l.fn);
-    note.insert(note.size() - 1, "; " + benchrun::workMemoryNote(benchrun::workMemoryMb()));
-    std::printf("BENCH %s-learn %.0f rows/s vs %s %.0f rows/s%s\n", l.fn, kRows / l.seconds, l.anchor,
-                kRows / l.anchorSeconds, note.c_str());
-    if (l.fn != std::string("rbfn") && l.seconds > l.anchorSeconds) {
-      std::printf("behind: %s-learn\n", l.fn);
-      ok = false;
-    }
-  }
+  if (!reportChecks(learners, rows)) ok = false;
+  if (!printLines(learners, svm)) ok = false;
   return ok ? 0 : 1;
 }

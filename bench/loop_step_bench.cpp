@@ -4,16 +4,16 @@
 // file in a script node) runs through the real main and flow windows,
 // offscreen; a pass counts the step's input tables, the sub-project run
 // (module input, script, module output) and the accumulation of its table.
-// A pass is what a longer loop costs more: the loop of 40 passes against the
-// loop of 20, so that the loop's own start and end (the first import, the
-// final join) are not spread over the passes; the whole loop's time per
-// pass is printed beside it.  The plain run is the same script node run by
-// itself as the re-run command runs it, on the first step's input, its
-// result forgotten before each run, three after each loop, the median of
-// all.  Each loop length runs three times, alternately, and counts with its
-// median.  Every loop's accumulated table and every plain run's table are
-// checked row by row before the figures print; the program fails when one
-// differs or a pass takes more than 1.2 x the plain run.
+// The line is judged on the whole loop: the loop of 40 passes from the run
+// command to its end, its own start and end (the first import, the final
+// join) included, over its passes; no figure is a difference of two times.
+// The plain run is the same script node run by itself as the re-run command
+// runs it, on the first step's input, its result forgotten before each run,
+// three after each loop, the median of all.  The loop runs three times,
+// each followed by its plain runs, and counts with its median.  Every
+// loop's accumulated table and every plain run's table are checked row by
+// row before the figures print; the program fails when one differs or the
+// whole loop takes more than 1.2 x the plain run a pass.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,8 +31,7 @@ double millis(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
-constexpr int kShortRows = 10;
-constexpr int kLongRows = 20;
+constexpr int kRows = 20;  // 40 passes
 constexpr int kLoopSamples = 3;
 constexpr int kPlainSamples = 3;  // after each loop
 constexpr double kGoal = 1.2;  // a pass against the plain run
@@ -68,19 +67,18 @@ class LoopStepBench : public e2e::LoopModuleFixture {
   }
 };
 
-std::vector<double> shortLoops, longLoops, plainRuns;
+std::vector<double> loops, plainRuns;
 
-// Sample i runs the short loop when even, the long one when odd, then the
-// plain runs on its module, so that both sides are measured alternately
-// through the same spells of a busy machine; the last sample judges.
+// Sample i runs the loop, then the plain runs on its module, so that both
+// sides are measured alternately through the same spells of a busy
+// machine; the last sample judges.
 class LoopStepSample : public LoopStepBench, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LoopStepSample, PassAgainstPlainRun) {
-  const bool isLong = GetParam() % 2 == 1;
   LoopModule m;
-  const double ms = runLoop(isLong ? kLongRows : kShortRows, m);
+  const double ms = runLoop(kRows, m);
   ASSERT_FALSE(HasFailure());
-  (isLong ? longLoops : shortLoops).push_back(ms);
+  loops.push_back(ms);
 
   // The first step's input, then the script node alone.
   ASSERT_TRUE(execution::nodeRun::newRunProc(*m.in, 1, 0)) << messages();
@@ -93,23 +91,22 @@ TEST_P(LoopStepSample, PassAgainstPlainRun) {
     ASSERT_TRUE(m.script->HasResult()) << messages();
     ASSERT_EQ(rowsOf(m.script->getMyResult(1)->getQdtPathName()), std::vector<std::string>{dataRow(1) + "|A|10"});
   }
-  if (GetParam() + 1 < 2 * kLoopSamples) return;
-  ASSERT_EQ(shortLoops.size(), size_t(kLoopSamples)) << "a loop sample failed";
-  ASSERT_EQ(longLoops.size(), size_t(kLoopSamples)) << "a loop sample failed";
-  const double shortLoopMs = benchrun::median(shortLoops), loopMs = benchrun::median(longLoops),
-               plainMs = benchrun::median(plainRuns);
-  const int longPasses = kLongRows * 2, shortPasses = kShortRows * 2;
-  const double perPass = (loopMs - shortLoopMs) / (longPasses - shortPasses);
-  std::printf("%d passes in %.0f ms, %d passes in %.0f ms (medians of %d): %.1f ms a pass (%.1f ms a pass with the "
-              "loop's start and end); one plain run of the script node %.1f ms (median of %zu); every table checked\n",
-              longPasses, loopMs, shortPasses, shortLoopMs, kLoopSamples, perPass, loopMs / longPasses, plainMs,
-              plainRuns.size());
-  std::printf("BENCH loop-step %.1f ms vs plain-run %.1f ms (limit: the loop's own cost of a pass, ceiling "
-              "1.2 x the plain run of the same node)\n", perPass, plainMs);
-  EXPECT_LE(perPass, kGoal * plainMs) << "a pass takes more than " << kGoal << " x the plain run";
+  if (GetParam() + 1 < kLoopSamples) return;
+  ASSERT_EQ(loops.size(), size_t(kLoopSamples)) << "a loop sample failed";
+  const double loopMs = benchrun::median(loops), plainMs = benchrun::median(plainRuns);
+  const int passes = kRows * 2;
+  const double perPass = loopMs / passes;
+  std::printf("%d passes in %.0f ms (median of %d, best %.0f ms), the loop's start and end included: %.1f ms a pass; "
+              "one plain run of the script node %.1f ms (median of %zu); every table checked\n",
+              passes, loopMs, kLoopSamples, benchrun::best(loops), perPass, plainMs, plainRuns.size());
+  std::printf("BENCH loop-step %.1f ms vs plain-run %.1f ms (limit: the whole loop of %d passes from its run command "
+              "to its end, its start and end included, a pass; ceiling 1.2 x the plain run of the same node; medians "
+              "of %d loops and %zu plain runs, in turns)\n",
+              perPass, plainMs, passes, kLoopSamples, plainRuns.size());
+  EXPECT_LE(perPass, kGoal * plainMs) << "a pass of the whole loop takes more than " << kGoal << " x the plain run";
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, LoopStepSample, ::testing::Range(0, 2 * kLoopSamples));
+INSTANTIATE_TEST_SUITE_P(Samples, LoopStepSample, ::testing::Range(0, kLoopSamples));
 
 }  // namespace
 

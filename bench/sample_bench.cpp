@@ -5,7 +5,9 @@
 //     result is written to a data-sheet file, as shuf reads its text and
 //     writes its lines;
 //   sample-10pct-sheet (a limit): the export on a sheet already in memory,
-//     its result left in memory; shuf has no such start.
+//     its result left in memory; shuf has no such start;
+//   sample-10pct-qdt-64MB (a limit): the file-to-file export once with its
+//     memory setting at 64 MB, its peak within 64 MB and the allowance.
 // Both samples are checked, outside the timers, to be rows of the input,
 // each drawn once; the program fails when one is not or the file-to-file
 // export is slower than shuf.
@@ -37,8 +39,7 @@ namespace {
 constexpr int kRows = 10000000;
 constexpr int kSample = kRows / 10;
 constexpr int kRepeats = 3;
-// The highest peak memory of the calls from the file, above what the process held before each.
-double filePeakMb = 0;
+constexpr int kSmallMb = 64;  // the small memory setting of the 64 MB line
 
 double seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
@@ -75,9 +76,10 @@ bool rowsAreInputRows(DataSheet& out);
 // One call of the export; the input sheet (or null for the file) in slot 0;
 // the result written to `outFile` when one is named.  Gives the seconds of
 // the call and the write; the output's row count goes to `rows` (-1 on
-// failure or when a row is wrong, checked after the timer).
+// failure or when a row is wrong, checked after the timer), and the call's
+// peak memory, above what the process held before it, raises `peakMb`.
 double sample(PluginEntryFn* fn, DataSheet* input, const std::string& params, const std::string& outFile,
-              int& rows) {
+              int& rows, double& peakMb) {
   int16_t intArgs[4] = {};
   double dblArgs[4] = {};
   intptr_t lngArgs[4] = {reinterpret_cast<intptr_t>(input), 0, 0, 0};
@@ -87,7 +89,7 @@ double sample(PluginEntryFn* fn, DataSheet* input, const std::string& params, co
   auto* out = reinterpret_cast<DataSheet*>(lngArgs[0]);
   const bool written = out && (outFile.empty() || out->write_to_binary_file(outFile));
   const double taken = seconds(t);
-  if (!input) filePeakMb = std::max(filePeakMb, benchrun::peakMemoryMb());
+  peakMb = std::max(peakMb, benchrun::peakMemoryMb());
   rows = out && written ? out->row_count() : -1;
   if (out && !rowsAreInputRows(*out)) rows = -1;
   delete out;
@@ -139,6 +141,17 @@ bool shufLinesAreInputRows(const std::string& path) {
   return n == kSample;
 }
 
+// The export's parameter file at a memory setting.
+std::string samplingParams(const fs::path& work, const std::string& qdt, int memoryMb) {
+  const std::string params = (work / ("sampling" + std::to_string(memoryMb) + ".par")).string();
+  std::ofstream p(params, std::ios::binary);
+  p << "##Sampling\nfunction=サンプリング\nkey=1\nicon_name=bench\nmemo=\n"
+    << "サンプリング方法=ランダム\nサンプル数=10%\nオプション=7\n選択列名=id,value,label\n"
+    << "キー列名=\ninput_qdt_file=" << qdt << "\nmax_memory=" << memoryMb << "\n"
+    << "input=id,2,value,3,label,1\n";
+  return params;
+}
+
 }  // namespace
 
 int main() {
@@ -148,31 +161,24 @@ int main() {
   ::setenv("ROOTDIR", work.c_str(), 1);
   const std::string qdt = (work / "rows.qdt").string();
   const std::string text = (work / "rows.txt").string();
-  const std::string params = (work / "sampling.par").string();
 
   void* lib = ::dlopen(SAMPLE_PLUG_PATH, RTLD_NOW | RTLD_LOCAL);
   auto* fn = lib ? reinterpret_cast<PluginEntryFn*>(::dlsym(lib, "sampling")) : nullptr;
   if (!fn) return std::fprintf(stderr, "cannot load %s\n", SAMPLE_PLUG_PATH), 1;
   if (!makeInputs(qdt, text)) return std::fprintf(stderr, "cannot build the inputs\n"), 1;
-  {
-    std::ofstream p(params, std::ios::binary);
-    p << "##Sampling\nfunction=サンプリング\nkey=1\nicon_name=bench\nmemo=\n"
-      << "サンプリング方法=ランダム\nサンプル数=10%\nオプション=7\n選択列名=id,value,label\n"
-      << "キー列名=\ninput_qdt_file=" << qdt << "\nmax_memory=" << benchrun::workMemoryMb() << "\n"
-      << "input=id,2,value,3,label,1\n";
-  }
+  const std::string params = samplingParams(work, qdt, benchrun::workMemoryMb());
 
   int status = 0;
-  double fromFile = 1e9, inMemory = 1e9, shuf = 1e9;
+  double fromFile = 1e9, inMemory = 1e9, shuf = 1e9, filePeakMb = 0, sheetPeakMb = 0;
   for (int i = 0; i < kRepeats; ++i) {
     int rows = 0;
-    fromFile = std::min(fromFile, sample(fn, nullptr, params, (work / "sample.qdt").string(), rows));
+    fromFile = std::min(fromFile, sample(fn, nullptr, params, (work / "sample.qdt").string(), rows, filePeakMb));
     if (rows != kSample) status = 1, std::fprintf(stderr, "file sample has %d rows\n", rows);
 
     auto* sheet = new DataSheet(benchrun::workMemoryMb());
     if (!sheet->read_from_binary_file(qdt)) return std::fprintf(stderr, "read failed\n"), 1;
     sheet->finish();
-    inMemory = std::min(inMemory, sample(fn, sheet, params, "", rows));
+    inMemory = std::min(inMemory, sample(fn, sheet, params, "", rows, sheetPeakMb));
     if (rows != kSample) status = 1, std::fprintf(stderr, "sheet sample has %d rows\n", rows);
 
     const std::string shufOut = (work / "shuf.txt").string();
@@ -182,6 +188,13 @@ int main() {
     shuf = std::min(shuf, seconds(t));
     if (!shufLinesAreInputRows(shufOut)) status = 1, std::fprintf(stderr, "shuf's lines are not the input's\n");
   }
+  // The same export from the file within 64 MB, once: its rows checked as
+  // above.
+  int smallRows = 0;
+  double smallPeakMb = 0;
+  const double small = sample(fn, nullptr, samplingParams(work, qdt, kSmallMb), (work / "sample64.qdt").string(),
+                              smallRows, smallPeakMb);
+  if (smallRows != kSample) status = 1, std::fprintf(stderr, "the sample within 64 MB has %d rows\n", smallRows);
   fs::remove_all(work);
 
   std::printf("10%% of %d rows: file to file %.3f s, sheet in memory %.3f s, shuf -n %.3f s\n", kRows,
@@ -193,6 +206,10 @@ int main() {
   std::printf("BENCH sample-10pct-qdt %.3f s vs shuf-n %.3f s (ours at the work memory of %d MB, %s)\n", fromFile,
               shuf, workMb, benchrun::peakNote(filePeakMb, workMb).c_str());
   if (!benchrun::peakWithin("sample-10pct-qdt", filePeakMb, workMb)) status = 1;
+  std::printf("BENCH sample-10pct-qdt-64MB %.3f s vs shuf-n %.3f s (limit: ours held to a memory setting of 64 MB, "
+              "once, from the file to a file; %s)\n",
+              small, shuf, benchrun::peakNote(smallPeakMb, kSmallMb).c_str());
+  if (!benchrun::peakWithin("sample-10pct-qdt-64MB", smallPeakMb, kSmallMb)) status = 1;
   std::printf("BENCH sample-10pct-sheet %.3f s (limit: the sheet already in memory and its sample left there; "
               "shuf has no such start)\n",
               inMemory);

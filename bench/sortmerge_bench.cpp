@@ -4,7 +4,8 @@
 // files of 10 million rows, beside DuckDB on the same rows at its own
 // defaults and sort + join doing the join on the same rows as comma-separated
 // text, in the same run; and the sort within 64 MB beside GNU sort given the
-// same 64 MB, a limit.  Every side's result is checked row by row against
+// same 64 MB, and the merge with its memory setting at 64 MB, limits whose
+// peaks are held within 64 MB and the allowance.  Every side's result is checked row by row against
 // ours (every row compared, or DuckDB's hash of every row in order:
 // bench/RowHash.h) before the lines print; a difference, or ours behind an
 // anchor of a race, fails the benchmark.  Each timer holds its side's read of
@@ -186,6 +187,105 @@ bool printDuckRace(const char* name, const DuckRace& race, const std::string& ou
   return mine <= theirs;
 }
 
+// The merge's races at the work memory (sort + join, DuckDB) and its limit
+// within 64 MB; false when a run fails, a row differs, a race is lost or a
+// peak is over its ceiling.
+bool mergeLines(const std::string& dir, int workMb, PluginEntryFn* merge1) {
+  using benchrun::Clock;
+  int status = 0;
+  auto fail = [&](const char* what) {
+    std::printf("%s\n", what);
+    status = 1;
+  };
+  // Inner join of two tables on a key that is unique in each.
+  const std::string a = dir + "/a.qdt", b = dir + "/b.qdt", ac = dir + "/a.csv", bc = dir + "/b.csv";
+  if (!makeKeyTable(a, ac, 7, "a") || !makeKeyTable(b, bc, 13, "b")) return std::printf("cannot make the data\n"), false;
+  auto paramsAt = [&](int memoryMb) {
+    const std::string path = dir + "/merge" + std::to_string(memoryMb) + ".ifo";
+    std::ofstream(path, std::ios::binary)
+        << header("Merge") << "入力データ数=2\r\nマージ方法=列\r\nオプション=マージキー列指定\r\nマッチしない行を含む=00\r\n"
+        << "キー列=key,key\r\n出力列選択1=11,key,a\r\n出力列選択2=01,b\r\nmax_memory=" << memoryMb
+        << "\r\ninput_qdt_file1=" << a << "\r\ninput_qdt_file2=" << b << "\r\ninput1=key,2,key,2,a,2\r\ninput2=key,2,b,2\r\n";
+    return path;
+  };
+  const std::string mergeParams = paramsAt(workMb);
+  const std::string join = "export LC_ALL=C; sort -S 256M -T '" + dir + "' -t, -k1,1 '" + ac + "' > '" + dir +
+                           "/as.csv' && sort -S 256M -T '" + dir + "' -t, -k1,1 '" + bc + "' > '" + dir +
+                           "/bs.csv' && join -t, '" + dir + "/as.csv' '" + dir + "/bs.csv' > '" + dir + "/joined.csv'";
+  // Ours and DuckDB in turns (DuckDB gives the joined rows in key order, as
+  // the merge node does); sort + join in the first kRounds of them.
+  const std::string duckJoinLoad =
+      "CREATE TABLE a AS SELECT * FROM read_csv('" + ac +
+      "', header = false, columns = {'key': 'INTEGER', 'a': 'INTEGER'}); "
+      "CREATE TABLE b AS SELECT * FROM read_csv('" + bc + "', header = false, columns = {'key': 'INTEGER', 'b': 'INTEGER'})";
+  const std::string duckJoinSql =
+      "CREATE OR REPLACE TEMP TABLE j AS SELECT a.key, a.a, b.b FROM a JOIN b ON a.key = b.key ORDER BY a.key";
+  DuckRace mergeRace;
+  bool duckJoinRan = true;
+  double joinSec = 1e30, mergePeak = 0;
+  std::vector<std::array<int32_t, 3>> mergedRows;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    double taken = 0;
+    std::unique_ptr<dslib::DataSheet> merged(benchrun::call(merge1, dir, mergeParams, {0, 0}, workMb, taken));
+    if (!merged || merged->row_count() != kRows || merged->column_count() != 3)
+      return std::printf("the merge failed\n"), false;
+    mergePeak = std::max(mergePeak, benchrun::lastCallPeakMb);
+    mergeRace.ours.push_back(taken);
+    if (turn == 0 && !rowsOf(*merged, mergedRows)) return std::printf("cannot read the merged rows\n"), false;
+    merged.reset();
+    duckJoinRan = duckJoinRan && duckTurn(mergeRace, dir, duckJoinLoad, duckJoinSql, rowhash::sql("j", {"key", "a", "b"}), turn);
+    if (turn >= kRounds) continue;
+    const auto t = Clock::now();
+    if (std::system(join.c_str()) != 0) return std::printf("sort + join failed\n"), false;
+    joinSec = std::min(joinSec, benchrun::seconds(t));
+  }
+  // The same merge within 64 MB, once: every row against the race's.
+  double smallSec = 0;
+  std::vector<std::array<int32_t, 3>> smallRows;
+  {
+    std::unique_ptr<dslib::DataSheet> merged(benchrun::call(merge1, dir, paramsAt(64), {0, 0}, 64, smallSec));
+    if (!merged || merged->row_count() != kRows || !rowsOf(*merged, smallRows))
+      return std::printf("the merge within 64 MB failed\n"), false;
+  }
+  const double smallPeak = benchrun::lastCallPeakMb;
+  // join's rows come in the text order of the keys: in key order they must
+  // be ours one by one.
+  std::vector<std::array<int32_t, 3>> joinRows;
+  if (std::FILE* in = std::fopen((dir + "/joined.csv").c_str(), "r")) {
+    int k, x, y;
+    while (std::fscanf(in, "%d,%d,%d", &k, &x, &y) == 3) joinRows.push_back({k, x, y});
+    std::fclose(in);
+  }
+  std::filesystem::remove_all(dir);
+  std::sort(joinRows.begin(), joinRows.end());
+  bool ordered = true;
+  for (size_t r = 1; r < mergedRows.size() && ordered; ++r) ordered = mergedRows[r - 1][0] < mergedRows[r][0];
+  if (mergedRows.size() != size_t(kRows) || !ordered) fail("dsMerge1's rows are wrong or out of key order");
+  if (joinRows != mergedRows) fail("the joined rows of dsMerge1 and sort + join differ");
+  if (smallRows != mergedRows) fail("the joined rows of dsMerge1 within 64 MB and at the work memory differ");
+  if (duckJoinRan) {
+    if (!sameAsDuckDb(mergeRace.last, hashOf<3>(mergedRows))) fail("the joined rows of dsMerge1 and DuckDB differ");
+  } else {
+    std::printf("DuckDB: %s\n", mergeRace.last.message.c_str());
+    status = 1;
+  }
+  // Against sort + join, ours' best of the same turns.
+  const double mergeSec = benchrun::best({mergeRace.ours.begin(), mergeRace.ours.begin() + kRounds});
+  std::printf("two %d-row tables on one key, rows agree one by one: dsMerge1 %.3f s (%d MB), sort + join %.3f s\n",
+              kRows, mergeSec, workMb, joinSec);
+  std::printf("BENCH dsMerge1 %.2f Mrows/s vs sort+join %.2f Mrows/s (%s; sort given 256 MB at its default threads)\n",
+              kRows / mergeSec / 1e6, kRows / joinSec / 1e6, benchrun::oursNote(workMb, mergePeak).c_str());
+  if (mergeSec > joinSec) fail("dsMerge1 is behind sort + join");
+  if (duckJoinRan && !printDuckRace("dsMerge1", mergeRace, benchrun::oursNote(workMb, mergePeak)))
+    fail("dsMerge1 is behind DuckDB on the medians");
+  std::printf("BENCH dsMerge1-64MB %.2f Mrows/s vs sort+join %.2f Mrows/s (limit: ours held to a memory setting of 64 "
+              "MB, once; %s)\n",
+              kRows / smallSec / 1e6, kRows / joinSec / 1e6, benchrun::peakNote(smallPeak, 64).c_str());
+  if (!benchrun::peakWithin("dsMerge1", mergePeak, workMb)) status = 1;
+  if (!benchrun::peakWithin("dsMerge1-64MB", smallPeak, 64)) status = 1;
+  return status == 0;
+}
+
 }  // namespace
 
 
@@ -279,73 +379,6 @@ int main(int, char** argv) {
   std::filesystem::remove(qdt);
   std::filesystem::remove(dir + "/sorted.csv");
 
-  // Inner join of two tables on a key that is unique in each.
-  const std::string a = dir + "/a.qdt", b = dir + "/b.qdt", ac = dir + "/a.csv", bc = dir + "/b.csv";
-  if (!makeKeyTable(a, ac, 7, "a") || !makeKeyTable(b, bc, 13, "b")) return std::printf("cannot make the data\n"), 1;
-  const std::string mergeParams = dir + "/merge.ifo";
-  std::ofstream(mergeParams, std::ios::binary)
-      << header("Merge") << "入力データ数=2\r\nマージ方法=列\r\nオプション=マージキー列指定\r\nマッチしない行を含む=00\r\n"
-      << "キー列=key,key\r\n出力列選択1=11,key,a\r\n出力列選択2=01,b\r\nmax_memory=" << workMb
-      << "\r\ninput_qdt_file1=" << a << "\r\ninput_qdt_file2=" << b << "\r\ninput1=key,2,key,2,a,2\r\ninput2=key,2,b,2\r\n";
-  const std::string join = "export LC_ALL=C; sort -S 256M -T '" + dir + "' -t, -k1,1 '" + ac + "' > '" + dir +
-                           "/as.csv' && sort -S 256M -T '" + dir + "' -t, -k1,1 '" + bc + "' > '" + dir +
-                           "/bs.csv' && join -t, '" + dir + "/as.csv' '" + dir + "/bs.csv' > '" + dir + "/joined.csv'";
-  // Ours and DuckDB in turns (DuckDB gives the joined rows in key order, as
-  // the merge node does); sort + join in the first kRounds of them.
-  const std::string duckJoinLoad =
-      "CREATE TABLE a AS SELECT * FROM read_csv('" + ac +
-      "', header = false, columns = {'key': 'INTEGER', 'a': 'INTEGER'}); "
-      "CREATE TABLE b AS SELECT * FROM read_csv('" + bc + "', header = false, columns = {'key': 'INTEGER', 'b': 'INTEGER'})";
-  const std::string duckJoinSql =
-      "CREATE OR REPLACE TEMP TABLE j AS SELECT a.key, a.a, b.b FROM a JOIN b ON a.key = b.key ORDER BY a.key";
-  DuckRace mergeRace;
-  bool duckJoinRan = true;
-  double joinSec = 1e30, mergePeak = 0;
-  std::vector<std::array<int32_t, 3>> mergedRows;
-  for (int turn = 0; turn < kTurns; ++turn) {
-    double taken = 0;
-    std::unique_ptr<dslib::DataSheet> merged(benchrun::call(merge1, dir, mergeParams, {0, 0}, workMb, taken));
-    if (!merged || merged->row_count() != kRows || merged->column_count() != 3)
-      return std::printf("the merge failed\n"), 1;
-    mergePeak = std::max(mergePeak, benchrun::lastCallPeakMb);
-    mergeRace.ours.push_back(taken);
-    if (turn == 0 && !rowsOf(*merged, mergedRows)) return std::printf("cannot read the merged rows\n"), 1;
-    merged.reset();
-    duckJoinRan = duckJoinRan && duckTurn(mergeRace, dir, duckJoinLoad, duckJoinSql, rowhash::sql("j", {"key", "a", "b"}), turn);
-    if (turn >= kRounds) continue;
-    const auto t = Clock::now();
-    if (std::system(join.c_str()) != 0) return std::printf("sort + join failed\n"), 1;
-    joinSec = std::min(joinSec, benchrun::seconds(t));
-  }
-  // join's rows come in the text order of the keys: in key order they must
-  // be ours one by one.
-  std::vector<std::array<int32_t, 3>> joinRows;
-  if (std::FILE* in = std::fopen((dir + "/joined.csv").c_str(), "r")) {
-    int k, x, y;
-    while (std::fscanf(in, "%d,%d,%d", &k, &x, &y) == 3) joinRows.push_back({k, x, y});
-    std::fclose(in);
-  }
-  std::filesystem::remove_all(dir);
-  std::sort(joinRows.begin(), joinRows.end());
-  bool ordered = true;
-  for (size_t r = 1; r < mergedRows.size() && ordered; ++r) ordered = mergedRows[r - 1][0] < mergedRows[r][0];
-  if (mergedRows.size() != size_t(kRows) || !ordered) fail("dsMerge1's rows are wrong or out of key order");
-  if (joinRows != mergedRows) fail("the joined rows of dsMerge1 and sort + join differ");
-  if (duckJoinRan) {
-    if (!sameAsDuckDb(mergeRace.last, hashOf<3>(mergedRows))) fail("the joined rows of dsMerge1 and DuckDB differ");
-  } else {
-    std::printf("DuckDB: %s\n", mergeRace.last.message.c_str());
-    status = 1;
-  }
-  // Against sort + join, ours' best of the same turns.
-  const double mergeSec = benchrun::best({mergeRace.ours.begin(), mergeRace.ours.begin() + kRounds});
-  std::printf("two %d-row tables on one key, rows agree one by one: dsMerge1 %.3f s (%d MB), sort + join %.3f s\n",
-              kRows, mergeSec, workMb, joinSec);
-  std::printf("BENCH dsMerge1 %.2f Mrows/s vs sort+join %.2f Mrows/s (%s; sort given 256 MB at its default threads)\n",
-              kRows / mergeSec / 1e6, kRows / joinSec / 1e6, benchrun::oursNote(workMb, mergePeak).c_str());
-  if (mergeSec > joinSec) fail("dsMerge1 is behind sort + join");
-  if (duckJoinRan && !printDuckRace("dsMerge1", mergeRace, benchrun::oursNote(workMb, mergePeak)))
-    fail("dsMerge1 is behind DuckDB on the medians");
-  if (!benchrun::peakWithin("dsMerge1", mergePeak, workMb)) status = 1;
+  if (!mergeLines(dir, workMb, merge1)) status = 1;
   return status;
 }

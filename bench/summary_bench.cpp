@@ -8,7 +8,10 @@
 // mean per key), are checked against ours by value before the lines print.
 // Each timer holds its side's read of its stored form and the grouping (our
 // result sheet in memory, awk's file, sqlite3's and DuckDB's new table); best
-// of three of each, in turns (DuckDB's three rounds in its own run).
+// of three of each, in turns (DuckDB's three rounds in its own run).  The
+// summary runs once more with its memory setting at 64 MB (dsSummary1-64MB, a
+// limit): every group against the race's, its peak within 64 MB and the
+// allowance.
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -24,6 +27,7 @@ namespace {
 
 constexpr int kRows = 10000000;
 constexpr int kGroups = 1000;
+constexpr int kSmallMb = 64;  // the small memory setting of the 64 MB line
 
 bool makeTable(const std::string& qdt, const std::string& csv) {
   dslib::DataSheet sheet(int64_t(256));
@@ -75,6 +79,33 @@ int firstDifference(const Groups& ours, const Groups& other) {
   return -1;
 }
 
+// The node's parameter file at a memory setting.
+std::string summaryParams(const std::string& dir, const std::string& qdt, int memoryMb) {
+  const std::string params = dir + "/summary" + std::to_string(memoryMb) + ".ifo";
+  std::ofstream(params, std::ios::binary)
+      << "## Summary\r\nfunction=集計\r\nkey=1\r\nicon_name=n\r\nmemo=\r\n集計方法=サマリ\r\nサマリ項目=合計,平均\r\n"
+      << "集計キー列名=k\r\n集計対象列名=x\r\n結果形式=リスト\r\ninput_qdt_file=" << qdt
+      << "\r\nmax_memory=" << memoryMb << "\r\ninput=k,2,x,3\r\n";
+  return params;
+}
+
+// The groups of the node's result sheet.
+Groups groupsOf(dslib::DataSheet& out) {
+  Groups groups;
+  out.reopen();
+  for (int r = 0; r < out.row_count(); ++r) {
+    int32_t k = 0, n = 0;
+    Group g;
+    out.get_int_cell(r, 0, &k);
+    out.get_int_cell(r, 1, &n);
+    out.get_real_cell(r, 2, &g.sum);
+    out.get_real_cell(r, 3, &g.mean);
+    g.count = n;
+    groups[k] = g;
+  }
+  return groups;
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -87,11 +118,7 @@ int main(int, char** argv) {
   if (!makeTable(qdt, csv)) return std::printf("cannot make the data\n"), 1;
   PluginEntryFn* summary = benchrun::loadExport(KBX_CMD_DIR, "StatSummary", "dsSummary1");
   if (!summary) return 1;
-  const std::string params = dir + "/summary.ifo";
-  std::ofstream(params, std::ios::binary)
-      << "## Summary\r\nfunction=集計\r\nkey=1\r\nicon_name=n\r\nmemo=\r\n集計方法=サマリ\r\nサマリ項目=合計,平均\r\n"
-      << "集計キー列名=k\r\n集計対象列名=x\r\n結果形式=リスト\r\ninput_qdt_file=" << qdt
-      << "\r\nmax_memory=" << workMb << "\r\ninput=k,2,x,3\r\n";
+  const std::string params = summaryParams(dir, qdt, workMb);
   const std::string awk = "awk -F, '{s[$1]+=$2; c[$1]++} END {for (k in s) printf \"%d,%d,%.17g,%.17g\\n\", k, c[k], "
                           "s[k], s[k]/c[k]}' '" + csv + "' > '" + dir + "/awk.csv'";
   const std::string db = dir + "/db.sqlite";
@@ -118,18 +145,15 @@ int main(int, char** argv) {
     if (std::system(group.c_str()) != 0) return std::printf("sqlite3 failed\n"), 1;
     sqlSec = std::min(sqlSec, benchrun::seconds(t));
   }
-  Groups ours;
-  out->reopen();
-  for (int r = 0; r < out->row_count(); ++r) {
-    int32_t k = 0, n = 0;
-    Group g;
-    out->get_int_cell(r, 0, &k);
-    out->get_int_cell(r, 1, &n);
-    out->get_real_cell(r, 2, &g.sum);
-    out->get_real_cell(r, 3, &g.mean);
-    g.count = n;
-    ours[k] = g;
-  }
+  const Groups ours = groupsOf(*out);
+  delete out;
+  // The same summary within 64 MB, once: every group against the race's.
+  double smallSec = 0;
+  out = benchrun::call(summary, dir, summaryParams(dir, qdt, kSmallMb), {0}, kSmallMb, smallSec);
+  const double smallPeak = benchrun::lastCallPeakMb;
+  if (!out || out->row_count() != kGroups || out->column_count() != 4)
+    return std::printf("the summary within 64 MB failed\n"), 1;
+  const Groups small = groupsOf(*out);
   delete out;
 
   // awk: the same groups from the text, every value printed exactly.
@@ -158,6 +182,7 @@ int main(int, char** argv) {
   };
   if (ours.size() != kGroups) return std::printf("dsSummary1 made %zu groups\n", ours.size()), 1;
   check("awk", awkGroups);
+  if (firstDifference(ours, small) >= 0) std::printf("the groups of dsSummary1 within 64 MB differ\n"), status = 1;
   check("sqlite3", sqlGroups);
   if (duck.state == duckdbrun::State::ran) {
     for (const auto& row : duck.rows)
@@ -182,7 +207,11 @@ int main(int, char** argv) {
                 duckdbrun::threadNote(duck).c_str());
     if (ownSec > duck.seconds) status = 1;
   }
+  std::printf("BENCH dsSummary1-64MB %.2f Mrows/s vs awk %.2f Mrows/s (limit: ours held to a memory setting of 64 MB, "
+              "once; %s)\n",
+              kRows / smallSec / 1e6, kRows / awkSec / 1e6, benchrun::peakNote(smallPeak, kSmallMb).c_str());
   if (status) std::printf("dsSummary1 is behind an anchor\n");
   if (!benchrun::peakWithin("dsSummary1", ownPeak, workMb)) status = 1;
+  if (!benchrun::peakWithin("dsSummary1-64MB", smallPeak, kSmallMb)) status = 1;
   return status;
 }

@@ -28,11 +28,12 @@
 // order (bench/RowHash.h: id, value, the label's number and prefix, the
 // code's number and length) taken by sqlite3's SQL and by the child over
 // the file; a difference, or a line behind its anchor, fails the program.
-// PostgreSQL's own binary COPY of the table, written by psql to /dev/null,
-// is the floor of its line: where psql's CSV copy is within 10 % of that
-// floor, ours holds when within 10 % of it too (bench/margins reads the
-// floor on the line); otherwise ours must be 10 % ahead of psql as
-// elsewhere.  The 64 MB PostgreSQL line checks the peak memory against its
+// The server's own binary COPY of the table to /dev/null, run and timed by
+// the server (the bench's user is the cluster's superuser: no client in
+// it), is the floor of the PostgreSQL line: ours holds when 10 % ahead of
+// psql or within 10 % of the floor (bench/FloorRule.h, as bench/margins
+// reads it), the line saying which term held; ours, psql and the floor are
+// each the median of five, in turns.  The 64 MB PostgreSQL line checks the peak memory against its
 // ceiling and races no time.  The column listing of the table-import dialog
 // on a 5M-row table on SQLite and on a private PostgreSQL server is a limit
 // (no peer lists columns that way).  The data is made once in the scratch
@@ -45,13 +46,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "OdbcTestSources.h"
 #include "bench/BenchRun.h"
+#include "bench/FloorRule.h"
 #include "bench/Installed.h"
+#include "bench/Samples.h"
 #include "bench/RowHash.h"
 #include "datasheet/DBDriver.h"
 #include "model/NodeIOCommon.h"
@@ -83,10 +88,6 @@ std::string hashQuery(const std::string& table) {
   return rowhash::sql(table, {"id", "round(value * 4)", "substr(label, 6)", "substr(label, 1, 5) = 'label'", "code",
                               "length(code)"});
 }
-
-// How near a floor the line measures the anchor must be for the floor to be
-// the line's goal, and ours then held within it (as bench/margins reads it).
-constexpr double kLeastMargin = 0.10;
 
 struct Run {
   bool ok = false;
@@ -195,33 +196,14 @@ std::string rowsOf(const std::string& path) {
   return "none";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchrun::likeTheLoaderHost(argv);
-  const std::string self = argv[0];
-  selfProgram = self;
-  const std::string child =
-      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "children" / "table_import_child").string();
-  childProgram = child;
-  if (argc == 5 && std::string(argv[1]) == "csv") return csvImport(argv[2], argv[3], std::atoi(argv[4]));
-  if (argc == 5 && std::string(argv[1]) == "list") return listColumns(argv[2], argv[3], argv[4]);
-  if (argc == 2 && std::string(argv[1]) == "idle") return 0;
-  const bool onlyPostgres = argc == 2 && std::string(argv[1]) == "postgresql";
-  if (argc > 1 && !onlyPostgres) {
-    std::fprintf(stderr, "usage: table_import_bench [postgresql]\n");
-    return 2;
-  }
-
-  const std::string dir = benchrun::scratchRoot("kbx-table-import-bench");
-  const std::vector<int> sizes{1000000, 10000000};
-  // The files are made once: the 1M file is the head of the 10M one.
-  // and the one-row file, its first row.
-  {
-    std::FILE* big = std::fopen((dir + "/rows10000000.csv").c_str(), "wb");
-    std::FILE* small = std::fopen((dir + "/rows1000000.csv").c_str(), "wb");
-    std::FILE* one = std::fopen((dir + "/rows1.csv").c_str(), "wb");
-    if (!big || !small || !one) return std::printf("cannot write the data files\n"), 1;
+// The data files, made once: the 1M file is the head of the 10M one, and
+// the one-row file its first row.  False when they cannot be written.
+bool makeRowFiles(const std::string& dir, const std::vector<int>& sizes) {
+  std::FILE* big = std::fopen((dir + "/rows10000000.csv").c_str(), "wb");
+  std::FILE* small = std::fopen((dir + "/rows1000000.csv").c_str(), "wb");
+  std::FILE* one = std::fopen((dir + "/rows1.csv").c_str(), "wb");
+  bool ok = big && small && one;
+  if (ok) {
     const char* header = "id,value,label,code\n";
     std::fputs(header, big);
     std::fputs(header, small);
@@ -233,10 +215,228 @@ int main(int argc, char** argv) {
       if (r < sizes[0]) std::fwrite(line, 1, n, small);
       if (r < 1) std::fwrite(line, 1, n, one);
     }
-    std::fclose(big);
-    std::fclose(small);
-    std::fclose(one);
   }
+  for (std::FILE* f : {big, small, one})
+    if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) std::printf("cannot write the data files\n");
+  return ok;
+}
+
+// The imports of one row, whose peaks the ceilings stand on; false when
+// one failed.
+bool oneRowImports(const std::string& dir, const std::string& budget, Run& csvOneRow, Run& sqlOneRow) {
+  const std::string root = dir + "/root1";
+  std::filesystem::create_directories(root + "/temp/ds");
+  const Run made = runChild({"sqlite3", dir + "/rows1.sqlite", "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
+                             ".import --csv --skip 1 " + dir + "/rows1.csv t"});
+  csvOneRow = runChild({selfProgram, "csv", root, dir + "/rows1.csv", budget}, root + "/csv.out");
+  sqlOneRow = runChild({childProgram, "sql", root, "DSN=rows1", "t", budget, sheetFile(root, "sql", kBudgetMb)},
+                       root + "/sql.out");
+  std::printf("one row: CSV import %.1f MB peak, SQL import %.1f MB peak\n", csvOneRow.peakMb, sqlOneRow.peakMb);
+  const bool ok = made.ok && csvOneRow.ok && sqlOneRow.ok && rowsOf(root + "/csv.out") == "1" &&
+                  rowsOf(root + "/sql.out") == "1";
+  if (!ok) std::printf("the one-row imports failed: the ceilings cannot be set\n");
+  std::filesystem::remove_all(root);
+  return ok;
+}
+
+// The CSV and SQLite races of n rows and their 64 MB limits; false when a
+// run failed, a value differs, a race is behind or a peak is over its
+// ceiling.
+bool sqliteLines(int n, const std::string& dir, int workMb, const Run& csvOneRow, const Run& sqlOneRow) {
+  const std::string name = std::to_string(n / 1000000) + "M", csv = dir + "/rows" + std::to_string(n) + ".csv",
+                    db = dir + "/rows" + std::to_string(n) + ".sqlite", work = std::to_string(workMb),
+                    budget = std::to_string(kBudgetMb), dsn = "DSN=rows" + std::to_string(n);
+  const std::string root = dir + "/root" + name;
+  std::filesystem::create_directories(root + "/temp/ds");
+  // Best of two of each side, in turns; sqlite3 imports into a new file each
+  // time, the last one kept as the table the SQL import reads.  The limits
+  // (64 MB) run once, after the races.
+  Run lite, own, sql, liteOut;
+  for (int i = 0; i < 2; ++i) {
+    std::filesystem::remove(db);
+    const Run l = runChild({"sqlite3", db, "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
+                            ".import --csv --skip 1 " + csv + " t"});
+    const Run o = runChild({selfProgram, "csv", root, csv, work}, root + "/csv.out");
+    const Run q = runChild({childProgram, "sql", root, dsn, "t", work, sheetFile(root, "sql", workMb)}, root + "/sql.out");
+    const Run e = runChild({"sqlite3", "-csv", db, "SELECT * FROM t"}, root + "/lite.csv");
+    auto keep = [i](Run& best, const Run& r) {
+      if (i == 0 || !r.ok || (best.ok && r.sec < best.sec)) best = r;
+    };
+    keep(lite, l), keep(own, o), keep(sql, q), keep(liteOut, e);
+  }
+  std::filesystem::remove(root + "/lite.csv");
+  const std::string csvRows = rowsOf(root + "/csv.out"), sqlRows = rowsOf(root + "/sql.out");
+  const Run ownLimit = runChild({selfProgram, "csv", root, csv, budget}, root + "/csv.out");
+  const std::string csvLimitRows = rowsOf(root + "/csv.out");
+  const Run sqlLimit =
+      runChild({childProgram, "sql", root, dsn, "t", budget, sheetFile(root, "sql", kBudgetMb)}, root + "/sql.out");
+  const std::string sqlLimitRows = rowsOf(root + "/sql.out");
+  // The data-sheet files hold the rows sqlite3 holds in its table, in order.
+  runChild({"sqlite3", db, hashQuery("t")}, root + "/lite.check");
+  const std::string truth = firstLine(root + "/lite.check");
+  bool same = !truth.empty();
+  std::string sums;
+  for (const char* kind : {"csv", "sql"})
+    for (int memoryMb : {workMb, kBudgetMb}) {
+      const std::string check = root + "/" + kind + std::to_string(memoryMb) + ".check";
+      runChild({childProgram, "check", root, sheetFile(root, kind, memoryMb)}, check);
+      same = same && firstLine(check) == truth;
+      sums += std::string(sums.empty() ? "" : ", ") + kind + " " + std::to_string(memoryMb) + " MB " + firstLine(check);
+    }
+  std::filesystem::remove_all(root);  // the data-sheet files made
+  const std::string rowsText = std::to_string(n);
+  if (!lite.ok || !own.ok || !sql.ok || !liteOut.ok || !ownLimit.ok || !sqlLimit.ok || csvRows != rowsText ||
+      sqlRows != rowsText || csvLimitRows != rowsText || sqlLimitRows != rowsText || !same) {
+    std::printf("%s: a run failed (sqlite3 %d, csv %d/%d rows %s/%s, sql %d/%d rows %s/%s; values %s; %s)\n",
+                name.c_str(), lite.ok, own.ok, ownLimit.ok, csvRows.c_str(), csvLimitRows.c_str(), sql.ok, sqlLimit.ok,
+                sqlRows.c_str(), sqlLimitRows.c_str(), truth.c_str(), sums.c_str());
+    return false;
+  }
+  std::printf("%s: the CSV and SQL imports' files hold the rows of sqlite3's table in order (hash %s)\n", name.c_str(),
+              truth.c_str());
+  std::printf("%s rows, 4 columns (%.0f MB file): CSV import %.2f s, %.1f MB peak (%.2f s, %.1f MB peak at %d MB); "
+              "SQL import %.2f s, %.1f MB peak (%.2f s, %.1f MB peak at %d MB); sqlite3 .import %.2f s, %.1f MB "
+              "peak\n",
+              name.c_str(), std::filesystem::file_size(csv) / 1e6, own.sec, own.peakMb, ownLimit.sec, ownLimit.peakMb,
+              kBudgetMb, sql.sec, sql.peakMb, sqlLimit.sec, sqlLimit.peakMb, kBudgetMb, lite.sec, lite.peakMb);
+  std::printf("BENCH csv-import-%s %.2f s vs sqlite3-import %.2f s %.1f MB peak (%s)\n", name.c_str(), own.sec,
+              lite.sec, lite.peakMb, benchrun::oursNote(workMb, own.peakMb, csvOneRow.peakMb).c_str());
+  std::printf("BENCH csv-import-%s-64MB %.2f s %s vs sqlite3-import %.2f s (limit: %s)\n", name.c_str(), ownLimit.sec,
+              memoryText(ownLimit, csvOneRow).c_str(), lite.sec, kBudgetReason);
+  std::printf("BENCH sql-import-%s %.2f s vs sqlite3-select-csv %.2f s %.1f MB peak (%s; %s)\n", name.c_str(), sql.sec,
+              liteOut.sec, liteOut.peakMb, benchrun::oursNote(workMb, sql.peakMb, sqlOneRow.peakMb).c_str(),
+              kFetchThread);
+  std::printf("BENCH sql-import-%s-64MB %.2f s %s vs sqlite3-select-csv %.2f s (limit: %s)\n", name.c_str(),
+              sqlLimit.sec, memoryText(sqlLimit, sqlOneRow).c_str(), liteOut.sec, kBudgetReason);
+  bool ok = true;
+  if (own.sec > lite.sec) ok = false, std::printf("behind: the CSV import of %s rows\n", name.c_str());
+  if (sql.sec > liteOut.sec) ok = false, std::printf("behind: the SQL import of %s rows\n", name.c_str());
+  if (!withinCeiling(("the CSV import of " + name + " rows").c_str(), ownLimit, csvOneRow)) ok = false;
+  if (!withinCeiling(("the SQL import of " + name + " rows").c_str(), sqlLimit, sqlOneRow)) ok = false;
+  if (!benchrun::peakWithin(("csv-import-" + name).c_str(), own.peakMb, workMb, csvOneRow.peakMb)) ok = false;
+  if (!benchrun::peakWithin(("sql-import-" + name).c_str(), sql.peakMb, workMb, sqlOneRow.peakMb)) ok = false;
+  return ok;
+}
+
+// The server's own binary COPY of the table to /dev/null, run and timed by
+// the server: a function that reads the clock around the COPY, made once.
+constexpr const char* kServerCopyFunction =
+    "CREATE FUNCTION server_copy_seconds() RETURNS double precision LANGUAGE plpgsql AS $$ "
+    "DECLARE t0 timestamptz := clock_timestamp(); "
+    "BEGIN EXECUTE 'COPY t5 TO ''/dev/null'' (FORMAT binary)'; "
+    "RETURN extract(epoch FROM clock_timestamp() - t0); END $$";
+
+// The seconds of one run of the server's COPY as the server timed it, or -1.
+double serverCopySeconds(const std::string& conn, const std::string& out) {
+  if (!runChild({"psql", "-qAt", conn, "-c", "SELECT server_copy_seconds()"}, out).ok) return -1;
+  std::ifstream in(out);
+  double seconds = -1;
+  return in >> seconds ? seconds : -1;
+}
+
+// The SQL node's import of the 5M-row table from PostgreSQL at the work
+// memory against psql writing it to a file, and the server's own COPY, its
+// floor; its 64 MB limit once after, its ceiling standing on the import of
+// the one-row table.  False when a run failed, a value differs, the race
+// does not hold or a peak is over its ceiling.
+bool postgresLines(testsupport::PgServer& pg, const std::string& dir, const std::string& root, int workMb) {
+  const std::string conn = "host=" + pg.socketFolder() + " port=" + std::to_string(pg.port()) + " user=" +
+                           testsupport::PgServer::user() + " dbname=postgres";
+  const std::string work = std::to_string(workMb), budget = std::to_string(kBudgetMb);
+  ::setenv("PGPASSWORD", testsupport::PgServer::password(), 1);
+  const Run load = runChild({"psql", "-q", conn, "-c",
+                             "CREATE TABLE t5 (id INTEGER, value DOUBLE PRECISION, label TEXT, code TEXT)", "-c",
+                             "\\copy t5 from program 'head -n 5000001 " + dir +
+                                 "/rows10000000.csv' with (format csv, header)",
+                             "-c", "ANALYZE t5", "-c", "CREATE TABLE t1 AS SELECT * FROM t5 LIMIT 1", "-c",
+                             kServerCopyFunction});
+  const std::string odbcConn = datasheet::odbcConnectionString("kbxpg", testsupport::PgServer::user(),
+                                                               testsupport::PgServer::password());
+  const Run list = load.ok ? runChild({selfProgram, "list", root, odbcConn, "public.t5"}, root + "/list.out") : Run{};
+  std::printf("BENCH column-listing-5M-postgresql %.3f s %.1f MB peak (limit: %s; %s)\n", list.sec, list.peakMb,
+              kListingReason, list.ok ? firstLine(root + "/list.out").c_str() : "failed");
+  bool ok = list.ok;
+  const Run pgOneRow =
+      load.ok ? runChild({childProgram, "sql", root, odbcConn, "t1", budget, sheetFile(root, "sql", kBudgetMb)},
+                         root + "/sql.out")
+              : Run{};
+  if (!pgOneRow.ok || rowsOf(root + "/sql.out") != "1")
+    ok = false, std::printf("the one-row import from PostgreSQL failed: its ceiling cannot be set\n");
+  // Ours, psql and the server's own COPY, five each in turns.
+  constexpr int kPgTurns = 5;
+  std::vector<double> ours, psql, server;
+  Run sql, copy;  // the last run of each, its peak the highest
+  double sqlPeak = 0, copyPeak = 0;
+  for (int i = 0; load.ok && i < kPgTurns; ++i) {
+    sql = runChild({childProgram, "sql", root, odbcConn, "t5", work, sheetFile(root, "sql", workMb)}, root + "/sql.out");
+    copy = runChild({"psql", "-q", conn, "-c", "\\copy t5 to '" + root + "/pg.csv' with (format csv)"});
+    const double floor = serverCopySeconds(conn, root + "/floor.out");
+    if (!sql.ok || !copy.ok || floor < 0) {
+      ok = false;
+      std::printf("a PostgreSQL turn failed (ours %d, psql %d, the server's COPY %d)\n", sql.ok, copy.ok, floor >= 0);
+      break;
+    }
+    ours.push_back(sql.sec), psql.push_back(copy.sec), server.push_back(floor);
+    sqlPeak = std::max(sqlPeak, sql.peakMb), copyPeak = std::max(copyPeak, copy.peakMb);
+  }
+  const std::string pgRows = sql.ok ? rowsOf(root + "/sql.out") : "failed";
+  const Run limit = load.ok ? runChild({childProgram, "sql", root, odbcConn, "t5", budget,
+                                        sheetFile(root, "sql", kBudgetMb)},
+                                       root + "/sql.out")
+                            : Run{};
+  const std::string limitRows = limit.ok ? rowsOf(root + "/sql.out") : "failed";
+  // The imported files against sqlite3's hash of the same 5M rows in order.
+  runChild({"sqlite3", dir + "/rows10000000.sqlite", hashQuery("t5")}, root + "/lite.check");
+  const std::string pgTruth = firstLine(root + "/lite.check");
+  for (const auto& [run, memoryMb] : {std::pair{sql, workMb}, std::pair{limit, kBudgetMb}}) {
+    if (!run.ok) continue;
+    const std::string check = root + "/sql" + std::to_string(memoryMb) + ".check";
+    runChild({childProgram, "check", root, sheetFile(root, "sql", memoryMb)}, check);
+    if (pgTruth.empty() || firstLine(check) != pgTruth)
+      ok = false, std::printf("the PostgreSQL import's file at %d MB differs from the table: %s vs %s\n", memoryMb,
+                              firstLine(check).c_str(), pgTruth.c_str());
+  }
+  const bool raced = ours.size() == size_t(kPgTurns);
+  const double mine = benchrun::median(ours), theirs = benchrun::median(psql), floor = benchrun::median(server);
+  const std::string verdict = benchrun::floorVerdict(mine, theirs, floor, "psql", "the server's COPY");
+  std::printf("BENCH sql-import-5M-postgresql %.2f s vs psql-copy-to-csv %.2f s, floor server-binary-copy-to-null "
+              "%.2f s (race at a floor: the floor the server's own COPY t5 TO '/dev/null' (FORMAT binary), run and "
+              "timed by the server, no client in it; ours holds at most max(0.9 x psql, 1.1 x the floor): %s; "
+              "medians of %d each, in turns, best %.2f, %.2f and %.2f s; psql %.1f MB peak; %s rows; %s; %s)\n",
+              mine, theirs, floor, verdict.c_str(), kPgTurns, benchrun::best(ours), benchrun::best(psql),
+              benchrun::best(server), copyPeak, pgRows.c_str(), benchrun::oursNote(workMb, sqlPeak, pgOneRow.peakMb).c_str(),
+              kCopyThread);
+  std::printf("BENCH sql-import-5M-postgresql-64MB %s (limit: a memory check, no time race; %s; %s rows in %.2f s; "
+              "psql's CSV copy peaks at %.1f MB)\n",
+              memoryText(limit, pgOneRow).c_str(), kBudgetReason, limitRows.c_str(), limit.sec, copyPeak);
+  if (!raced || !limit.ok || pgRows != "5000000" || limitRows != "5000000") ok = false;
+  if (limit.ok && !withinCeiling("the SQL import from PostgreSQL", limit, pgOneRow)) ok = false;
+  if (raced && !benchrun::peakWithin("sql-import-5M-postgresql", sqlPeak, workMb, pgOneRow.peakMb)) ok = false;
+  if (raced && benchrun::floorTermHeld(mine, theirs, floor, "", "").empty())
+    ok = false, std::printf("behind: the SQL import from PostgreSQL (%.2f s): %s\n", mine, verdict.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchrun::likeTheLoaderHost(argv);
+  selfProgram = argv[0];
+  childProgram =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "children" / "table_import_child").string();
+  if (argc == 5 && std::string(argv[1]) == "csv") return csvImport(argv[2], argv[3], std::atoi(argv[4]));
+  if (argc == 5 && std::string(argv[1]) == "list") return listColumns(argv[2], argv[3], argv[4]);
+  if (argc == 2 && std::string(argv[1]) == "idle") return 0;
+  const bool onlyPostgres = argc == 2 && std::string(argv[1]) == "postgresql";
+  if (argc > 1 && !onlyPostgres) {
+    std::fprintf(stderr, "usage: table_import_bench [postgresql]\n");
+    return 2;
+  }
+
+  const std::string dir = benchrun::scratchRoot("kbx-table-import-bench");
+  const std::vector<int> sizes{1000000, 10000000};
+  if (!makeRowFiles(dir, sizes)) return 1;
   testsupport::OdbcSources odbc(dir + "/odbc");
   for (int n : sizes) odbc.addSqlite("rows" + std::to_string(n), dir + "/rows" + std::to_string(n) + ".sqlite");
   odbc.addSqlite("rows1", dir + "/rows1.sqlite");
@@ -244,115 +444,26 @@ int main(int argc, char** argv) {
   if (pg.available()) odbc.addPostgres("kbxpg", pg);
   odbc.write();
 
-  const Run idle = runChild({self, "idle"});
+  const Run idle = runChild({selfProgram, "idle"});
   const int workMb = benchrun::workMemoryMb();
-  const std::string work = std::to_string(workMb), budget = std::to_string(kBudgetMb);
   std::printf("races at the work memory of %d MB, limits at a memory setting of %d MB; an idle bench process peaks "
               "at %.1f MB\n",
               workMb, kBudgetMb, idle.peakMb);
   int status = 0;
-  // The imports of one row, whose peaks the ceilings stand on.
   Run csvOneRow, sqlOneRow;
-  {
-    const std::string root = dir + "/root1";
-    std::filesystem::create_directories(root + "/temp/ds");
-    const Run made = runChild({"sqlite3", dir + "/rows1.sqlite",
-                               "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
-                               ".import --csv --skip 1 " + dir + "/rows1.csv t"});
-    csvOneRow = runChild({self, "csv", root, dir + "/rows1.csv", budget}, root + "/csv.out");
-    sqlOneRow = runChild({child, "sql", root, "DSN=rows1", "t", budget, sheetFile(root, "sql", kBudgetMb)},
-                         root + "/sql.out");
-    std::printf("one row: CSV import %.1f MB peak, SQL import %.1f MB peak\n", csvOneRow.peakMb, sqlOneRow.peakMb);
-    if (!made.ok || !csvOneRow.ok || !sqlOneRow.ok || rowsOf(root + "/csv.out") != "1" || rowsOf(root + "/sql.out") != "1") {
-      std::printf("the one-row imports failed: the ceilings cannot be set\n");
-      status = 1;
-    }
-    std::filesystem::remove_all(root);
-  }
+  if (!oneRowImports(dir, std::to_string(kBudgetMb), csvOneRow, sqlOneRow)) status = 1;
   for (int n : sizes) {
-    const std::string name = std::to_string(n / 1000000) + "M", csv = dir + "/rows" + std::to_string(n) + ".csv",
-                      db = dir + "/rows" + std::to_string(n) + ".sqlite";
-    const std::string root = dir + "/root" + name;
-    std::filesystem::create_directories(root + "/temp/ds");
-    if (onlyPostgres) {
-      // The 10M-row table alone, whose first 5M rows the PostgreSQL lines
-      // are checked against.
-      if (n == sizes.back() && !runChild({"sqlite3", db, "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
-                                          ".import --csv --skip 1 " + csv + " t"}).ok)
-        status = 1, std::printf("sqlite3 did not make the %s-row table\n", name.c_str());
-      std::filesystem::remove_all(root);
+    if (!onlyPostgres) {
+      if (!sqliteLines(n, dir, workMb, csvOneRow, sqlOneRow)) status = 1;
       continue;
     }
-    // Best of two of each side, in turns; sqlite3 imports into a new file each
-    // time, the last one kept as the table the SQL import reads.  The limits
-    // (64 MB) run once, after the races.
-    Run lite, own, sql, liteOut;
-    for (int i = 0; i < 2; ++i) {
-      std::filesystem::remove(db);
-      const Run l = runChild({"sqlite3", db, "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
-                              ".import --csv --skip 1 " + csv + " t"});
-      const Run o = runChild({self, "csv", root, csv, work}, root + "/csv.out");
-      const Run q = runChild({child, "sql", root, "DSN=rows" + std::to_string(n), "t", work, sheetFile(root, "sql", workMb)},
-                             root + "/sql.out");
-      const Run e = runChild({"sqlite3", "-csv", db, "SELECT * FROM t"}, root + "/lite.csv");
-      auto keep = [i](Run& best, const Run& r) {
-        if (i == 0 || !r.ok || (best.ok && r.sec < best.sec)) best = r;
-      };
-      keep(lite, l), keep(own, o), keep(sql, q), keep(liteOut, e);
-    }
-    std::filesystem::remove(root + "/lite.csv");
-    const std::string csvRows = rowsOf(root + "/csv.out"), sqlRows = rowsOf(root + "/sql.out");
-    const Run ownLimit = runChild({self, "csv", root, csv, budget}, root + "/csv.out");
-    const std::string csvLimitRows = rowsOf(root + "/csv.out");
-    const Run sqlLimit = runChild(
-        {child, "sql", root, "DSN=rows" + std::to_string(n), "t", budget, sheetFile(root, "sql", kBudgetMb)},
-        root + "/sql.out");
-    const std::string sqlLimitRows = rowsOf(root + "/sql.out");
-    // The data-sheet files hold the rows sqlite3 holds in its table, in order.
-    runChild({"sqlite3", db, hashQuery("t")}, root + "/lite.check");
-    const std::string truth = firstLine(root + "/lite.check");
-    bool same = !truth.empty();
-    std::string sums;
-    for (const char* kind : {"csv", "sql"})
-      for (int memoryMb : {workMb, kBudgetMb}) {
-        const std::string check = root + "/" + kind + std::to_string(memoryMb) + ".check";
-        runChild({child, "check", root, sheetFile(root, kind, memoryMb)}, check);
-        same = same && firstLine(check) == truth;
-        sums += std::string(sums.empty() ? "" : ", ") + kind + " " + std::to_string(memoryMb) + " MB " + firstLine(check);
-      }
-    const std::string rowsText = std::to_string(n);
-    if (!lite.ok || !own.ok || !sql.ok || !liteOut.ok || !ownLimit.ok || !sqlLimit.ok || csvRows != rowsText ||
-        sqlRows != rowsText || csvLimitRows != rowsText || sqlLimitRows != rowsText || !same) {
-      std::printf("%s: a run failed (sqlite3 %d, csv %d/%d rows %s/%s, sql %d/%d rows %s/%s; values %s; %s)\n",
-                  name.c_str(), lite.ok, own.ok, ownLimit.ok, csvRows.c_str(), csvLimitRows.c_str(), sql.ok,
-                  sqlLimit.ok, sqlRows.c_str(), sqlLimitRows.c_str(), truth.c_str(), sums.c_str());
-      std::filesystem::remove_all(root);
-      status = 1;
-      continue;
-    }
-    std::printf("%s: the CSV and SQL imports' files hold the rows of sqlite3's table in order (hash %s)\n",
-                name.c_str(), truth.c_str());
-    std::printf("%s rows, 4 columns (%.0f MB file): CSV import %.2f s, %.1f MB peak (%.2f s, %.1f MB peak at %d MB); "
-                "SQL import %.2f s, %.1f MB peak (%.2f s, %.1f MB peak at %d MB); sqlite3 .import %.2f s, %.1f MB "
-                "peak\n",
-                name.c_str(), std::filesystem::file_size(csv) / 1e6, own.sec, own.peakMb, ownLimit.sec,
-                ownLimit.peakMb, kBudgetMb, sql.sec, sql.peakMb, sqlLimit.sec, sqlLimit.peakMb, kBudgetMb, lite.sec,
-                lite.peakMb);
-    std::printf("BENCH csv-import-%s %.2f s vs sqlite3-import %.2f s %.1f MB peak (%s)\n", name.c_str(), own.sec,
-                lite.sec, lite.peakMb, benchrun::oursNote(workMb, own.peakMb, csvOneRow.peakMb).c_str());
-    std::printf("BENCH csv-import-%s-64MB %.2f s %s vs sqlite3-import %.2f s (limit: %s)\n", name.c_str(),
-                ownLimit.sec, memoryText(ownLimit, csvOneRow).c_str(), lite.sec, kBudgetReason);
-    std::printf("BENCH sql-import-%s %.2f s vs sqlite3-select-csv %.2f s %.1f MB peak (%s; %s)\n", name.c_str(),
-                sql.sec, liteOut.sec, liteOut.peakMb, benchrun::oursNote(workMb, sql.peakMb, sqlOneRow.peakMb).c_str(), kFetchThread);
-    std::printf("BENCH sql-import-%s-64MB %.2f s %s vs sqlite3-select-csv %.2f s (limit: %s)\n", name.c_str(),
-                sqlLimit.sec, memoryText(sqlLimit, sqlOneRow).c_str(), liteOut.sec, kBudgetReason);
-    if (own.sec > lite.sec) status = 1, std::printf("behind: the CSV import of %s rows\n", name.c_str());
-    if (sql.sec > liteOut.sec) status = 1, std::printf("behind: the SQL import of %s rows\n", name.c_str());
-    if (!withinCeiling(("the CSV import of " + name + " rows").c_str(), ownLimit, csvOneRow)) status = 1;
-    if (!withinCeiling(("the SQL import of " + name + " rows").c_str(), sqlLimit, sqlOneRow)) status = 1;
-    if (!benchrun::peakWithin(("csv-import-" + name).c_str(), own.peakMb, workMb, csvOneRow.peakMb)) status = 1;
-    if (!benchrun::peakWithin(("sql-import-" + name).c_str(), sql.peakMb, workMb, sqlOneRow.peakMb)) status = 1;
-    std::filesystem::remove_all(root);  // the data-sheet files made
+    // The 10M-row table alone, whose first 5M rows the PostgreSQL lines
+    // are checked against.
+    const std::string db = dir + "/rows" + std::to_string(n) + ".sqlite",
+                      csv = dir + "/rows" + std::to_string(n) + ".csv";
+    if (n == sizes.back() && !runChild({"sqlite3", db, "CREATE TABLE t (id INTEGER, value REAL, label TEXT, code TEXT)",
+                                        ".import --csv --skip 1 " + csv + " t"}).ok)
+      status = 1, std::printf("sqlite3 did not make the %d-row table\n", n);
   }
 
   // The column listing of a 5M-row table.
@@ -361,7 +472,7 @@ int main(int argc, char** argv) {
   const std::string big = dir + "/rows10000000.sqlite";
   if (runChild({"sqlite3", big, "CREATE TABLE t5 AS SELECT * FROM t LIMIT 5000000"}).ok) {
     if (!onlyPostgres) {
-      const Run list = runChild({self, "list", root, "DSN=rows10000000", "t5"}, root + "/list.out");
+      const Run list = runChild({selfProgram, "list", root, "DSN=rows10000000", "t5"}, root + "/list.out");
       std::printf("BENCH column-listing-5M-sqlite %.3f s %.1f MB peak (limit: %s; %s)\n", list.sec, list.peakMb,
                   kListingReason, list.ok ? firstLine(root + "/list.out").c_str() : "failed");
       status |= list.ok ? 0 : 1;
@@ -371,79 +482,7 @@ int main(int argc, char** argv) {
     status = 1;
   }
   if (pg.available()) {
-    const std::string conn = "host=" + pg.socketFolder() + " port=" + std::to_string(pg.port()) + " user=" +
-                             testsupport::PgServer::user() + " dbname=postgres";
-    ::setenv("PGPASSWORD", testsupport::PgServer::password(), 1);
-    const Run load = runChild({"psql", "-q", conn, "-c",
-                               "CREATE TABLE t5 (id INTEGER, value DOUBLE PRECISION, label TEXT, code TEXT)", "-c",
-                               "\\copy t5 from program 'head -n 5000001 " + dir +
-                                   "/rows10000000.csv' with (format csv, header)",
-                               "-c", "ANALYZE t5", "-c", "CREATE TABLE t1 AS SELECT * FROM t5 LIMIT 1"});
-    const std::string odbcConn = datasheet::odbcConnectionString("kbxpg", testsupport::PgServer::user(),
-                                                                 testsupport::PgServer::password());
-    const Run list = load.ok ? runChild({self, "list", root, odbcConn, "public.t5"}, root + "/list.out") : Run{};
-    std::printf("BENCH column-listing-5M-postgresql %.3f s %.1f MB peak (limit: %s; %s)\n", list.sec, list.peakMb,
-                kListingReason, list.ok ? firstLine(root + "/list.out").c_str() : "failed");
-    status |= list.ok ? 0 : 1;
-    // The SQL node's import of the same table from PostgreSQL, beside psql
-    // writing the table to a file; best of two each, in turns, at the work
-    // memory; the limit at 64 MB once after, its ceiling standing on the
-    // import of the one-row table.
-    const Run pgOneRow =
-        load.ok ? runChild({child, "sql", root, odbcConn, "t1", budget, sheetFile(root, "sql", kBudgetMb)},
-                           root + "/sql.out")
-                : Run{};
-    if (!pgOneRow.ok || rowsOf(root + "/sql.out") != "1")
-      status = 1, std::printf("the one-row import from PostgreSQL failed: its ceiling cannot be set\n");
-    // The floor: the server's binary COPY of the table, which ours reads,
-    // written by psql to /dev/null; in turns with the two sides.
-    Run sql, copy, floor;
-    for (int i = 0; load.ok && i < 2; ++i) {
-      const Run q = runChild({child, "sql", root, odbcConn, "t5", work, sheetFile(root, "sql", workMb)}, root + "/sql.out");
-      const Run c = runChild({"psql", "-q", conn, "-c", "\\copy t5 to '" + root + "/pg.csv' with (format csv)"});
-      const Run f = runChild({"psql", "-q", conn, "-c", "\\copy t5 to '/dev/null' with (format binary)"});
-      if (i == 0 || !q.ok || (sql.ok && q.sec < sql.sec)) sql = q;
-      if (i == 0 || !c.ok || (copy.ok && c.sec < copy.sec)) copy = c;
-      if (i == 0 || !f.ok || (floor.ok && f.sec < floor.sec)) floor = f;
-    }
-    const std::string pgRows = sql.ok ? rowsOf(root + "/sql.out") : "failed";
-    const Run limit =
-        load.ok ? runChild({child, "sql", root, odbcConn, "t5", budget, sheetFile(root, "sql", kBudgetMb)},
-                           root + "/sql.out")
-                : Run{};
-    const std::string limitRows = limit.ok ? rowsOf(root + "/sql.out") : "failed";
-    // The imported files against sqlite3's hash of the same 5M rows in order.
-    runChild({"sqlite3", big, hashQuery("t5")}, root + "/lite.check");
-    const std::string pgTruth = firstLine(root + "/lite.check");
-    for (const auto& [run, memoryMb] : {std::pair{sql, workMb}, std::pair{limit, kBudgetMb}}) {
-      if (!run.ok) continue;
-      const std::string check = root + "/sql" + std::to_string(memoryMb) + ".check";
-      runChild({child, "check", root, sheetFile(root, "sql", memoryMb)}, check);
-      if (pgTruth.empty() || firstLine(check) != pgTruth)
-        status = 1, std::printf("the PostgreSQL import's file at %d MB differs from the table: %s vs %s\n", memoryMb,
-                                firstLine(check).c_str(), pgTruth.c_str());
-    }
-    // psql within 10 % of the floor: the floor is the goal, ours within 10 %
-    // of it; otherwise psql is, ours 10 % ahead.
-    const bool atFloor = copy.sec <= (1 + kLeastMargin) * floor.sec;
-    std::printf("BENCH sql-import-5M-postgresql %.2f s vs psql-copy-to-csv %.2f s, floor "
-                "psql-binary-copy-to-null %.2f s (psql %.1f MB peak; %s; %s rows; %s; %s)\n",
-                sql.sec, copy.sec, floor.sec, copy.peakMb,
-                atFloor ? "psql within 10 % of the floor, the server's binary COPY that both sides read: ours holds "
-                          "within 10 % of the floor"
-                        : "psql more than 10 % above the floor, the server's binary COPY: ours 10 % ahead of psql",
-                pgRows.c_str(), benchrun::oursNote(workMb, sql.peakMb, pgOneRow.peakMb).c_str(), kCopyThread);
-    std::printf("BENCH sql-import-5M-postgresql-64MB %s (limit: a memory check, no time race; %s; %s rows in %.2f s; "
-                "psql's CSV copy peaks at %.1f MB)\n",
-                memoryText(limit, pgOneRow).c_str(), kBudgetReason, limitRows.c_str(), limit.sec, copy.peakMb);
-    status |= sql.ok && copy.ok && floor.ok && limit.ok && pgRows == "5000000" && limitRows == "5000000" ? 0 : 1;
-    if (limit.ok && !withinCeiling("the SQL import from PostgreSQL", limit, pgOneRow)) status = 1;
-    if (sql.ok && !benchrun::peakWithin("sql-import-5M-postgresql", sql.peakMb, workMb, pgOneRow.peakMb)) status = 1;
-    if (sql.ok && copy.ok && floor.ok) {
-      const double goal = atFloor ? (1 + kLeastMargin) * floor.sec : copy.sec;
-      if (sql.sec > goal)
-        status = 1, std::printf("behind: the SQL import from PostgreSQL (%.2f s, its goal %.2f s)\n", sql.sec, goal);
-    }
+    if (!postgresLines(pg, dir, root, workMb)) status = 1;
   } else {
     // The line's anchor (psql against a server of the same table) cannot run.
     std::printf("sql-import-5M-postgresql and column-listing-5M-postgresql cannot run, no PostgreSQL server: %s\n",
