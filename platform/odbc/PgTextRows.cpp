@@ -9,14 +9,16 @@ namespace platform::odbc {
 
 std::unique_ptr<PgTextRows> PgTextRows::start(std::unique_ptr<PgCopy> connection, const std::string& query) {
   pg_conn* conn = connection->connection();
-  // Dates in ISO style, as psqlODBC sets its sessions (reals print their
-  // shortest exact text on either, the server being 12 or newer), and bytea
+  // Dates in ISO style and reals in their shortest exact text, as psqlODBC
+  // sets its sessions whatever the server's configuration says, and bytea
   // in hex, the driver's form but for its "\x".
-  PGresult* set = PQexec(conn, "SET DateStyle = 'ISO'; SET bytea_output = 'hex'");
-  const bool isoDates = PQresultStatus(set) == PGRES_COMMAND_OK;
-  if (!isoDates) platform::logFailure("the server did not take ISO dates and hex bytea: " + libpqError("", set, conn).recordLines());
+  PGresult* set = PQexec(conn, "SET DateStyle = 'ISO'; SET extra_float_digits = 2; SET bytea_output = 'hex'");
+  const bool settled = PQresultStatus(set) == PGRES_COMMAND_OK;
+  if (!settled)
+    platform::logFailure("the server did not take the driver's session settings: " +
+                         libpqError("", set, conn).recordLines());
   PQclear(set);
-  if (!isoDates) return nullptr;
+  if (!settled) return nullptr;
   // One statement through the extended protocol, as the server described it
   // (PgCopy::resultTypes); its rows come as they are made.
   if (!PQsendQueryParams(conn, query.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
