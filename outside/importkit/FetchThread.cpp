@@ -10,6 +10,7 @@
 
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/PgCopy.h"
+#include "platform/odbc/PgTextRows.h"
 #include "platform/odbc/SqliteQuery.h"
 
 namespace importkit {
@@ -85,6 +86,22 @@ FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>
               if (length > 0) at += static_cast<size_t>(length);
             }
             --left;
+            ++batch.rows;
+          }
+          return true;
+        });
+      }) {}
+
+FetchThread::FetchThread(platform::odbc::PgTextRows& rows, const std::vector<PgTextCell>& cells)
+    : thread_("pg text fetch", [this, &rows, cells] {
+        std::vector<platform::odbc::CopyField> fields;
+        run([&](CellBatch& batch) {
+          for (int n = 0; n < 1024 && batch.bytes.size() < kBatchBytes; ++n) {
+            if (!rows.next(fields)) return false;
+            if (fields.size() != cells.size()) throw rows.refusal("列の数が違う行があります");
+            for (size_t c = 0; c < cells.size(); ++c)
+              if (!appendPgTextCell(batch.bytes, cells[c], fields[c].data, fields[c].length))
+                throw rows.refusal("値がその型のテキストではありません");
             ++batch.rows;
           }
           return true;

@@ -11,8 +11,8 @@
 // length and the UTF-8 bytes for a text).  Through ODBC a cell has its
 // column's kind; read from a SQLite file, a cell of a number column has the
 // kind of the value the file holds, and a cell of a text column is text;
-// read from PostgreSQL's COPY, a cell is what the driver would give
-// (PgCells.h).
+// read from PostgreSQL's COPY or its text rows, a cell is what the driver
+// would give (PgCells.h, PgTextCells.h).
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -24,12 +24,14 @@
 #include "outside/importkit/CopyReader.h"
 #include "outside/importkit/HandOver.h"
 #include "outside/importkit/PgCells.h"
+#include "outside/importkit/PgTextCells.h"
 #include "outside/importkit/QueryRows.h"
 #include "platform/NamedThread.h"
 #include "platform/odbc/RowBlocks.h"
 
 namespace platform::odbc {
 class PgCopy;
+class PgTextRows;
 class SqliteQuery;
 class Statement;
 }
@@ -76,6 +78,8 @@ class FetchThread {
   FetchThread(platform::odbc::SqliteQuery& query, const std::vector<Kind>& kinds);
   // Starts reading a started COPY's rows, one cell form per column.
   FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>& cells);
+  // Starts reading a started query's text rows, one cell form per column.
+  FetchThread(platform::odbc::PgTextRows& rows, const std::vector<PgTextCell>& cells);
   // Stops the thread; the statement is not touched afterwards.
   ~FetchThread();
   FetchThread(const FetchThread&) = delete;

@@ -10,6 +10,7 @@
 
 #include "outside/importkit/FetchThread.h"
 #include "outside/importkit/PgCells.h"
+#include "outside/importkit/PgTextCells.h"
 #include "outside/importkit/QueryRows.h"
 #include "outside/importkit/SheetRows.h"
 #include "outside/importkit/SheetText.h"
@@ -19,6 +20,7 @@
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/PgCopy.h"
+#include "platform/odbc/PgTextRows.h"
 #include "platform/odbc/SqliteQuery.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
@@ -75,11 +77,9 @@ std::future<CopyConnection> connectCopy(const std::string& completed, const std:
 
 // The COPY of a query on a PostgreSQL source, started on the connection
 // when each column the driver describes (its kinds, statement prepared) has
-// a cell of that form (PgCells.h); nullptr otherwise, and the driver reads
-// the rows.
-std::unique_ptr<odbc::PgCopy> startCopy(CopyConnection connection, const std::string& query,
+// a cell of that form (PgCells.h); nullptr otherwise.
+std::unique_ptr<odbc::PgCopy> startCopy(CopyConnection& connection, const std::string& query,
                                         const std::vector<odbc::RowBlocks::Kind>& kinds, std::vector<PgCell>& cells) {
-  if (kinds.empty() || !connection.copy || connection.types.size() != kinds.size()) return nullptr;
   cells.clear();
   for (size_t c = 0; c < kinds.size(); ++c) {
     const std::optional<PgCell> cell = pgCellOf(connection.types[c], kinds[c]);
@@ -89,8 +89,23 @@ std::unique_ptr<odbc::PgCopy> startCopy(CopyConnection connection, const std::st
   return connection.copy->start(query, connection.types) ? std::move(connection.copy) : nullptr;
 }
 
+// The query's text rows on the connection, started when each column has a
+// text cell of its kind (PgTextCells.h); nullptr otherwise, and the driver
+// reads the rows.
+std::unique_ptr<odbc::PgTextRows> startTextRows(CopyConnection& connection, const std::string& query,
+                                                const std::vector<odbc::RowBlocks::Kind>& kinds,
+                                                std::vector<PgTextCell>& cells) {
+  cells.clear();
+  for (size_t c = 0; c < kinds.size(); ++c) {
+    const std::optional<PgTextCell> cell = pgTextCellOf(connection.types[c], kinds[c]);
+    if (!cell) return nullptr;
+    cells.push_back(*cell);
+  }
+  return odbc::PgTextRows::start(std::move(connection.copy), query);
+}
+
 // Where a query's rows come from: a SQLite data source's file read itself,
-// a PostgreSQL source's COPY, or the driver's statement.
+// a PostgreSQL source's COPY or text rows, or the driver's statement.
 struct QuerySource {
   odbc::Connection db;
   // A driver that would read the whole result into memory first is
@@ -103,6 +118,9 @@ struct QuerySource {
   std::optional<odbc::Statement> st;
   std::unique_ptr<odbc::PgCopy> copy;
   std::vector<PgCell> copyCells;
+  // A query whose columns the COPY does not read comes as libpq's text rows.
+  std::unique_ptr<odbc::PgTextRows> text;
+  std::vector<PgTextCell> textCells;
   // The columns whose cells are PostgreSQL dates or timestamps in the
   // server's text, and the query's column names where the statement runs it
   // wrapped (serverTextQuery).
@@ -110,27 +128,39 @@ struct QuerySource {
   std::vector<std::string> names;
 };
 
-// The COPY of the query over the settings the driver completed, the driver
-// describing the query (its columns' names and kinds) on `describer` while
-// libpq connects and has the server describe it: the source's statement,
-// prepared, and its copy where the copy starts; neither otherwise.  The
-// query runs once, in the COPY.
+// The COPY of the query over the settings the driver completed, or its text
+// rows where the COPY does not read its columns, the driver describing the
+// query (its columns' names and kinds) on `describer` while libpq connects
+// and has the server describe it: the source's statement, prepared, and its
+// copy or text rows where they start; neither otherwise.  The query runs
+// once, through libpq.
 void tryCopy(QuerySource& source, odbc::Connection& describer, const std::string& completed,
              const std::string& query) {
   std::future<CopyConnection> connecting = connectCopy(completed, query);
   // The driver prepares and describes the query meanwhile (a failure waits
   // for the connection's thread as the future goes).
   std::vector<odbc::RowBlocks::Kind> kinds;
+  std::vector<bool> times;
   source.st.emplace(describer);
   source.st->prepare(query);
-  for (int c = 1, n = source.st->columnCount(); c <= n; ++c)
-    kinds.push_back(kindOf(fetchOf(odbc::adoTypeOf(source.st->describe(c).sqlType))));
-  source.copy = startCopy(connecting.get(), query, kinds, source.copyCells);
-  if (!source.copy) {
+  for (int c = 1, n = source.st->columnCount(); c <= n; ++c) {
+    const int16_t ado = odbc::adoTypeOf(source.st->describe(c).sqlType);
+    kinds.push_back(kindOf(fetchOf(ado)));
+    times.push_back(dateOrTimestamp(ado));
+  }
+  CopyConnection connection = connecting.get();
+  if (kinds.empty() || !connection.copy || connection.types.size() != kinds.size()) {
     source.st.reset();
     return;
   }
-  for (const PgCell cell : source.copyCells) source.serverTimes.push_back(cell == PgCell::Date);
+  source.copy = startCopy(connection, query, kinds, source.copyCells);
+  if (source.copy) {
+    for (const PgCell cell : source.copyCells) source.serverTimes.push_back(cell == PgCell::Date);
+    return;
+  }
+  if (connection.copy) source.text = startTextRows(connection, query, kinds, source.textCells);
+  if (source.text) source.serverTimes = std::move(times);
+  else source.st.reset();
 }
 
 // A PostgreSQL query through the driver on a connection that prepares on
@@ -200,7 +230,7 @@ bool startQuery(QuerySource& source, const std::string& connectionString, const 
     return parts.provider.empty() || parts.password.empty() ? settings : odbc::withPassword(settings, parts.password);
   };
   if (copyFirst) tryCopy(source, source.db, libpqOf(opened), query);
-  if (source.copy) return true;
+  if (source.copy || source.text) return true;
   std::string completed;  // the driver's settings as it connected again
   if (const std::string options = source.db.streamingOptions(); !options.empty()) {
     try {
@@ -212,7 +242,7 @@ bool startQuery(QuerySource& source, const std::string& connectionString, const 
   }
   odbc::Connection& rows = source.streaming.isOpen() ? source.streaming : source.db;
   if (copyRoad && !copyFirst && !completed.empty()) tryCopy(source, rows, libpqOf(completed), query);
-  if (source.copy) return true;
+  if (source.copy || source.text) return true;
   if (source.db.postgresDriver() && odbc::preparesOnServer(source.streaming.isOpen() ? completed : opened))
     return startWithServerTimes(source, rows, query);
   source.st.emplace(rows);
@@ -242,7 +272,8 @@ void describeColumns(QuerySource& source, std::vector<std::string>& names, std::
       // wrapped, a connection that prepares on the client), PostgreSQL's
       // dates come as the driver changes them: told.
       const int16_t ado = odbc::adoTypeOf(rc.sqlType);
-      state.driverTimes = !state.serverTimes && !source.copy && source.db.postgresDriver() && dateOrTimestamp(ado);
+      state.driverTimes =
+          !state.serverTimes && !source.copy && !source.text && source.db.postgresDriver() && dateOrTimestamp(ado);
     }
     names.push_back(storableText(name));
     notes.noteName(c - 1, name, names.back());
@@ -256,6 +287,7 @@ void startFetch(QuerySource& source, const std::vector<ColumnState>& columns, st
   for (const ColumnState& col : columns) kinds.push_back(kindOf(col.fetch, source.lite != nullptr));
   if (source.lite) fetcher.emplace(*source.lite, kinds);
   else if (source.copy) fetcher.emplace(*source.copy, source.copyCells);
+  else if (source.text) fetcher.emplace(*source.text, source.textCells);
   else fetcher.emplace(*source.st, kinds);
 }
 
@@ -314,6 +346,7 @@ SqlImportOutcome importQuery(const std::string& connectionString, const std::str
     std::optional<FetchThread> fetcher;
     startFetch(source, columns, fetcher);
     out.copied = static_cast<bool>(source.copy);
+    out.textRows = static_cast<bool>(source.text);
     CellBatch batch;
     while (fetcher->next(batch)) rows->take(batch, status);
   } catch (const odbc::Error& e) {

@@ -4,8 +4,9 @@
 // run as written through the connection string the caller hands over (a
 // query that only reads a SQLite source is read from the source's file, so
 // that its REALs arrive exactly; a query on a PostgreSQL source is read
-// with libpq's COPY over the driver's own settings where every column's
-// values come back as the driver gives them, PgCells.h; its dates and
+// with libpq over the driver's own settings, its COPY or its text rows,
+// where every column's values come back as the driver gives them, PgCells.h
+// and PgTextCells.h; its dates and
 // timestamps a data sheet cannot hold as dates, before year 1, after 9999
 // or infinite, arrive on either road as the server's text, told).
 // Column names are cleaned as every import cleans them; a column holding an
@@ -34,11 +35,14 @@ struct SqlImportOutcome {
   std::string diagnostic;   // the driver's text for 103
   std::unique_ptr<dslib::DataSheet> sheet;
   bool copied = false;      // the rows came through PostgreSQL's COPY
+  bool textRows = false;    // the rows came as libpq's text rows
 };
 
-// How a PostgreSQL source's rows are read: through libpq's binary COPY
+// How a PostgreSQL source's rows are read: through libpq, its binary COPY
 // where the driver's columns allow (the same values, several times faster
-// than psqlODBC's cursor), or through the driver alone.
+// than psqlODBC's cursor) or else its text rows, or through the driver
+// alone.  psqlODBC's cursor fails with a crash (a null connection in its
+// failure path) when the server goes mid-fetch: libpq tells that loss.
 enum class PgRoad { Copy, Driver };
 
 // The query and the memory size of a parameter file; 101 when it cannot be

@@ -71,13 +71,6 @@ std::string valueOf(const std::map<std::string, std::string>& items, std::initia
   return "";
 }
 
-Error serverError(const std::string& what, PGresult* result, pg_conn* connection) {
-  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  std::string text = result ? PQresultErrorMessage(result) : PQerrorMessage(connection);
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return Error(what, {{state ? state : "HY000", 0, text}});
-}
-
 // The query as one statement in parentheses: its closing semicolons go,
 // and a line comment at its end stays on its own line.
 std::string inParentheses(const std::string& query) {
@@ -122,7 +115,7 @@ std::string copiedTable(pg_conn* connection, const std::string& query) {
   std::string table;
   if (PQresultStatus(found) != PGRES_TUPLES_OK)
     platform::logFailure("the server did not say whether the query reads a plain table whole: " +
-                         serverError("", found, connection).recordLines());
+                         libpqError("", found, connection).recordLines());
   else if (PQntuples(found) == 1)
     table = PQgetvalue(found, 0, 0);
   PQclear(found);
@@ -130,6 +123,13 @@ std::string copiedTable(pg_conn* connection, const std::string& query) {
 }
 
 }  // namespace
+
+Error libpqError(const std::string& what, PGresult* result, pg_conn* connection) {
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  std::string text = result ? PQresultErrorMessage(result) : PQerrorMessage(connection);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return Error(what, {{state ? state : "HY000", 0, text}});
+}
 
 std::string wholeTableName(const std::string& query) {
   size_t at = 0;
@@ -244,7 +244,7 @@ PgCopy::~PgCopy() {
 std::optional<std::vector<uint32_t>> PgCopy::resultTypes(const std::string& query) {
   PGresult* prepared = PQprepare(connection_, "", query.c_str(), 0, nullptr);
   const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
-  if (!ok) platform::logFailure("the server did not parse the query alone: " + serverError("", prepared, connection_).recordLines());
+  if (!ok) platform::logFailure("the server did not parse the query alone: " + libpqError("", prepared, connection_).recordLines());
   PQclear(prepared);
   if (!ok) return std::nullopt;
   PGresult* described = PQdescribePrepared(connection_, "");
@@ -253,7 +253,7 @@ std::optional<std::vector<uint32_t>> PgCopy::resultTypes(const std::string& quer
     types.emplace();
     for (int c = 0; c < PQnfields(described); ++c) types->push_back(PQftype(described, c));
   } else {
-    platform::logFailure("the server did not describe the query: " + serverError("", described, connection_).recordLines());
+    platform::logFailure("the server did not describe the query: " + libpqError("", described, connection_).recordLines());
   }
   PQclear(described);
   if (types) table_ = copiedTable(connection_, query);
@@ -263,7 +263,7 @@ std::optional<std::vector<uint32_t>> PgCopy::resultTypes(const std::string& quer
 bool PgCopy::start(const std::string& query, const std::vector<uint32_t>& types) {
   PGresult* result = PQexec(connection_, copyStatement(query, table_).c_str());
   const bool started = PQresultStatus(result) == PGRES_COPY_OUT;
-  if (!started) platform::logFailure("the server did not copy the query's rows: " + serverError("", result, connection_).recordLines());
+  if (!started) platform::logFailure("the server did not copy the query's rows: " + libpqError("", result, connection_).recordLines());
   PQclear(result);
   if (started) stream_.emplace(query, types);
   return started;
@@ -277,7 +277,7 @@ bool PgCopy::nextMessage() {
     size_ = static_cast<size_t>(got);
     return true;
   }
-  if (got == -2) throw serverError("COPY", nullptr, connection_);
+  if (got == -2) throw libpqError("COPY", nullptr, connection_);
   finish();
   return false;
 }
@@ -287,7 +287,7 @@ void PgCopy::finish() {
   ended_ = true;
   PGresult* result = PQgetResult(connection_);
   const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-  Error error = ok ? Error("", {}) : serverError("COPY", result, connection_);
+  Error error = ok ? Error("", {}) : libpqError("COPY", result, connection_);
   PQclear(result);
   while ((result = PQgetResult(connection_))) PQclear(result);
   if (!ok) throw error;

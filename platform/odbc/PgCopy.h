@@ -17,6 +17,7 @@
 #include "platform/odbc/CopyStream.h"
 
 struct pg_conn;
+struct pg_result;
 
 namespace platform::odbc {
 
@@ -46,6 +47,10 @@ std::string serverTextQuery(const std::string& query, const std::vector<bool>& a
 // other query.
 std::string wholeTableName(const std::string& query);
 
+// The server's refusal or libpq's failure as an Error of `what`: the
+// result's SQLSTATE and message, or the connection's message.
+Error libpqError(const std::string& what, pg_result* result, pg_conn* connection);
+
 class PgCopy {
  public:
   // Connects with the settings (texts in UTF-8); nullptr, with a log line
@@ -73,6 +78,8 @@ class PgCopy {
   // The refusal of the started COPY's stream for the reason given (a value
   // not in its type's form), naming the query.
   Error refusal(const std::string& why) const;
+  // The connection, for a query read on it row by row (PgTextRows).
+  pg_conn* connection() const { return connection_; }
 
  private:
   explicit PgCopy(pg_conn* connection) : connection_(connection) {}

@@ -12,6 +12,7 @@
 //   odbc.addPostgres("kbxpg", pg);
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,9 @@ inline constexpr const char* kOdbcDriverFolder = "/usr/lib/x86_64-linux-gnu/odbc
 
 // A PostgreSQL server of the test program: a new cluster with the user
 // "kbx" and a password, scram authentication, listening only on a socket in
-// its private folder.  Started on first use, stopped at program exit.
+// its private folder; no file synced to disk (a test that kills a backend
+// has the server recover many times).  Started on first use, stopped at
+// program exit.
 class PgServer {
  public:
   static PgServer& shared() {
@@ -42,7 +45,10 @@ class PgServer {
 
   ~PgServer() {
     if (running_) run(bin_ + "/pg_ctl -D " + folder_ + "/data -m immediate -w stop >/dev/null 2>&1");
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    // The stopping server may still be removing its own files.
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    if (ec) std::fprintf(stderr, "PgServer: %s not removed whole: %s\n", folder_.c_str(), ec.message().c_str());
   }
 
  private:
@@ -74,7 +80,7 @@ class PgServer {
                      " -E UTF8 --locale=C.UTF-8 --auth=scram-sha-256 >" + folder_ + "/initdb.log 2>&1"));
     fs::remove(pwfile, ec);
     ok = ok && run(as(bin_ + "/pg_ctl -D " + folder_ + "/data -w -l " + log + " -o \"-c listen_addresses='' -k " +
-                      folder_ + " -p " + std::to_string(port()) + "\" start >/dev/null 2>&1"));
+                      folder_ + " -p " + std::to_string(port()) + " -c fsync=off\" start >/dev/null 2>&1"));
     if (!ok) {
       why_ = "PostgreSQL did not start (see " + log + ")";
       return;

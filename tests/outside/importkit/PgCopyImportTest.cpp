@@ -1,10 +1,12 @@
-// The query import from PostgreSQL through libpq's binary COPY against the
-// same import through psqlODBC alone, on a private server: every column
-// name and type, every cell and NULL, and every message the same, for the
-// server's types the copy reads (smallint to bigint, numeric, real, double,
-// text, varchar, char, date, boolean) at their edges; the queries it does
-// not read (other types, a statement that gives no rows) go through the
-// driver, and a failure of the query is told on both roads.
+// The query import from PostgreSQL through libpq's binary COPY, or its text
+// rows, against the same import through psqlODBC alone, on a private
+// server: every column name and type, every cell and NULL, and every message
+// the same, for the server's types the copy reads (smallint to bigint,
+// numeric, real, double, text, varchar, char, date, boolean) at their edges
+// and for the text rows' (timestamps, times, intervals, uuid, json, arrays,
+// enums, bytea, a query the COPY cannot wrap); the queries neither reads
+// (money, a statement that gives no rows) go through the driver, and a
+// failure of the query is told on every road.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -143,6 +145,23 @@ std::string firstDifference(dslib::DataSheet& a, dslib::DataSheet& b) {
   return "";
 }
 
+// The query imported through libpq, on the road `road` marks (the COPY or
+// the text rows), and through the driver alone: the same names, types,
+// cells and messages.
+void expectTheDriversValues(const std::string& query, bool importkit::SqlImportOutcome::*road) {
+  SCOPED_TRACE(query);
+  Imported libpq = import(query, PgRoad::Copy), driver = import(query, PgRoad::Driver);
+  ASSERT_EQ(libpq.outcome.code, 0) << libpq.outcome.diagnostic;
+  ASSERT_EQ(driver.outcome.code, 0) << driver.outcome.diagnostic;
+  EXPECT_TRUE(libpq.outcome.*road);
+  EXPECT_NE(libpq.outcome.copied, libpq.outcome.textRows);
+  EXPECT_FALSE(driver.outcome.copied || driver.outcome.textRows);
+  ASSERT_TRUE(libpq.outcome.sheet && driver.outcome.sheet);
+  EXPECT_GT(libpq.outcome.sheet->row_count(), 0);
+  EXPECT_EQ(firstDifference(*libpq.outcome.sheet, *driver.outcome.sheet), "");
+  EXPECT_EQ(libpq.lines, driver.lines);
+}
+
 #define REQUIRE_PG() \
   if (!PgServer::shared().available()) GTEST_SKIP() << PgServer::shared().why()
 
@@ -161,18 +180,7 @@ TEST(PgCopyImport, EveryValueAndNullEqualsTheDriversOnTheCopysTypes) {
       "SELECT i8, k FROM edges ORDER BY k DESC",
       "SELECT nm, r, dt FROM edges WHERE k < 50 ORDER BY k;",
   };
-  for (const std::string& query : queries) {
-    SCOPED_TRACE(query);
-    Imported copy = import(query, PgRoad::Copy), driver = import(query, PgRoad::Driver);
-    ASSERT_EQ(copy.outcome.code, 0) << copy.outcome.diagnostic;
-    ASSERT_EQ(driver.outcome.code, 0) << driver.outcome.diagnostic;
-    EXPECT_TRUE(copy.outcome.copied);
-    EXPECT_FALSE(driver.outcome.copied);
-    ASSERT_TRUE(copy.outcome.sheet && driver.outcome.sheet);
-    EXPECT_GT(copy.outcome.sheet->row_count(), 0);
-    EXPECT_EQ(firstDifference(*copy.outcome.sheet, *driver.outcome.sheet), "");
-    EXPECT_EQ(copy.lines, driver.lines);
-  }
+  for (const std::string& query : queries) expectTheDriversValues(query, &importkit::SqlImportOutcome::copied);
 }
 
 // A data source whose driver prepares statements itself: the query is
@@ -201,29 +209,80 @@ TEST(PgCopyImport, ADriverPreparingOnTheClientDescribesOnItsStreamingConnection)
   EXPECT_EQ(n, 1);
 }
 
-// A query of a type the copy does not read, or one that gives no rows,
-// goes through the driver; a query that fails on its way is told on both.
+// The queries whose columns the copy does not read come as libpq's text
+// rows and give what the driver gives, cell for cell and message for
+// message: timestamps, times, intervals, uuid, json, arrays, enums, bytea,
+// and a query the COPY cannot wrap; NULLs among them, the rows many times
+// over.
+TEST(PgCopyImport, TextRowsEqualTheDriversOnTheOtherTypes) {
+  REQUIRE_PG();
+  dslibtest::rootDir();
+  testsupport::execOdbc("kbxpg", PgServer::user(), PgServer::password(),
+                        {"DROP TABLE IF EXISTS others", "DROP TYPE IF EXISTS mood",
+                         "CREATE TYPE mood AS ENUM ('sad', 'ok', 'happy, \"very\"')",
+                         "CREATE TABLE others AS SELECT e.k, "
+                         "CASE WHEN e.k % 5 = 4 THEN NULL ELSE TIMESTAMP '2024-01-05 10:11:12.5' + e.k * INTERVAL "
+                         "'1 day 1.25 s' END AS ts, "
+                         "CASE WHEN e.k % 7 = 3 THEN NULL ELSE TIMESTAMPTZ '1999-12-31 23:59:59+09' - e.k * INTERVAL "
+                         "'1 h' END AS tz, "
+                         "CASE WHEN e.k % 6 = 1 THEN NULL ELSE e.k * INTERVAL '1 mon 2 days 03:04:05.5' - INTERVAL "
+                         "'1 year' END AS iv, "
+                         "md5(e.k::text)::uuid AS id, "
+                         "json_build_object('k', e.k, 't', e.t, 'r', e.r) AS js, "
+                         "jsonb_build_object('k', e.k, 'd', e.d, 'a', ARRAY[1, 2]) AS jb, "
+                         "ARRAY[e.i2::integer, e.i4, NULL] AS ia, ARRAY[e.t, e.v, 'a b', NULL] AS ta, "
+                         "ARRAY[e.nm, 1.5] AS na, "
+                         "(ARRAY['sad', 'ok', 'happy, \"very\"']::mood[])[1 + e.k % 3] AS m, "
+                         "ARRAY['ok', 'sad']::mood[] AS ma, ARRAY[md5(e.t)::uuid] AS ua, "
+                         "TIME '00:00:00.000001' + e.k * INTERVAL '1.5 s' AS tm, "
+                         "CASE WHEN e.k % 9 = 0 THEN TIME '24:00:00' END AS t24, "
+                         "TIMETZ '23:59:59.5-12:30' - e.k * INTERVAL '1 s' AS ttz, "
+                         "convert_to(e.t, 'UTF8') AS by, CASE WHEN e.k % 4 = 0 THEN ''::bytea END AS b0, "
+                         "e.dt, e.b, e.r, e.t "
+                         "FROM edges e"});
+  const std::vector<std::string> queries{
+      "SELECT * FROM others ORDER BY k",
+      "SELECT ts, tz, k FROM others WHERE k < 300 ORDER BY k DESC",
+      "SELECT iv, id, js::text AS j2, jb FROM others ORDER BY k",
+      "SELECT ia, ta, na, m, ma, ua FROM others ORDER BY k",
+      "SELECT tm, t24, ttz, by, b0, '1 2'::int2vector AS v, '7'::xid AS x FROM others ORDER BY k",
+      // Not a query the COPY wraps.
+      "EXPLAIN (COSTS OFF) SELECT k, ts FROM others WHERE k < 3 ORDER BY iv",
+      // Timestamps beyond a sheet's dates, told as the server writes them.
+      "SELECT k, CAST('0044-03-15 10:00:00 BC' AS TIMESTAMP) AS old, CAST('infinity' AS TIMESTAMPTZ) AS inf FROM edges "
+      "WHERE k < 30 ORDER BY k",
+  };
+  for (const std::string& query : queries) expectTheDriversValues(query, &importkit::SqlImportOutcome::textRows);
+}
+
+// A query of a type the driver reads its own way (money, read as a real),
+// or one that gives no rows, goes through the driver; a query that fails on
+// its way is told on every road.
 TEST(PgCopyImport, OtherQueriesGoThroughTheDriverAndFailuresAreTold) {
   REQUIRE_PG();
   dslibtest::rootDir();
-  for (const char* query : {"SELECT k, CAST(dt AS TIMESTAMP) AS ts FROM edges WHERE k IN (1, 2, 4) ORDER BY k",
-                            "SELECT k, CAST('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11' AS UUID) FROM edges WHERE k < 5"}) {
-    SCOPED_TRACE(query);
+  {
+    const char* query = "SELECT k, CAST(k * 1000.5 AS MONEY) AS m FROM edges WHERE k < 50 ORDER BY k";
     Imported copy = import(query, PgRoad::Copy), driver = import(query, PgRoad::Driver);
     ASSERT_EQ(copy.outcome.code, 0) << copy.outcome.diagnostic;
     EXPECT_FALSE(copy.outcome.copied);
+    EXPECT_FALSE(copy.outcome.textRows);
     ASSERT_TRUE(copy.outcome.sheet && driver.outcome.sheet);
     EXPECT_EQ(firstDifference(*copy.outcome.sheet, *driver.outcome.sheet), "");
   }
   Imported none = import("CREATE TABLE made_by_query (a INTEGER)", PgRoad::Copy);
   EXPECT_EQ(none.outcome.code, dslib::kResultNoResult);
-  // The division fails on the row where k is 301, well after the first rows.
-  const std::string failing = "SELECT k, 1 / (k - 301) AS q FROM edges ORDER BY k";
-  for (PgRoad road : {PgRoad::Copy, PgRoad::Driver}) {
-    Imported failed = import(failing, road);
-    EXPECT_EQ(failed.outcome.code, dslib::kResultInputRead);
-    EXPECT_NE(failed.outcome.diagnostic.find("22012"), std::string::npos) << failed.outcome.diagnostic;
-    EXPECT_FALSE(failed.outcome.sheet);
+  // The division fails on the row where k is 301, well after the first rows:
+  // through the copy, the text rows (an interval) and the driver.
+  for (const char* failing : {"SELECT k, 1 / (k - 301) AS q FROM edges ORDER BY k",
+                              "SELECT k, INTERVAL '1 s' / (k - 301) AS q FROM edges ORDER BY k"}) {
+    for (PgRoad road : {PgRoad::Copy, PgRoad::Driver}) {
+      SCOPED_TRACE(failing);
+      Imported failed = import(failing, road);
+      EXPECT_EQ(failed.outcome.code, dslib::kResultInputRead);
+      EXPECT_NE(failed.outcome.diagnostic.find("22012"), std::string::npos) << failed.outcome.diagnostic;
+      EXPECT_FALSE(failed.outcome.sheet);
+    }
   }
 }
 
@@ -252,10 +311,10 @@ TEST(PgCopyImport, DatesASheetCannotHoldArriveAsTheServersTextAndAreTold) {
   }
 }
 
-// Where the server's text cannot be had (a query that cannot be read as a
-// subquery, as one that writes and returns its rows), a date or timestamp
-// comes as the driver hands it, and the import says that such values may
-// differ.
+// Where the driver cannot have the server's text (a query that cannot be
+// read as a subquery, as one that writes and returns its rows), a date or
+// timestamp comes as the driver hands it, and the import says that such
+// values may differ; libpq's text rows have the server's text, told as such.
 TEST(PgCopyImport, DatesTheDriverHandsOverUnwrappedAreTold) {
   REQUIRE_PG();
   dslibtest::rootDir();
@@ -266,10 +325,19 @@ TEST(PgCopyImport, DatesTheDriverHandsOverUnwrappedAreTold) {
   for (PgRoad road : {PgRoad::Copy, PgRoad::Driver}) {
     Imported got = import(query, road);
     ASSERT_EQ(got.outcome.code, 0) << got.outcome.diagnostic;
+    EXPECT_EQ(got.outcome.textRows, road == PgRoad::Copy);
     ASSERT_EQ(got.lines.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
       EXPECT_NE(got.lines[i].find(i == 0 ? "（列「d」、1個、" : "（列「t」、1個、"), std::string::npos) << got.lines[i];
-      EXPECT_NE(got.lines[i].find("データソースのドライバーが日付を渡すため"), std::string::npos) << got.lines[i];
+      EXPECT_NE(got.lines[i].find(road == PgRoad::Copy ? "をデータベースの表記のまま取り込みました"
+                                                      : "データソースのドライバーが日付を渡すため"),
+                std::string::npos)
+          << got.lines[i];
+    }
+    if (road == PgRoad::Copy) {
+      ASSERT_TRUE(got.outcome.sheet);
+      EXPECT_EQ(got.outcome.sheet->string_cell(0, 1), "0044-03-15 BC");
+      EXPECT_EQ(got.outcome.sheet->string_cell(0, 2), "infinity");
     }
   }
 }
