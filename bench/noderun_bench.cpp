@@ -33,9 +33,10 @@ double ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
-void writeSheet(const std::string& path) {
+// False when the sheet cannot be made or written.
+bool writeSheet(const std::string& path) {
   dslib::DataSheet sheet(dslib::DataSheet::budget_bytes(1000));
-  sheet.create(3, {"n", "x", "s"}, {2, 3, 1}, kRows);
+  if (!sheet.create(3, {"n", "x", "s"}, {2, 3, 1}, kRows)) return false;
   sheet.begin_strings();
   std::vector<int32_t> n(kRows);
   std::vector<double> x(kRows);
@@ -43,36 +44,43 @@ void writeSheet(const std::string& path) {
     n[r] = r;
     x[r] = r * 0.5;
   }
-  sheet.fill_column(0, n.data());
-  sheet.fill_column(1, x.data());
+  if (!sheet.fill_column(0, n.data()) || !sheet.fill_column(1, x.data())) return false;
   for (int r = 0; r < kRows; ++r)
-    sheet.set_string_cell(r, 2, ("cat" + std::to_string(r % 1000)).c_str());
+    if (!sheet.set_string_cell(r, 2, ("cat" + std::to_string(r % 1000)).c_str())) return false;
   sheet.end_strings();
-  sheet.finish();
-  sheet.write_to_binary_file(path);
+  return sheet.finish() && sheet.write_to_binary_file(path);
 }
 
 // The routine's work done in this process: a new sheet of `in` with
-// integers + 1, reals * 2 and the texts copied.
-void transformInto(dslib::DataSheet& in, dslib::DataSheet& out) {
+// integers + 1, reals * 2 and the texts copied.  False when a cell cannot be
+// read or written.
+bool transformInto(dslib::DataSheet& in, dslib::DataSheet& out) {
   const int rows = in.row_count(), cols = in.column_count();
-  out.create(cols, in.column_names(), in.column_types(), rows);
+  if (!out.create(cols, in.column_names(), in.column_types(), rows)) return false;
   out.begin_strings();
   for (int c = 0; c < cols; ++c) {
+    bool ok = true;
     if (in.column_type(c) == dslib::kStringColumn) {
-      for (int r = 0; r < rows; ++r) out.set_string_cell(r, c, in.string_cell(r, c).c_str());
+      for (int r = 0; r < rows && ok; ++r) ok = out.set_string_cell(r, c, in.string_cell(r, c).c_str());
     } else if (in.column_type(c) == dslib::kIntegerColumn) {
       std::vector<int32_t> v(rows);
-      for (int r = 0; r < rows; ++r) in.get_int_cell(r, c, &v[r]), ++v[r];
-      out.fill_column(c, v.data());
+      for (int r = 0; r < rows && ok; ++r) {
+        ok = in.get_int_cell(r, c, &v[r]);
+        ++v[r];
+      }
+      ok = ok && out.fill_column(c, v.data());
     } else {
       std::vector<double> v(rows);
-      for (int r = 0; r < rows; ++r) in.get_real_cell(r, c, &v[r]), v[r] *= 2;
-      out.fill_column(c, v.data());
+      for (int r = 0; r < rows && ok; ++r) {
+        ok = in.get_real_cell(r, c, &v[r]);
+        v[r] *= 2;
+      }
+      ok = ok && out.fill_column(c, v.data());
     }
+    if (!ok) return false;
   }
   out.end_strings();
-  out.finish();
+  return out.finish();
 }
 
 // Empty when the two data-sheet files hold the same columns and cells; else
@@ -108,7 +116,7 @@ int main(int argc, char** argv) {
   fs::create_directories(work + "/temp/ds");
   ::setenv("ROOTDIR", work.c_str(), 1);
   const std::string qdt = work + "/in.qdt";
-  writeSheet(qdt);
+  if (!writeSheet(qdt)) return std::fprintf(stderr, "the input cannot be made\n"), 1;
 
   kbxtest::NodeRunTestKit kit(work);
   const std::string probe = std::string(KBX_PROBE_PLUGIN_DIR) + "/NodeRunProbe.so";
@@ -118,7 +126,7 @@ int main(int argc, char** argv) {
     {
       dslib::DataSheet sheet(dslib::DataSheet::budget_bytes(1000)), made(dslib::DataSheet::budget_bytes(1000));
       if (!sheet.read_from_binary_file(qdt)) return std::fprintf(stderr, "the input cannot be read\n"), 1;
-      transformInto(sheet, made);
+      if (!transformInto(sheet, made)) return std::fprintf(stderr, "the sheet cannot be made in process\n"), 1;
       if (!made.write_to_binary_file(work + "/copy.qdt")) return std::fprintf(stderr, "the copy cannot be written\n"), 1;
     }
     anchor = std::min(anchor, ms(t));

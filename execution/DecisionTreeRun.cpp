@@ -114,6 +114,89 @@ void dropSettingsThatNoLongerFit(qelNode& node, const std::string& input, const 
   nodeservice::prtMessage(infoGetMod::droppedSettingsLine(node.captionN(), why));
 }
 
+// The tree workbench's settings: the system's folders, the node-run server,
+// the session and the names of this run.
+void giveTreeSettings(const ObjectPtr& obj, qelNode& node, const std::string& work, const std::string& alive) {
+  auto let = [&](const char* name, Variant v) { automation::tryPut(obj, name, std::move(v)); };
+  let("systemRoot1", initGS::systemUserRoot);
+  let("systemCmd1", initGS::systemCmd);
+  let("systemIcon1", initGS::systemIcon);
+  let("systemTemp1", initGS::systemTemp);
+  connection::connectDllRunNode();
+  let("dllRunNode1", Variant(modTransDataFormat::dllRunNode()));
+  let("isStandAlone1", Variant(Module2::isStandAlone()));
+  let("systemDummyData1", initGS::systemUserRoot + "/DummyData");
+  let("systemWork1", work);
+  let("max_memory_size1", std::to_string(Module1::maxWorkMemory));
+  let("srvAnswerMask1", "qelNode" + std::to_string(node.key()) + "*");
+  for (const char* session : {"myProcId1", "myClientName1", "srvRootDir1", "srvClientDir1"}) let(session, "");
+  let("kbxDllNodeProcessName1", kServerTitle);
+  automation::tryCall(obj, "setMyObjName", Args{alive});
+  automation::tryCall(obj, "setIsCalledByBatch", Args{Variant(Module1::automationMode), kServerTitle});
+  let("mSoapClient1", Variant(ObjectPtr()));
+  let("infoObject", Variant(infoReaderAutomation::sharedReaderObject()));
+}
+
+// The input data sheet file: the parent's stored table, or its result
+// written as a table.
+std::string treeInput(qelNode& node, NodeIOData& parentResult, NodeFlowWindow* flow) {
+  std::string input = parentResult.storedQdtPathName();
+  if (input.empty()) {
+    qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+    if (qelNode* p = io.getParent(1); p && p->isValid())
+      input = parentResult.getDataAsQdtPath(
+          p->myNodeQdtPathName(p->myIoMatchInfo->getMyOutputName(io.getParentOutputNumber(1))), p->getPrjFlow());
+  }
+  return modTransDataFormat::resolveDataFilePath(input, flow);
+}
+
+// The run, and the wait for its end, in the progress window: the bar
+// follows the status file the tree program writes; Stop takes the stop
+// file away, which ends the run at its next step, and ends the program.
+void runTree(const ObjectPtr& obj, long pid, const std::string& alive, const std::string& stopFile, bool& stopped,
+             Args runArgs) {
+  const auto work = [&] {
+    // With stored parameters the tree grows within the call of run; the
+    // event loop runs meanwhile, and the timer shows the progress.
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, &showTreeProgress);
+    progress.start(100);
+    automation::tryCall(obj, "run", runArgs);
+    // the marker is asked three times as often as an add-on object (100 ms)
+    addOnRun::waitWhile([&] { return !stopped && treeObjIsRunning(obj, alive); },
+                        std::max(1, addOnRun::pollInterval() / 3));
+  };
+  const auto stop = [&] {
+    stopped = true;
+    removeQuietly(stopFile);
+    if (pid > 0) platform::process::stop(pid, std::chrono::milliseconds(1000));
+  };
+  if (auto& run = runServices().runStoppable)
+    run(kCaption, work, stop);
+  else
+    work();
+}
+
+// The results: the tree's table and its model, and the node's result mark.
+bool takeTreeResults(qelNode& node, NodeIOData& parentResult, const std::string& qdt, const std::string& model,
+                     bool cancelled, NodeFlowWindow* flow) {
+  bool answer = false;
+  if (platform::fileExists(qdt) && !cancelled) {
+    parentResult.setDataSheetP(0);
+    node.clearParentResultIfNeed();
+    if (platform::fileExists(model)) {
+      auto r = std::make_shared<NodeIOData>();
+      r->setQdtPathName(qdt);
+      node.setMyResult(1, r);
+      answer = true;
+      nodeRunEnd::step("results-taken");
+    }
+  }
+  // 13. the result mark
+  if (flow) flow->HasResult(node.key(), node.HasResult(), node.memoN());
+  return answer;
+}
+
 }  // namespace
 
 std::string timingLine(double cpuSeconds, double elapsedSeconds) {
@@ -169,26 +252,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   const long serverPid = obj ? automation::serverProcessId(obj) : 0;
   if (serverPid > 0) platform::process::registerWindow(serverPid, fs::path(alive).filename().string());
   nodeRunEnd::programAtWork(serverPid);
-  auto let = [&](const char* name, Variant v) { automation::tryPut(obj, name, std::move(v)); };
-  if (obj) {
-    let("systemRoot1", initGS::systemUserRoot);
-    let("systemCmd1", initGS::systemCmd);
-    let("systemIcon1", initGS::systemIcon);
-    let("systemTemp1", initGS::systemTemp);
-    connection::connectDllRunNode();
-    let("dllRunNode1", Variant(modTransDataFormat::dllRunNode()));
-    let("isStandAlone1", Variant(Module2::isStandAlone()));
-    let("systemDummyData1", initGS::systemUserRoot + "/DummyData");
-    let("systemWork1", work);
-    let("max_memory_size1", std::to_string(Module1::maxWorkMemory));
-    let("srvAnswerMask1", "qelNode" + std::to_string(node.key()) + "*");
-    for (const char* session : {"myProcId1", "myClientName1", "srvRootDir1", "srvClientDir1"}) let(session, "");
-    let("kbxDllNodeProcessName1", kServerTitle);
-    automation::tryCall(obj, "setMyObjName", Args{alive});
-    automation::tryCall(obj, "setIsCalledByBatch", Args{Variant(Module1::automationMode), kServerTitle});
-    let("mSoapClient1", Variant(ObjectPtr()));
-    let("infoObject", Variant(infoReaderAutomation::sharedReaderObject()));
-  }
+  if (obj) giveTreeSettings(obj, node, work, alive);
 
   // 5. files of older projects
   renameWhenMissing(B + ".pre", info);
@@ -198,14 +262,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   renameWhenMissing(modTransDataFormat::resolveDataFilePath(B + ".tr1", flow), treeFileReal);
 
   // 6. the input data sheet file
-  std::string input = pResult[0]->storedQdtPathName();
-  if (input.empty()) {
-    qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
-    if (qelNode* p = io.getParent(1); p && p->isValid())
-      input = pResult[0]->getDataAsQdtPath(
-          p->myNodeQdtPathName(p->myIoMatchInfo->getMyOutputName(io.getParentOutputNumber(1))), p->getPrjFlow());
-  }
-  input = modTransDataFormat::resolveDataFilePath(input, flow);
+  const std::string input = treeInput(node, *pResult[0], flow);
   dropSettingsThatNoLongerFit(node, input, info, flow);
 
   // 7. the workbench works without the node-run server of the workbench
@@ -218,35 +275,12 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   const std::string stopFile = initGS::systemTemp + "/qelRuNExeStopFile.txt";
   platform::writeTextLines(stopFile, {"0"});
 
-  // 8. the run, and the wait for its end, in the progress window: the bar
-  // follows the status file the tree program writes; Stop takes the stop
-  // file away, which ends the run at its next step, and ends the program.
+  // 8. the run, and the wait for its end
   bool stopped = false;
-  if (obj) {
-    const long pid = serverPid;
-    const auto work = [&] {
-      // With stored parameters the tree grows within the call of run; the
-      // event loop runs meanwhile, and the timer shows the progress.
-      QTimer progress;
-      QObject::connect(&progress, &QTimer::timeout, &showTreeProgress);
-      progress.start(100);
-      automation::tryCall(obj, "run",
-                          Args{asLocal(input), int32_t(0), asLocal(node.myNodeParPathName()), asLocal(model),
-                               asLocal(info), asLocal(treeFile), asLocal(treeFileReal), Variant(setParFlg)});
-      // the marker is asked three times as often as an add-on object (100 ms)
-      addOnRun::waitWhile([&] { return !stopped && treeObjIsRunning(obj, alive); },
-                          std::max(1, addOnRun::pollInterval() / 3));
-    };
-    const auto stop = [&] {
-      stopped = true;
-      removeQuietly(stopFile);
-      if (pid > 0) platform::process::stop(pid, std::chrono::milliseconds(1000));
-    };
-    if (auto& run = runServices().runStoppable)
-      run(kCaption, work, stop);
-    else
-      work();
-  }
+  if (obj)
+    runTree(obj, serverPid, alive, stopFile, stopped,
+            Args{asLocal(input), int32_t(0), asLocal(node.myNodeParPathName()), asLocal(model), asLocal(info),
+                 asLocal(treeFile), asLocal(treeFileReal), Variant(setParFlg)});
   removeQuietly(alive);
   removeQuietly(stopFile);
   // A workbench that ended by itself on an error says so (it ends normally
@@ -294,22 +328,7 @@ bool runNewTree(qelNode& node, bool setParFlg) {
   if (!cancelled && !told && (!platform::fileExists(qdt) || !platform::fileExists(model)))
     nodeservice::prtMessage("[" + node.captionN() + "] の実行に失敗しました。");
 
-  // 10.-12. the results
-  bool answer = false;
-  if (platform::fileExists(qdt) && !cancelled) {
-    pResult[0]->setDataSheetP(0);
-    node.clearParentResultIfNeed();
-    if (platform::fileExists(model)) {
-      auto r = std::make_shared<NodeIOData>();
-      r->setQdtPathName(qdt);
-      node.setMyResult(1, r);
-      answer = true;
-      nodeRunEnd::step("results-taken");
-    }
-  }
-  // 13. the result mark
-  if (flow) flow->HasResult(node.key(), node.HasResult(), node.memoN());
-  return answer;
+  return takeTreeResults(node, *pResult[0], qdt, model, cancelled, flow);
 }
 
 void install() {

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include <fstream>
+#include <deque>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -37,7 +38,30 @@ namespace platform::process {
 namespace {
 std::mutex g_mutex;
 std::map<long, std::string> g_titles;
-std::map<long, int> g_exitCodes;  // reaped processes
+// The codes of reaped processes, for a later wait or look: at most
+// kKeptExitCodes, the oldest forgotten first, so that a long session of
+// many short programs does not grow the table without end.  Each code
+// carries the number of its reaping, so that an entry of the order whose
+// process number was handed out again forgets nothing newer.
+constexpr size_t kKeptExitCodes = 1024;
+struct ReapedCode {
+  int code;
+  uint64_t reaping;
+};
+std::map<long, ReapedCode> g_exitCodes;
+std::deque<std::pair<long, uint64_t>> g_reapOrder;
+uint64_t g_reapings = 0;
+
+void keepExitCode(long pid, int code) {  // under g_mutex
+  g_exitCodes[pid] = {code, ++g_reapings};
+  g_reapOrder.emplace_back(pid, g_reapings);
+  while (g_reapOrder.size() > kKeptExitCodes) {
+    const auto [oldPid, reaping] = g_reapOrder.front();
+    g_reapOrder.pop_front();
+    auto it = g_exitCodes.find(oldPid);
+    if (it != g_exitCodes.end() && it->second.reaping == reaping) g_exitCodes.erase(it);
+  }
+}
 
 int decodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -50,14 +74,14 @@ bool reap(long pid, bool block, int& code) {
   {
     std::lock_guard lock(g_mutex);
     auto it = g_exitCodes.find(pid);
-    if (it != g_exitCodes.end()) { code = it->second; return true; }
+    if (it != g_exitCodes.end()) { code = it->second.code; return true; }
   }
   int status = 0;
   pid_t r = ::waitpid(static_cast<pid_t>(pid), &status, block ? 0 : WNOHANG);
   if (r == static_cast<pid_t>(pid)) {
     code = decodeStatus(status);
     std::lock_guard lock(g_mutex);
-    g_exitCodes[pid] = code;
+    keepExitCode(pid, code);
     g_titles.erase(pid);
     return true;
   }
@@ -420,6 +444,11 @@ std::optional<long> findWindow(const std::string& title) {
   for (long pid : candidates)
     if (isRunning(pid)) return pid;
   return std::nullopt;
+}
+
+size_t keptExitCodeCount() {
+  std::lock_guard lock(g_mutex);
+  return g_exitCodes.size();
 }
 
 bool closeWindowByTitle(const std::string& title, std::chrono::milliseconds grace) {

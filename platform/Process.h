@@ -68,6 +68,10 @@ void stop(long pid, std::chrono::milliseconds grace = std::chrono::milliseconds(
 // The title table.
 void registerWindow(long pid, const std::string& title);
 std::optional<long> findWindow(const std::string& title);
+// How many reaped processes' exit codes are kept for a later wait (a bounded
+// number: the oldest are forgotten first).
+size_t keptExitCodeCount();
+
 // FindWindow + PostMessage(WM_CLOSE): true when a running process had that title.
 bool closeWindowByTitle(const std::string& title,
                         std::chrono::milliseconds grace = std::chrono::milliseconds(2000));

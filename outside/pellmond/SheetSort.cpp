@@ -88,6 +88,121 @@ struct Run {
   }
 };
 
+// The sort's progress: a step for each fiftieth of the rows.
+class SortProgress {
+ public:
+  SortProgress(dslib::KbxRunStatus* status, int64_t rows) : status_(status), step_(std::max<int64_t>(rows / 50, 1)) {}
+  void tick(int64_t rowsDone = 1) {
+    const int64_t steps = (done_ + rowsDone) / step_ - done_ / step_;
+    done_ += rowsDone;
+    if (status_ && steps > 0) status_->add_progress(double(steps));
+  }
+
+ private:
+  dslib::KbxRunStatus* status_;
+  int64_t step_;
+  int64_t done_ = 0;
+};
+
+// Writes a run's rows in the order of their sorted key records to a run
+// file, gathered on several threads into `gathered` (the room of the key
+// records no longer needed), as many at a time as it holds.  nullptr when
+// the file cannot be made or written.
+std::unique_ptr<Run> writeRun(const char* rows, const uint64_t* sorted, char* gathered, int64_t count, int width,
+                              const KeyCoder& coder, int threads) {
+  const int words = coder.words();
+  auto run = std::make_unique<Run>();
+  run->path = dslib::make_temp_name(".run");
+  run->width = width;
+  std::FILE* f = std::fopen(run->path.c_str(), "wb");
+  if (!f) return nullptr;
+  bool ok = true;
+  const int64_t pieceRows = count * words * int64_t(sizeof(uint64_t)) / width;
+  for (int64_t r = 0; r < count && ok && pieceRows == 0; ++r)  // not room for one row: row by row
+    ok = std::fwrite(rows + int64_t(coder.tag(sorted + r * words)) * width, 1, width, f) == size_t(width);
+  for (int64_t r = 0; r < count && ok && pieceRows > 0; r += pieceRows) {
+    const int64_t n = std::min(pieceRows, count - r);
+    platform::forEachRowBlockOn(threads, static_cast<int>(n), [&](int, int from, int to) {
+      for (int k = from; k < to; ++k)
+        std::memcpy(gathered + int64_t(k) * width, rows + int64_t(coder.tag(sorted + (r + k) * words)) * width,
+                    width);
+    });
+    ok = std::fwrite(gathered, 1, static_cast<size_t>(n * width), f) == static_cast<size_t>(n * width);
+  }
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) return nullptr;
+  run->rows = count;
+  return run;
+}
+
+// Merges the runs one row at a time through a heap of their current rows.
+bool mergeRunsInTurn(std::vector<std::unique_ptr<Run>>& runs, int width, const KeyCoder& coder, int64_t budgetBytes,
+                     DataSheet& out, SortProgress& progress) {
+  const int words = coder.words();
+  const size_t each = std::max<size_t>(static_cast<size_t>(budgetBytes / 2 / runs.size()), 4096) / width * width + width;
+  // Each run's current row as a record tagged with the run's number: ties
+  // go to the earlier run, and runs hold consecutive row ranges, so the
+  // merge keeps equal rows in input order.
+  std::vector<uint64_t> heads(runs.size() * words);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    Run& run = *runs[i];
+    run.file = std::fopen(run.path.c_str(), "rb");
+    if (!run.file) return false;
+    run.buffer.resize(each);
+    run.filled = std::fread(run.buffer.data(), 1, each, run.file);
+    if (run.has_row()) coder.encode(run.current(), static_cast<uint32_t>(i), &heads[i * words]);
+  }
+  auto later = [&](size_t a, size_t b) {
+    const uint64_t* x = &heads[a * words];
+    const uint64_t* y = &heads[b * words];
+    for (int w = 0; w < words; ++w)
+      if (x[w] != y[w]) return x[w] > y[w];
+    return false;
+  };
+  std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heap(later);
+  for (size_t i = 0; i < runs.size(); ++i)
+    if (runs[i]->has_row()) heap.push(i);
+  bool ok = true;
+  while (!heap.empty() && ok) {
+    const size_t i = heap.top();
+    heap.pop();
+    ok = out.append_row(runs[i]->current());
+    progress.tick();
+    if (runs[i]->advance()) {
+      coder.encode(runs[i]->current(), static_cast<uint32_t>(i), &heads[i * words]);
+      heap.push(i);
+    }
+  }
+  return ok;
+}
+
+// The runs merged on several threads, a range of keys on each, unless one
+// key's rows are too many for a range: then one row at a time.
+bool mergeRuns(std::vector<std::unique_ptr<Run>>& runs, int width, const KeyCoder& coder, int64_t budgetBytes,
+               int64_t perRun, int threads, DataSheet& out, SortProgress& progress) {
+  if (runs.empty()) return true;
+  RangeMerge merged = RangeMerge::unsplit;
+  if (threads > 1) {
+    std::vector<RunFile> files;
+    for (const auto& run : runs) files.push_back({run->path, run->rows});
+    merged = mergeRunRanges(files, width, coder, std::max<int64_t>(1, perRun / (2 * threads)), threads, out,
+                            [&](int64_t rowsDone) { progress.tick(rowsDone); });
+    if (merged == RangeMerge::failed) return false;
+  }
+  return merged != RangeMerge::unsplit || mergeRunsInTurn(runs, width, coder, budgetBytes, out, progress);
+}
+
+// The sorted result's string columns: every text of the input's, kept.
+bool finishSorted(DataSheet& input, DataSheet& out) {
+  dslib::StringRemap remap;
+  for (int c = 0; c < input.column_count(); ++c)
+    if (input.column_type(c) == dslib::kStringColumn) remap.keep_all(remap.add_column(c, c, input.string_count(c)));
+  if (!remap.fill_strings(input, out)) return false;
+  out.finish();
+  input.finish();
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const std::vector<SortKey>& keys, int64_t budgetBytes,
@@ -137,13 +252,7 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   RecordRoom recordRoom, scratchRoom;
   std::vector<std::unique_ptr<Run>> runs;
   bool ok = true;
-  int64_t done = 0;
-  const int64_t progressStep = std::max<int64_t>(rows / 50, 1);
-  auto tick = [&](int64_t rowsDone = 1) {
-    const int64_t steps = (done + rowsDone) / progressStep - done / progressStep;
-    done += rowsDone;
-    if (status && steps > 0) status->add_progress(double(steps));
-  };
+  SortProgress progress(status, rows);
   for (int64_t first = 0; first < rows && ok; first += perRun) {
     const int64_t count = std::min(perRun, rows - first);
     // The run's rows (read, unless the input holds them all in memory) and
@@ -177,38 +286,19 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
                       width);
       });
       out->rows_written(static_cast<int>(count));
-      tick(count);
+      progress.tick(count);
       break;
     }
     if (first == 0 && count == rows) {  // all in one run: straight to the output
       for (int64_t r = 0; r < count && ok; ++r) {
         ok = out->append_row(block.data() + int64_t(coder.tag(sorted + r * words)) * width);
-        tick();
+        progress.tick();
       }
       break;
     }
-    auto run = std::make_unique<Run>();
-    run->path = dslib::make_temp_name(".run");
-    run->width = width;
-    std::FILE* f = std::fopen(run->path.c_str(), "wb");
-    if (!f) return nullptr;
-    // The rows in key order, gathered on several threads into the room of
-    // the key records no longer needed, as many at a time as it holds.
     char* gathered = reinterpret_cast<char*>(sorted == records ? scratch : records);
-    const int64_t pieceRows = count * words * int64_t(sizeof(uint64_t)) / width;
-    for (int64_t r = 0; r < count && ok && pieceRows == 0; ++r)  // not room for one row: row by row
-      ok = std::fwrite(block.data() + int64_t(coder.tag(sorted + r * words)) * width, 1, width, f) == size_t(width);
-    for (int64_t r = 0; r < count && ok && pieceRows > 0; r += pieceRows) {
-      const int64_t n = std::min(pieceRows, count - r);
-      platform::forEachRowBlockOn(threads, static_cast<int>(n), [&](int, int from, int to) {
-        for (int k = from; k < to; ++k)
-          std::memcpy(gathered + int64_t(k) * width,
-                      block.data() + int64_t(coder.tag(sorted + (r + k) * words)) * width, width);
-      });
-      ok = std::fwrite(gathered, 1, static_cast<size_t>(n * width), f) == static_cast<size_t>(n * width);
-    }
-    ok = std::fclose(f) == 0 && ok;
-    run->rows = count;
+    auto run = writeRun(block.data(), sorted, gathered, count, width, coder, threads);
+    if (!run) return nullptr;
     runs.push_back(std::move(run));
   }
   block.clear();
@@ -216,59 +306,9 @@ std::unique_ptr<DataSheet> sortSheet(DataSheet& input, const KeyCoder& coder, in
   recordRoom.release();
   scratchRoom.release();
 
-  // The runs merged on several threads, a range of keys on each, unless one
-  // key's rows are too many for a range: then one row at a time.
-  RangeMerge merged = RangeMerge::unsplit;
-  if (ok && !runs.empty() && threads > 1) {
-    std::vector<RunFile> files;
-    for (const auto& run : runs) files.push_back({run->path, run->rows});
-    merged = mergeRunRanges(files, width, coder, std::max<int64_t>(1, perRun / (2 * threads)), threads, *out,
-                            [&](int64_t rowsDone) { tick(rowsDone); });
-    ok = merged != RangeMerge::failed;
-  }
-  if (ok && !runs.empty() && merged == RangeMerge::unsplit) {
-    const size_t each = std::max<size_t>(static_cast<size_t>(budgetBytes / 2 / runs.size()), 4096) / width * width + width;
-    // Each run's current row as a record tagged with the run's number: ties
-    // go to the earlier run, and runs hold consecutive row ranges, so the
-    // merge keeps equal rows in input order.
-    std::vector<uint64_t> heads(runs.size() * words);
-    for (size_t i = 0; i < runs.size(); ++i) {
-      Run& run = *runs[i];
-      run.file = std::fopen(run.path.c_str(), "rb");
-      if (!run.file) return nullptr;
-      run.buffer.resize(each);
-      run.filled = std::fread(run.buffer.data(), 1, each, run.file);
-      if (run.has_row()) coder.encode(run.current(), static_cast<uint32_t>(i), &heads[i * words]);
-    }
-    auto later = [&](size_t a, size_t b) {
-      const uint64_t* x = &heads[a * words];
-      const uint64_t* y = &heads[b * words];
-      for (int w = 0; w < words; ++w)
-        if (x[w] != y[w]) return x[w] > y[w];
-      return false;
-    };
-    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heap(later);
-    for (size_t i = 0; i < runs.size(); ++i)
-      if (runs[i]->has_row()) heap.push(i);
-    while (!heap.empty() && ok) {
-      const size_t i = heap.top();
-      heap.pop();
-      ok = out->append_row(runs[i]->current());
-      tick();
-      if (runs[i]->advance()) {
-        coder.encode(runs[i]->current(), static_cast<uint32_t>(i), &heads[i * words]);
-        heap.push(i);
-      }
-    }
-  }
+  ok = ok && mergeRuns(runs, width, coder, budgetBytes, perRun, threads, *out, progress);
   runs.clear();
-  if (!ok) return nullptr;
-  dslib::StringRemap remap;
-  for (int c = 0; c < input.column_count(); ++c)
-    if (input.column_type(c) == dslib::kStringColumn) remap.keep_all(remap.add_column(c, c, input.string_count(c)));
-  if (!remap.fill_strings(input, *out)) return nullptr;
-  out->finish();
-  input.finish();
+  if (!ok || !finishSorted(input, *out)) return nullptr;
   return out;
 }
 

@@ -42,15 +42,10 @@ std::string readAll(const fs::path& file) {
 // The user's folder on a small disk with 8 MB of room beyond what it holds,
 // unmounted when the object goes; mounted() false where the machine gives no
 // private mount.
-struct UserFolderOnSmallDisk {
-  bool mounted = false;
-  UserFolderOnSmallDisk() {
-    const installed::Scratch& s = installed::scratch();
-    mounted = testsupport::folderOnSmallDisk(s.userRoot, s.base / "user-stage", bytesUnder(s.userRoot) + (8u << 20));
-  }
-  ~UserFolderOnSmallDisk() {
-    if (mounted) ::umount2(installed::scratch().userRoot.c_str(), MNT_DETACH);
-  }
+struct UserFolderOnSmallDisk : testsupport::SmallDisk {
+  UserFolderOnSmallDisk()
+      : SmallDisk(installed::scratch().userRoot, bytesUnder(installed::scratch().userRoot) + (8u << 20),
+                  installed::scratch().base / "user-stage") {}
 };
 
 // A tree icon's run through the tree program's window, to its line.
@@ -89,7 +84,7 @@ TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAn
   const installed::Scratch& s = installed::scratch();
   writeTable(s.userRoot / "データ" / "表.csv", 20000);
   UserFolderOnSmallDisk disk;
-  if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
+  if (!disk.mounted()) GTEST_SKIP() << "this machine gives no private mount";
 
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
@@ -144,7 +139,7 @@ TEST(InstalledFullDisk, ADivisionRunAgainOnAFullDiskTellsTheRefusalOnce) {
   const installed::Scratch& s = installed::scratch();
   writeTable(s.userRoot / "データ" / "分割.csv", 20000);
   UserFolderOnSmallDisk disk;
-  if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
+  if (!disk.mounted()) GTEST_SKIP() << "this machine gives no private mount";
 
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
@@ -225,7 +220,7 @@ TEST(InstalledFullDisk, ANodeProgramsRunOnAFullDiskTellsTheRefusalOnceByTheNode)
   const installed::Scratch& s = installed::scratch();
   writeTable(s.userRoot / "データ" / "表.csv", 20000);
   UserFolderOnSmallDisk disk;
-  if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
+  if (!disk.mounted()) GTEST_SKIP() << "this machine gives no private mount";
 
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();

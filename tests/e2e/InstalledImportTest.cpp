@@ -137,8 +137,8 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   const fs::path csv = writeSales(s.userRoot, 60000);
   // Room for what the user has, and 1 MB more.
   const uintmax_t room = bytesUnder(s.userRoot) + 1024 * 1024;
-  if (!testsupport::folderOnSmallDisk(s.userRoot, s.base / "user-stage", room))
-    GTEST_SKIP() << "this machine gives no private mount";
+  const testsupport::SmallDisk disk(s.userRoot, room, s.base / "user-stage");
+  if (!disk.mounted()) GTEST_SKIP() << "this machine gives no private mount";
   const uintmax_t freeBefore = freeBytes(s.userRoot);
 
   Workbench w;
@@ -173,7 +173,6 @@ TEST(InstalledImportTest, AnImportOntoAFullDiskSaysWhichFileAndWhyAndLeavesNothi
   // workbench ends as asked.
   fs::remove(csv);
   EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
-  ::umount2(s.userRoot.c_str(), MNT_DETACH);
 }
 
 // A data node imported once, its table read again in the same form (the
@@ -185,8 +184,8 @@ TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndW
   ASSERT_TRUE(installed::makeUserRoot());
   const installed::Scratch& s = installed::scratch();
   const fs::path csv = writeSales(s.userRoot, 20000);  // about 700 KB
-  if (!testsupport::folderOnSmallDisk(s.userRoot, s.base / "user-stage", bytesUnder(s.userRoot) + 8 * 1024 * 1024))
-    GTEST_SKIP() << "this machine gives no private mount";
+  const testsupport::SmallDisk disk(s.userRoot, bytesUnder(s.userRoot) + 8 * 1024 * 1024, s.base / "user-stage");
+  if (!disk.mounted()) GTEST_SKIP() << "this machine gives no private mount";
 
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
@@ -224,7 +223,6 @@ TEST(InstalledImportTest, AnImportWithoutItsDialogOntoAFullDiskSaysWhichFileAndW
   // With room again the project saves and the workbench ends.
   fs::remove(filler);
   EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
-  ::umount2(s.userRoot.c_str(), MNT_DETACH);
 }
 
 // The tests below start as a new user: an earlier test's saved project

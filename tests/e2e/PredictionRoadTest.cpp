@@ -246,11 +246,8 @@ TEST_F(PredictionRoadTest, ADataParentNeverImportedIsImportedByThePrediction) {
 TEST_F(PredictionRoadTest, ADivisionOnAFullDiskTellsTheRefusalOnce) {
   const fs::path users = tree->root / "Users";
   fs::create_directories(users);
-  if (!testsupport::folderOnSmallDisk(users, tree->root / "users-stage", 64u << 20)) GTEST_SKIP() << "this machine gives no private mount";
-  struct Unmount {
-    fs::path folder;
-    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
-  } unmount{users};
+  const testsupport::SmallDisk disk(users, 64u << 20, tree->root / "users-stage");
+  if (!disk.mounted()) GTEST_SKIP() << "this machine gives no private mount";
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
   qelNode* divide = sampleAndDivision(*f).second;
@@ -278,11 +275,8 @@ TEST_F(PredictionRoadTest, ADivisionOnAFullDiskTellsTheRefusalOnce) {
 TEST_F(PredictionRoadTest, APredictionOnAFullDiskTellsTheRefusalOnceByTheNode) {
   const fs::path users = tree->root / "Users";
   fs::create_directories(users);
-  if (!testsupport::folderOnSmallDisk(users, tree->root / "users-stage", 64u << 20)) GTEST_SKIP() << "this machine gives no private mount";
-  struct Unmount {
-    fs::path folder;
-    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
-  } unmount{users};
+  const testsupport::SmallDisk disk(users, 64u << 20, tree->root / "users-stage");
+  if (!disk.mounted()) GTEST_SKIP() << "this machine gives no private mount";
   PrjFlow* f = startWithNewProject();
   ASSERT_TRUE(f);
   qelNode* divide = sampleAndDivision(*f).second;

@@ -222,11 +222,8 @@ TEST_F(ResultExportDbTest, ATextExportWithTheUserFolderOnAFullDiskSaysWhy) {
   for (const auto& e : fs::recursive_directory_iterator(root))
     if (e.is_regular_file()) used += e.file_size() + 4096;
   // Mounted before the server starts, so that the server sees it too.
-  if (!testsupport::folderOnSmallDisk(root, root + "-stage", used + (8u << 20))) GTEST_SKIP() << "no private mount on this machine";
-  struct Unmount {
-    std::string folder;
-    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
-  } unmount{root};
+  const testsupport::SmallDisk disk(root, used + (8u << 20), root + "-stage");
+  if (!disk.mounted()) GTEST_SKIP() << "no private mount on this machine";
   qelNode* n = bigResultNode();
 
   for (uintmax_t room : {uintmax_t{0}, uintmax_t{64} << 10}) {

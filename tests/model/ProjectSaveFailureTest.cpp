@@ -17,6 +17,7 @@
 #include "ProjectTestSupport.h"
 #include "model/CapType.h"
 #include "model/NodeIOData.h"
+#include "tests/support/SmallDisk.h"
 
 namespace fs = std::filesystem;
 
@@ -24,15 +25,6 @@ namespace {
 
 using ProjectSaveFailureTest = ProjectFixture;
 
-// The projects folder on a small file system of a private mount namespace of
-// this process; false when the machine allows none.
-bool mountSmallProjectsFolder(const std::string& folder) {
-  if (::unshare(CLONE_NEWNS) != 0) return false;
-  // Nothing mounted here reaches the rest of the machine.
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  fs::create_directories(folder);
-  return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
-}
 
 struct Outcome {
   bool skipped = false;
@@ -95,7 +87,8 @@ Outcome saveInChild(ProjectFixture& f, const std::function<bool()>& before, cons
 TEST_F(ProjectSaveFailureTest, AWriteThatFailsKeepsTheOldProjectAndSaysWhichFileAndWhy) {
   const std::string projects = root + "/プロジェクト";
   const auto nothing = [] { return true; };
-  const auto smallDisk = [&] { return mountSmallProjectsFolder(projects); };
+  // In the child that saves: its mount ends with it.
+  const auto smallDisk = [&] { return testsupport::mountSmallDisk(projects, "1m"); };
   struct Case {
     const char* what;
     std::function<bool()> before, harm;

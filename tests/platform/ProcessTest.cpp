@@ -304,3 +304,20 @@ TEST(Process, AReusedProcessNumberIsWaitedForAnew) {
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no process-number space of its own here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the earlier code was given; 7x: the set-up failed";
 }
+
+// The codes of reaped processes are kept for a later wait, but not without
+// end: after more programs than the table keeps, it holds no more than its
+// bound, and the newest code is still answered.
+TEST(Process, KeptExitCodesStayBounded) {
+  for (int i = 0; i < 1100; ++i) {
+    const long pid = start({"true"});
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(wait(pid), 0);
+  }
+  const long last = start({"false"});
+  ASSERT_GT(last, 0);
+  ASSERT_EQ(wait(last), 1);
+  EXPECT_LE(keptExitCodeCount(), 1024u);
+  EXPECT_EQ(wait(last), 1) << "the newest code is kept";
+  EXPECT_FALSE(isRunning(last));
+}

@@ -26,6 +26,16 @@ inline std::string freshFolder(const std::string& name) {
   return p.string();
 }
 
+// The absolute path of a file `name` in the folder "out" of the test's
+// scratch folder, the folder made and any file of an earlier run removed.
+inline std::string scratchPath(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::create_directories("out");
+  const std::string path = fs::absolute("out/" + name).string();
+  fs::remove(path);
+  return path;
+}
+
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -14,15 +14,36 @@
 
 namespace testsupport {
 
-// A tmpfs mounted over a folder, unmounted when the object goes.
+// A tmpfs of `size` (as tmpfs reads it: "256k", or a count of bytes) over
+// the folder, in a mount namespace of this process's own; false where the
+// machine gives no private mount.  A child process that ends leaves its
+// mounts with its namespace; every other caller holds a SmallDisk, which
+// releases the mount whatever way the test leaves.
+inline bool mountSmallDisk(const std::string& folder, const std::string& size) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  // Nothing mounted here reaches the rest of the machine.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  std::filesystem::create_directories(folder);
+  return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+}
+
+// A tmpfs mounted over a folder, unmounted when the object goes (also when
+// an assertion leaves the test early).
 class SmallDisk {
  public:
-  // size as tmpfs reads it ("256k"); mounted() is false where the machine
-  // gives no private mount.
+  // An empty disk of `size`; mounted() is false where the machine gives no
+  // private mount.
   SmallDisk(std::string folder, const std::string& size) : folder_(std::move(folder)) {
-    std::filesystem::create_directories(folder_);
-    mounted_ = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    mounted_ = mountSmallDisk(folder_, size);
+  }
+  // A disk of `bytes` holding what the folder held (copied through `stage`).
+  SmallDisk(const std::filesystem::path& folder, uintmax_t bytes, const std::filesystem::path& stage)
+      : folder_(folder.string()) {
+    namespace fs = std::filesystem;
+    fs::remove_all(stage);
+    fs::copy(folder, stage, fs::copy_options::recursive);
+    mounted_ = mountSmallDisk(folder_, std::to_string(bytes));
+    if (mounted_) fs::copy(stage, folder, fs::copy_options::recursive);
   }
   ~SmallDisk() {
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
@@ -35,20 +56,6 @@ class SmallDisk {
   std::string folder_;
   bool mounted_ = false;
 };
-
-// The folder on a tmpfs of `bytes`, its content kept (copied through
-// `stage`); false when this machine gives no private mount.
-inline bool folderOnSmallDisk(const std::filesystem::path& folder, const std::filesystem::path& stage, uintmax_t bytes) {
-  namespace fs = std::filesystem;
-  if (::unshare(CLONE_NEWNS) != 0) return false;
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  fs::remove_all(stage);
-  fs::copy(folder, stage, fs::copy_options::recursive);
-  const std::string size = "size=" + std::to_string(bytes);
-  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) != 0) return false;
-  fs::copy(stage, folder, fs::copy_options::recursive);
-  return true;
-}
 
 inline uintmax_t freeBytes(const std::filesystem::path& folder) {
   struct statvfs s {};

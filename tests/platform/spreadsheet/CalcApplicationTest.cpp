@@ -14,6 +14,7 @@
 #include "platform/automation/RunningObjects.h"
 #include "platform/spreadsheet/CalcBook.h"
 #include "platform/spreadsheet/CalcOffice.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/CalcTestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -33,11 +34,6 @@ std::string readFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string scratch(const std::string& name) {
-  fs::create_directories("out");
-  return fs::absolute("out/" + name).string();
 }
 
 // The time the process started, in seconds since the epoch (to a second).
@@ -218,7 +214,7 @@ TEST_F(CalcApplicationTest, ATextThatIsNoFormulaFailsAndTheApostropheKeepsText) 
   EXPECT_EQ(value(ws, 7, 1), Variant("007"));
   EXPECT_EQ(value(ws, 8, 1), Variant("'quoted"));
 
-  const std::string path = scratch("formulas.ods");
+  const std::string path = testsupport::scratchPath("formulas.ods");
   fs::remove(path);
   automation::call(book, "SaveAs", Args().add("Filename", path));
   automation::call(book, "Close", Args().add("SaveChanges", false));
@@ -240,7 +236,7 @@ TEST_F(CalcApplicationTest, SavesAsXlsAndReopens) {
   setCell(ws, 1, 1, "name");
   setCell(ws, 2, 1, 3.25);
   setCell(ws, 2, 2, "=A2*4");
-  const std::string path = scratch("saved.xls");
+  const std::string path = testsupport::scratchPath("saved.xls");
   fs::remove(path);
   automation::call(book, "SaveAs", Args().add("Filename", path).add("CreateBackup", false));
   EXPECT_EQ(automation::get(book, "Name").toString(), "saved.xls");
@@ -274,7 +270,7 @@ TEST_F(CalcApplicationTest, FileFormat6WritesTheActiveSheetAsCsvAndACsvOpensAsOn
   setCell(ws, 2, 2, "a, \"quoted\" text");
   setCell(ws, 3, 1, 2.0);
   setCell(ws, 3, 2, "日本語");
-  const std::string path = scratch("sheet.csv");
+  const std::string path = testsupport::scratchPath("sheet.csv");
   fs::remove(path);
   automation::call(book, "SaveAs", Args().add("Filename", path).add("FileFormat", int32_t{6}));
   EXPECT_EQ(readFile(path), "id,name\r\n1.5,\"a, \"\"quoted\"\" text\"\r\n2,日本語\r\n");
@@ -330,7 +326,7 @@ TEST_F(CalcApplicationTest, CopiesEverySheetIntoAnotherWorkbookAndSavesACopy) {
   EXPECT_EQ(automation::get(obj(automation::get(from, "Worksheets")), "Count").toLong(), 2);  // still there
 
   // A copy of a saved book goes to another file; the book keeps its own.
-  const std::string own = scratch("own.xls"), copy = scratch("copy.xls");
+  const std::string own = testsupport::scratchPath("own.xls"), copy = testsupport::scratchPath("copy.xls");
   fs::remove(copy);
   automation::call(to, "SaveAs", {Variant(own)});
   setCell(sheet(to, "own"), 1, 1, "after");
@@ -473,7 +469,7 @@ TEST_F(CalcApplicationTest, CopiesEveryCellOfASheetAndDeletesASheet) {
 }
 
 TEST_F(CalcApplicationTest, RunCallsTheWorkbooksBasicFunction) {
-  const std::string path = scratch("book.ods");
+  const std::string path = testsupport::scratchPath("book.ods");
   fs::copy_file(KBX_TEST_DATA_DIR "/spreadsheet/book.ods", path, fs::copy_options::overwrite_existing);
   ObjectPtr book = obj(automation::call(books(), "Open", Args().add("fileName", path)));
   ASSERT_TRUE(book);
@@ -493,7 +489,7 @@ TEST_F(CalcApplicationTest, TheVisibleApplicationIsActiveAndBindsItsWorkbookByPa
   // A hidden application is no active one.
   EXPECT_THROW(automation::getActiveObject("Excel.Application"), automation::Error);
 
-  const std::string path = scratch("bound.xls");
+  const std::string path = testsupport::scratchPath("bound.xls");
   {
     ObjectPtr book = addBook();
     setCell(sheet(book, 1), 1, 1, "bound");
@@ -524,7 +520,7 @@ TEST_F(CalcApplicationTest, TheVisibleApplicationIsActiveAndBindsItsWorkbookByPa
 }
 
 TEST_F(CalcApplicationTest, AddInsAreListedPerUserAndCopiedIntoTheAddInFolder) {
-  const std::string file = scratch("tool.xla");
+  const std::string file = testsupport::scratchPath("tool.xla");
   std::ofstream(file) << "add-in";
   ObjectPtr addIns = obj(automation::get(app, "AddIns"));
   const int before = automation::get(addIns, "Count").toLong();
@@ -544,7 +540,7 @@ TEST_F(CalcApplicationTest, AddInsAreListedPerUserAndCopiedIntoTheAddInFolder) {
   automation::call(other, "Quit");
 
   try {
-    automation::call(addIns, "Add", Args().add("Filename", scratch("missing.xla")).add("CopyFile", true));
+    automation::call(addIns, "Add", Args().add("Filename", testsupport::scratchPath("missing.xla")).add("CopyFile", true));
     FAIL() << "a missing add-in was added";
   } catch (const automation::Error& e) {
     EXPECT_EQ(e.number(), 1004);

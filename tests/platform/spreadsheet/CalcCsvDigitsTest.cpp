@@ -23,11 +23,6 @@ using spreadsheet::CalcBook;
 
 const auto* const env = ::testing::AddGlobalTestEnvironment(new calctest::CalcEnvironment);
 
-std::string scratch(const std::string& name) {
-  fs::create_directories("out");
-  return fs::absolute("out/" + name).string();
-}
-
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -88,7 +83,7 @@ std::string differences(const std::vector<double>& want, const std::vector<doubl
 TEST(CalcCsvDigits, EveryDoubleComesThroughOpenAndSaveToTheBit) {
   const std::vector<double> values = allValues();
   constexpr int kCols = 8;
-  const std::string in = scratch("reals.csv");
+  const std::string in = testsupport::scratchPath("reals.csv");
   writeFile(in, csvOf(values, kCols));
 
   // ---- opened: the cells hold the doubles
@@ -101,7 +96,7 @@ TEST(CalcCsvDigits, EveryDoubleComesThroughOpenAndSaveToTheBit) {
   // the workbook then holds the copy under the file's name
   auto book = CalcBook::create(false);
   csv->sheet(0)->copyCellsTo(*book->sheet(0), 1, 1);
-  const std::string out = scratch("reals-out.csv");
+  const std::string out = testsupport::scratchPath("reals-out.csv");
   fs::remove(out);
   book->saveAs(out, spreadsheet::SaveFormat::Csv);
   const std::string text = readFile(out);
@@ -114,7 +109,7 @@ TEST(CalcCsvDigits, EveryDoubleComesThroughOpenAndSaveToTheBit) {
 
   // ---- the workbook saved as .xls and opened again: every value but those
   // the format rounds
-  const std::string xls = scratch("reals.xls");
+  const std::string xls = testsupport::scratchPath("reals.xls");
   fs::remove(xls);
   book->saveAs(xls, spreadsheet::SaveFormat::ByExtension);
   book->close();
@@ -155,7 +150,7 @@ TEST(CalcCsvDigits, ANumbersOwnTextIsANumberAndEveryOtherFieldStaysAsItStands) {
   };
   std::string text = "head\r\n";
   for (const Case& c : cases) text += std::string(c.field) + ",end\r\n";
-  const std::string path = scratch("fields.csv");
+  const std::string path = testsupport::scratchPath("fields.csv");
   writeFile(path, text);
   auto book = CalcBook::open(path, false);
   auto sheet = book->sheet(0);
@@ -175,7 +170,7 @@ TEST(CalcCsvDigits, ANumbersOwnTextIsANumberAndEveryOtherFieldStaysAsItStands) {
 TEST(CalcCsvDigits, ANumberNoCellHoldsIsRefusedWithItsCellAndNoBookStaysOpen) {
   const size_t before = CalcBook::openBooks().size();
   for (const char* bad : {"inf", "-inf", "nan", "1e400", "-1e400", "1e-400"}) {
-    const std::string path = scratch("refused.csv");
+    const std::string path = testsupport::scratchPath("refused.csv");
     writeFile(path, std::string("a,b,c\r\n1,2,3\r\n4,5,") + bad + "\r\n");
     try {
       CalcBook::open(path, false);
@@ -193,7 +188,7 @@ TEST(CalcCsvDigits, ANumberNoCellHoldsIsRefusedWithItsCellAndNoBookStaysOpen) {
 TEST(CalcCsvDigits, ATextWithACarriageReturnIsRefusedWithItsCell) {
   const size_t before = CalcBook::openBooks().size();
   for (const char* bad : {"\"a\rb\"", "\"a\r\nb\"", "\"a\r\"", "\"\r\"", "a\rb"}) {
-    const std::string path = scratch("cr.csv");
+    const std::string path = testsupport::scratchPath("cr.csv");
     writeFile(path, std::string("a,b,c\r\n1,2,3\r\n4,5,") + bad + "\r\n");
     try {
       CalcBook::open(path, false)->close();
@@ -203,7 +198,7 @@ TEST(CalcCsvDigits, ATextWithACarriageReturnIsRefusedWithItsCell) {
     }
     EXPECT_EQ(CalcBook::openBooks().size(), before) << bad;
   }
-  const std::string path = scratch("lf.csv");
+  const std::string path = testsupport::scratchPath("lf.csv");
   writeFile(path, "a,b\r\n\"x\ny\",1\r\n");
   auto book = CalcBook::open(path, false);
   EXPECT_EQ(book->sheet(0)->cell(2, 1), Variant("x\ny"));
@@ -218,7 +213,7 @@ TEST(CalcCsvDigits, CellsShownOtherThanAsAPlainNumberKeepTheirShownText) {
                        {1, 3, Variant("'0.1")},
                        {2, 1, Variant(1e22)},
                        {2, 3, Variant("x,y")}});
-  const std::string out = scratch("shown.csv");
+  const std::string out = testsupport::scratchPath("shown.csv");
   fs::remove(out);
   book->saveAs(out, spreadsheet::SaveFormat::Csv);
   const std::string text = readFile(out);
@@ -257,7 +252,7 @@ TEST(CalcCsvDigits, TheTextAfterAWorkbookSaveHoldsEveryCellWrittenSince) {
     auto sheet = book->sheet(0);
     book->write(*sheet, {{1, 1, Variant(sum)}, {1, 2, Variant("x,y")}, {1, 3, Variant(third)},
                          {2, 2, Variant(2.5)}, {2, 3, Variant(1e22)}});
-    const std::string ods = scratch("held.ods");
+    const std::string ods = testsupport::scratchPath("held.ods");
     fs::remove(ods);
     EXPECT_NE(book->saveAs(ods, spreadsheet::SaveFormat::ByExtension), "") << "the .ods file rounds the sum";
     if (c.write) book->write(*sheet, changes);
@@ -265,13 +260,13 @@ TEST(CalcCsvDigits, TheTextAfterAWorkbookSaveHoldsEveryCellWrittenSince) {
 
     auto copy = CalcBook::create(false);
     sheet->copyCellsTo(*copy->sheet(0), 1, 1);
-    const std::string copied = scratch("held-copy.csv");
+    const std::string copied = testsupport::scratchPath("held-copy.csv");
     fs::remove(copied);
     copy->saveAs(copied, spreadsheet::SaveFormat::Csv);
     EXPECT_EQ(readFile(copied), c.text) << "the copy's text";
     copy->close();
 
-    const std::string own = scratch("held-own.csv");
+    const std::string own = testsupport::scratchPath("held-own.csv");
     fs::remove(own);
     book->saveAs(own, spreadsheet::SaveFormat::Csv);
     EXPECT_EQ(readFile(own), c.text) << "the book's own text";
@@ -317,7 +312,7 @@ TEST(CalcCsvDigits, TheTextAfterAWorkbookSaveIsTheFiltersText) {
     }
     auto sheet = book->sheet(c.sheet);
     book->write(*sheet, c.cells);
-    const std::string ods = scratch("filters.ods");
+    const std::string ods = testsupport::scratchPath("filters.ods");
     fs::remove(ods);
     book->saveAs(ods, spreadsheet::SaveFormat::ByExtension);
     // The text right after the save, then (the book marked as changed, so
@@ -326,7 +321,7 @@ TEST(CalcCsvDigits, TheTextAfterAWorkbookSaveIsTheFiltersText) {
     for (std::string& text : texts) {
       auto copy = CalcBook::create(false);
       sheet->copyCellsTo(*copy->sheet(0), 1, 1);
-      const std::string out = scratch("filters.csv");
+      const std::string out = testsupport::scratchPath("filters.csv");
       fs::remove(out);
       copy->saveAs(out, spreadsheet::SaveFormat::Csv);
       text = readFile(out);

@@ -21,6 +21,7 @@
 #include "platform/spreadsheet/XlsFileNumbers.h"
 #include "platform/spreadsheet/XlsNumbers.h"
 #include "platform/Encoding.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/CalcTestEnvironment.h"
 #include "tests/support/RoundTripDoubles.h"
 #include "tests/support/SpreadsheetReals.h"
@@ -41,13 +42,6 @@ using spreadsheet::xlsChangesValue;
 using spreadsheet::xlsStoredValue;
 
 const auto* const env = ::testing::AddGlobalTestEnvironment(new calctest::CalcEnvironment);
-
-std::string scratch(const std::string& name) {
-  fs::create_directories("out");
-  const std::string path = fs::absolute("out/" + name).string();
-  fs::remove(path);
-  return path;
-}
 
 std::string cellName(int row, int col) {
   std::string letters;
@@ -127,7 +121,7 @@ TEST(XlsNumbers, CalcsXlsFileChangesExactlyTheCellsTheRuleNames) {
   }
   ASSERT_GT(predicted.size(), 20u);
   book->write(*book->sheet(0), writes);
-  const std::string xls = scratch("changed.xls");
+  const std::string xls = testsupport::scratchPath("changed.xls");
   const std::string note = book->saveAs(xls, spreadsheet::SaveFormat::ByExtension);
   book->close();
 
@@ -192,7 +186,7 @@ TEST(XlsFileNumbers, TheFileLeavesInDoubtExactlyTheValuesItCannotShow) {
     book->write(*book->sheet(0), alone);
     const auto second = book->insertSheet(1, "Other");
     book->write(*second, {{2, 3, Variant(-0.0)}, {2, 4, Variant("text")}, {2, 5, Variant("=1/3")}});
-    const std::string xls = scratch("doubt" + std::to_string(filler) + ".xls");
+    const std::string xls = testsupport::scratchPath("doubt" + std::to_string(filler) + ".xls");
     book->saveCopyAs(xls);
     book->close();
 
@@ -221,7 +215,7 @@ TEST(XlsFileNumbers, AFileOutOfShapeIsNotRead) {
   std::vector<spreadsheet::CellWrite> cells;
   for (int r = 1; r <= 2000; ++r) cells.push_back({r, 1, Variant(r * 0.7)});
   book->write(*book->sheet(0), cells);
-  const std::string xls = scratch("shape.xls");
+  const std::string xls = testsupport::scratchPath("shape.xls");
   book->saveCopyAs(xls);
   book->close();
   const std::string bytes = platform::readFileBytes(xls).value();
@@ -272,7 +266,7 @@ TEST(XlsNumbers, TheNoteNamesTheChangedCellsAmongHiddenRows) {
   for (int hidden : {1, 3})
     Reference<css::beans::XPropertySet>(rows->getByIndex(hidden), UNO_QUERY_THROW)
         ->setPropertyValue("IsVisible", Any(false));
-  const std::string xls = scratch("hidden.xls");
+  const std::string xls = testsupport::scratchPath("hidden.xls");
   const std::string note = book->saveAs(xls, spreadsheet::SaveFormat::ByExtension);
   book->close();
   EXPECT_EQ(note, "ワークブック(" + xls + ")を .xls 形式で保存したため、次のセルの値が変わりました："
@@ -296,7 +290,7 @@ TEST(WorkbookForms, TheXlsxAndOdsSavesNameExactlyTheCellsTheirFileChanges) {
   book->write(*book->sheet(0), writes);
   for (const std::string form : {".xlsx", ".ods"}) {
     SCOPED_TRACE(form);
-    const std::string saved = scratch("changed" + form), copy = scratch("changed-copy" + form);
+    const std::string saved = testsupport::scratchPath("changed" + form), copy = testsupport::scratchPath("changed-copy" + form);
     for (const auto& [path, note] : {std::pair{saved, book->saveCopyAs(saved)}, {copy, book->saveCopyAs(copy)}}) {
       auto again = CalcBook::open(path, false);
       const std::vector<Variant> cells = again->sheet(0)->values(1, 1, rows, kCols);
@@ -318,7 +312,7 @@ TEST(WorkbookForms, TheXlsxAndOdsSavesNameExactlyTheCellsTheirFileChanges) {
   // A book whose numbers the form keeps gives no note.
   auto kept = CalcBook::create(false);
   kept->write(*kept->sheet(0), {{1, 1, Variant(0.5)}, {2, 1, Variant(-0.0)}, {1, 2, Variant(123456.25)}});
-  EXPECT_EQ(kept->saveCopyAs(scratch("kept.ods")), "");
+  EXPECT_EQ(kept->saveCopyAs(testsupport::scratchPath("kept.ods")), "");
   kept->close();
   book->close();
 }
@@ -362,7 +356,7 @@ TEST(WorkbookForms, TheOdsNoteFollowsTheBooksCellsHoweverTheyLieInBlocks) {
       writes[c.cells[i].sheet].push_back({c.cells[i].row, c.cells[i].col, Variant((i + 1) / 7.0)});
     for (int s = 0; s < 2; ++s)
       if (!writes[s].empty()) book->write(*book->sheet(s), writes[s]);
-    const std::string path = scratch("blocks.ods");
+    const std::string path = testsupport::scratchPath("blocks.ods");
     const std::string note = book->saveCopyAs(path);
     book->close();
 
@@ -397,7 +391,7 @@ TEST(XlsNumbers, TheApplicationsSaveReturnsTheNote) {
   };
   ObjectPtr first = automation::get(book, "Worksheets", {Variant(int32_t{1})}).toObject();
   automation::put(cell(first, 1, 1), "Value", Variant(0.1));
-  const std::string ods = scratch("kept.ods"), xls = scratch("note.xls"), copy = scratch("note-copy.xls");
+  const std::string ods = testsupport::scratchPath("kept.ods"), xls = testsupport::scratchPath("note.xls"), copy = testsupport::scratchPath("note-copy.xls");
   EXPECT_EQ(automation::call(book, "SaveAs", Args().add("Filename", Variant(xls))).type(), VarType::Empty);
   automation::put(cell(first, 3, 2), "Value", Variant(0.7000000000000001));
   ObjectPtr second = automation::call(automation::get(book, "Worksheets").toObject(), "Add").toObject();

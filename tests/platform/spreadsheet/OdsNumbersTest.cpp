@@ -14,6 +14,7 @@
 #include "platform/automation/Variant.h"
 #include "platform/spreadsheet/CalcBook.h"
 #include "platform/spreadsheet/OdsNumbers.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/CalcTestEnvironment.h"
 #include "tests/support/RoundTripDoubles.h"
 #include "tests/support/SpreadsheetReals.h"
@@ -27,13 +28,6 @@ using spreadsheet::CalcBook;
 using spreadsheet::NumberCell;
 
 const auto* const env = ::testing::AddGlobalTestEnvironment(new calctest::CalcEnvironment);
-
-std::string scratch(const std::string& name) {
-  fs::create_directories("out");
-  const std::string path = fs::absolute("out/" + name).string();
-  fs::remove(path);
-  return path;
-}
 
 // Random reals of every kind a table brings (spreadsheetReals), the link's
 // own kinds (halves, sevenths, whole numbers), and decimals of 12 to 17
@@ -86,7 +80,7 @@ TEST(OdsNumbers, TheFilesNumbersAreThoseCalcOpensItWith) {
   book->write(*book->sheet(0), writesOf(first));
   book->write(*book->sheet(0), writesOf(repeated));
   book->write(*book->insertSheet(1, "Other"), writesOf(second));
-  const std::string ods = scratch("numbers.ods");
+  const std::string ods = testsupport::scratchPath("numbers.ods");
   book->saveCopyAs(ods);
   book->close();
 
@@ -123,7 +117,7 @@ TEST(OdsNumbers, TheFilesNumbersAreThoseCalcOpensItWith) {
 TEST(OdsNumbers, WhatTheFileCannotVouchForGivesNone) {
   auto book = CalcBook::create(false);
   book->write(*book->sheet(0), {{1, 1, Variant(0.5)}, {1, 2, Variant("text")}, {2, 1, Variant("=DATE(2020,1,2)")}});
-  const std::string ods = scratch("kinds.ods");
+  const std::string ods = testsupport::scratchPath("kinds.ods");
   book->saveCopyAs(ods);
   book->close();
   EXPECT_TRUE(spreadsheet::odsStoredNumbers(ods, {{0, 0, 0, 0.5}}).has_value());
@@ -134,7 +128,7 @@ TEST(OdsNumbers, WhatTheFileCannotVouchForGivesNone) {
 
   std::ifstream in(ods, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string cut = scratch("cut.ods"), text = scratch("text.ods"), huge = scratch("huge.ods");
+  const std::string cut = testsupport::scratchPath("cut.ods"), text = testsupport::scratchPath("text.ods"), huge = testsupport::scratchPath("huge.ods");
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   std::ofstream(text, std::ios::binary) << "0.5\n";
   // content.xml's directory record claiming 4 GB unpacked, more than its
@@ -144,7 +138,7 @@ TEST(OdsNumbers, WhatTheFileCannotVouchForGivesNone) {
   for (size_t at = claimed.find(directory); at != std::string::npos; at = claimed.find(directory, at + 4))
     if (claimed.compare(at + 46, 11, "content.xml") == 0) claimed.replace(at + 24, 4, "\xF0\xFF\xFF\xFF");
   std::ofstream(huge, std::ios::binary) << claimed;
-  for (const std::string& path : {cut, text, huge, scratch("none.ods")}) {
+  for (const std::string& path : {cut, text, huge, testsupport::scratchPath("none.ods")}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(spreadsheet::odsStoredNumbers(path, {{0, 0, 0, 0.5}}).has_value());
   }
