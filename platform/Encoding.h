@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Utf8Check.h"
+
 namespace platform {
 
-bool isValidUtf8(std::string_view bytes);
-// The same test over a whole file, read in blocks; false when the file
+// isValidUtf8 (Utf8Check.h) over a whole file, read in blocks; false when the file
 // cannot be read.
 bool isValidUtf8File(const std::string& path);
 // Conversions through iconv; characters that cannot be converted become "?".

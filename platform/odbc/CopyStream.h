@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class ByteReader;
+}
+
 namespace platform::odbc {
 
 class Error;
@@ -41,7 +45,7 @@ class CopyStream {
   Error refusal(const std::string& why) const;
 
  private:
-  void readHeader(const char*& at, const char* end);
+  void readHeader(ByteReader& in);
   std::string query_;
   std::vector<int32_t> widths_;
   bool headerRead_ = false, ended_ = false;
