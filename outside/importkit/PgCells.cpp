@@ -12,6 +12,7 @@
 #include "platform/ByteReader.h"
 #include "platform/Encoding.h"
 #include "platform/RealText.h"
+#include "platform/odbc/CopyStream.h"
 #include "platform/odbc/PgTypes.h"
 
 namespace importkit {
@@ -34,20 +35,21 @@ double asDriverReads(double v) { return std::isnan(v) ? std::strtod("NaN", nullp
 
 // numeric's binary form as the server prints it: base-10000 digits, the
 // weight of the first, the sign (or NaN, infinities) and the decimals shown.
+// A form the server would not send (CopyStream refuses it) is no text.
 bool numericText(const char* data, int32_t length, std::string& out) {
+  if (!platform::odbc::numericFault(data, length).empty()) return false;
   platform::ByteReader in(data, static_cast<size_t>(length));
-  const int ndigits = in.big<int16_t>();
+  const int ndigits = in.big<uint16_t>();
   const int weight = in.big<int16_t>();
   const auto sign = in.big<uint16_t>();
   const int dscale = in.big<uint16_t>();
   const std::string_view digits = in.bytes(in.left());
-  if (!in.ok() || ndigits < 0 || digits.size() != 2 * static_cast<size_t>(ndigits)) return false;
   out.clear();
   if (sign == 0xC000) return out = "NaN", true;
   if (sign == 0xD000) return out = "Infinity", true;
   if (sign == 0xF000) return out = "-Infinity", true;
   const auto digit = [&](int d) {
-    return d >= 0 && d < ndigits ? platform::ByteReader(digits, 2 * static_cast<size_t>(d)).big<uint16_t>() : 0;
+    return d >= 0 && d < ndigits ? platform::ByteReader(digits, 2 * static_cast<size_t>(d)).big<int16_t>() : 0;
   };
   if (sign == 0x4000) out += '-';
   int d = 0;

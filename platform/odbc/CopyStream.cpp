@@ -1,6 +1,9 @@
 #include "platform/odbc/CopyStream.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "platform/ByteReader.h"
@@ -14,6 +17,18 @@ constexpr unsigned char kSignature[11] = {'P', 'G', 'C', 'O', 'P', 'Y', '\n', 0x
 // The header's flags whose meaning a reader must know (bit 16: each row
 // has its oid first); none is asked for.
 constexpr uint32_t kCriticalFlags = 0xffff0000u;
+
+// numeric's signs: positive, negative, NaN, and (from PostgreSQL 14)
+// infinity and minus infinity; its display scale's bits; its digits' base.
+constexpr uint16_t kNumericSigns[] = {0x0000, 0x4000, 0xC000, 0xD000, 0xF000};
+constexpr uint16_t kNumericScaleMask = 0x3FFF;
+constexpr int16_t kNumericBase = 10000;
+
+std::string hex16(uint16_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(v));
+  return text;
+}
 
 }  // namespace
 
@@ -32,7 +47,27 @@ int32_t binaryWidthOf(uint32_t oid) {
   }
 }
 
-CopyStream::CopyStream(std::string query, const std::vector<uint32_t>& types) : query_(std::move(query)) {
+std::string numericFault(const char* data, int32_t length) {
+  ByteReader in(data, length < 0 ? 0 : static_cast<size_t>(length));
+  const auto ndigits = in.big<uint16_t>();
+  (void)in.big<int16_t>();  // the weight: every value of it is a number the server holds
+  const auto sign = in.big<uint16_t>();
+  const auto dscale = in.big<uint16_t>();
+  if (!in.ok() || in.left() != size_t{ndigits} * 2)
+    return "numeric の長さ " + std::to_string(length) + " が桁の数 " + std::to_string(ndigits) + " と合いません";
+  if (std::find(std::begin(kNumericSigns), std::end(kNumericSigns), sign) == std::end(kNumericSigns))
+    return "numeric の符号 " + hex16(sign) + " はサーバーの符号ではありません";
+  if ((dscale & kNumericScaleMask) != dscale)
+    return "numeric の表示桁数 " + std::to_string(dscale) + " が " + std::to_string(kNumericScaleMask) + " を超えます";
+  for (uint16_t d = 0; d < ndigits; ++d) {
+    const auto digit = in.big<int16_t>();
+    if (digit < 0 || digit >= kNumericBase)
+      return "numeric の桁 " + std::to_string(digit) + " が 0〜9999 の外です";
+  }
+  return {};
+}
+
+CopyStream::CopyStream(std::string query, const std::vector<uint32_t>& types) : query_(std::move(query)), types_(types) {
   for (const uint32_t oid : types) widths_.push_back(binaryWidthOf(oid));
 }
 
@@ -84,6 +119,9 @@ bool CopyStream::read(const char* message, size_t size, std::vector<CopyField>& 
       throw refusal("フィールドの長さ " + std::to_string(length) + " がメッセージの残り " + std::to_string(left) +
                     " バイトを超えます");
     fields[f] = {bytes.data(), length};
+    if (length >= 0 && types_[f] == pgtype::kNumeric)
+      if (const std::string fault = numericFault(bytes.data(), length); !fault.empty())
+        throw refusal(std::to_string(f + 1) + "列目の" + fault);
   }
   if (in.left() != 0) throw refusal("行のあとに " + std::to_string(in.left()) + " バイトが余っています");
   return true;
