@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -96,6 +97,13 @@ std::string decodeOwnedText(std::string&& bytes) {
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
   if (isValidUtf8(bytes)) return std::move(bytes);
   return cp932ToUtf8(bytes);
+}
+
+std::string inputExcerpt(std::string_view text, size_t characters) {
+  size_t at = 0;
+  for (size_t n = 0; n < characters && at < text.size(); ++n) at += std::max<size_t>(utf8SequenceLength(text, at), 1);
+  if (at >= text.size()) return std::string(text);
+  return std::string(text.substr(0, at)) + "...";
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

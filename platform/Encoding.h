@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Utf8Check.h"
+
 namespace platform {
 
-bool isValidUtf8(std::string_view bytes);
-// The same test over a whole file, read in blocks; false when the file
+// isValidUtf8 (Utf8Check.h) over a whole file, read in blocks; false when the file
 // cannot be read.
 bool isValidUtf8File(const std::string& path);
 // Conversions through iconv; characters that cannot be converted become "?".
@@ -24,6 +25,11 @@ std::string_view utf8ByteOrderMark(std::string_view bytes);
 std::string decodeText(std::string_view bytes);
 // The same for bytes the caller gives up: UTF-8 is kept without a copy.
 std::string decodeOwnedText(std::string&& bytes);
+
+// An input as a message quotes it: whole when it has at most `characters`
+// characters, else its first ones and "..." (a byte that begins no UTF-8
+// character counts as one), so that no message grows with its input.
+std::string inputExcerpt(std::string_view text, size_t characters = 40);
 
 // Splits at CR LF, LF or a lone CR.  A final line end does not make an empty
 // last line.

@@ -1,7 +1,7 @@
 #pragma once
 // Whether bytes are valid UTF-8, on their own: no conversion library, so
-// that the smallest programs can tell too (Encoding.h declares the test for
-// the others).
+// that the smallest programs can tell too (Encoding.h gives the test to the
+// others).
 #include <cstddef>
 #include <string_view>
 

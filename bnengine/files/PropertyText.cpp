@@ -64,7 +64,7 @@ std::string unescaped(const std::string& text) {
 }
 
 std::invalid_argument wrongFormat(const std::string& text) {
-  return std::invalid_argument("PROPERTY " + text + " is wrong format.");
+  return std::invalid_argument("PROPERTY " + platform::inputExcerpt(text) + " is wrong format.");
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace bn {
 
 std::string propertyText(const std::string& key, const std::string& value);
 // Key and value of a property text; std::invalid_argument
-// "PROPERTY <text> is wrong format." without an "=".
+// "PROPERTY <text> is wrong format." without an "=" (a long text quoted by
+// its first characters).
 std::pair<std::string, std::string> parseProperty(const std::string& text);
 
 }  // namespace bn

@@ -95,7 +95,7 @@ std::size_t readTable(const std::vector<xmlNode*>& tables, std::span<double> cel
 }
 
 std::string missingNode(const std::string& name) {
-  return "Couldn't find Node \"" + name + "\". it appears for the first time.";
+  return "Couldn't find Node \"" + platform::inputExcerpt(name) + "\". it appears for the first time.";
 }
 
 struct DocFree {
@@ -110,8 +110,10 @@ struct ParseState {
   std::deque<std::string> texts;
   // The first entity the file declares; the reader expands none.
   std::string entity;
-  // libxml2's own guard stopped an entity that expands too far.
-  bool entityGuard = false;
+  // The first error libxml2 met (0: none): what stopped the parse.  Its
+  // entity guard counts only as the first (after a broken declaration
+  // libxml2 reads on and may report a "loop" of entities nobody declared).
+  int firstError = 0;
 };
 
 ParseState& stateOf(void* ctx) {
@@ -133,8 +135,12 @@ void refuseEntity(void* ctx, const xmlChar* name, int, const xmlChar*, const xml
 }
 
 void noteError(void* ctx, xmlErrorPtr error) {
-  if (error && (error->code == XML_ERR_ENTITY_LOOP || error->code == XML_ERR_ENTITY_PE_INTERNAL))
-    stateOf(ctx).entityGuard = true;
+  ParseState& state = stateOf(ctx);
+  if (error && error->level >= XML_ERR_ERROR && state.firstError == 0) state.firstError = error->code;
+}
+
+bool stoppedByEntityGuard(const ParseState& state) {
+  return state.firstError == XML_ERR_ENTITY_LOOP || state.firstError == XML_ERR_ENTITY_PE_INTERNAL;
 }
 
 // The file as a document, or null; the state tells what stopped it.  The
@@ -190,7 +196,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::read(int format, const std::string& f
   if (!state.entity.empty())
     throw std::invalid_argument(fileName + " declares the entity \"" + state.entity +
                                 "\"; a network file is read without entities.");
-  if (!doc && state.entityGuard) throw std::invalid_argument("entities expand too far in " + fileName + ".");
+  if (!doc && stoppedByEntityGuard(state)) throw std::invalid_argument("entities expand too far in " + fileName + ".");
   if (!doc) throw std::invalid_argument("cannot XML parse " + fileName + ".");
   return build(doc.get(), fileName);
 }
@@ -205,7 +211,7 @@ void XmlBifReader::collect(xmlDoc* doc, const std::string& fileName) {
   xmlNode* root = xmlDocGetRootElement(doc);
   if (!root) throw std::invalid_argument(fileName + " is empty document.");
   if (!named(root, "BIF"))
-    throw std::invalid_argument("<" + std::string(reinterpret_cast<const char*>(root->name)) +
+    throw std::invalid_argument("<" + platform::inputExcerpt(reinterpret_cast<const char*>(root->name)) +
                                 "> is unexpected tag.");
   for (xmlNode* n = root->children; n; n = n->next) {
     if (named(n, "NETWORK")) {
@@ -279,12 +285,13 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
     else if (v.type == "utility") kind = NetNode::Utility;
     NetNode* node = net->addNode(v.name, 1, kind);
     if (!node)
-      throw std::invalid_argument("VARIABLE \"" + v.name + "\" is defined twice.");
+      throw std::invalid_argument("VARIABLE \"" + platform::inputExcerpt(v.name) + "\" is defined twice.");
     byName.emplace(v.name, node);
     std::set<std::string_view> outcomes;
     for (const std::string& label : v.outcomes)
       if (!outcomes.insert(label).second)
-        throw std::invalid_argument("VARIABLE \"" + v.name + "\" has the state \"" + label + "\" twice.");
+        throw std::invalid_argument("VARIABLE \"" + platform::inputExcerpt(v.name) + "\" has the state \"" +
+                                    platform::inputExcerpt(label) + "\" twice.");
     for (std::size_t i = 0; i < v.outcomes.size(); ++i) {
       if (static_cast<int>(i) < node->states().stateCount())
         node->states().renameState(static_cast<int>(i), v.outcomes[i]);
@@ -319,14 +326,14 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
     if (!expected) throw std::invalid_argument(tableTooLargeText(node->name()));
     const std::size_t given = readTable(d.tables, {});
     if (given != *expected)
-      throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table size is invalid: it holds " +
+      throw std::invalid_argument("Node \"" + platform::inputExcerpt(node->name()) + "\"'s CPT table size is invalid: it holds " +
                                   std::to_string(given) + " numbers for " + std::to_string(*expected) + " cells.");
     std::span<double> cells;
     try {
       const std::span<const double> layout = node->table().data();
       cells = std::span<double>(node->table().row(0), layout.size());
     } catch (const std::bad_alloc&) {
-      throw std::invalid_argument("Node \"" + node->name() + "\"'s CPT table of " + std::to_string(*expected) +
+      throw std::invalid_argument("Node \"" + platform::inputExcerpt(node->name()) + "\"'s CPT table of " + std::to_string(*expected) +
                                   " cells does not fit in memory.");
     }
     readTable(d.tables, cells);
@@ -338,7 +345,7 @@ std::unique_ptr<BayesianNet> XmlBifReader::makeNetwork() const {
     defined.insert(node);
   }
   for (const NetNode* node : net->nodes())
-    if (!defined.count(node)) throw std::invalid_argument("Node \"" + node->name() + "\" has no CPT table.");
+    if (!defined.count(node)) throw std::invalid_argument("Node \"" + platform::inputExcerpt(node->name()) + "\" has no CPT table.");
   if (std::string fault = networkFault(*net); !fault.empty()) throw std::invalid_argument(fault);
   return net;
 }

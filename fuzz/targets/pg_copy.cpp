@@ -10,6 +10,7 @@
 
 #include "fuzz/FuzzTarget.h"
 #include "outside/importkit/PgCells.h"
+#include "platform/ByteReader.h"
 #include "platform/odbc/CopyStream.h"
 #include "platform/odbc/Odbc.h"
 
@@ -35,9 +36,7 @@ KBX_FUZZ_TARGET(pg_copy) {
   std::string_view body = input.body;
   try {
     while (body.size() >= 4) {
-      const auto* b = reinterpret_cast<const unsigned char*>(body.data());
-      const size_t length = std::min<size_t>(size_t{b[0]} << 24 | size_t{b[1]} << 16 | size_t{b[2]} << 8 | b[3],
-                                             body.size() - 4);
+      const size_t length = std::min<size_t>(platform::bigAt<uint32_t>(body, 0), body.size() - 4);
       const std::string message(body.substr(4, length));  // libpq's copy of the message
       body.remove_prefix(4 + length);
       if (!stream.read(message.data(), message.size(), fields)) continue;

@@ -18,8 +18,11 @@ CopyReader::~CopyReader() {
 
 void CopyReader::run(platform::odbc::PgCopy& copy, size_t columns) {
   std::vector<platform::odbc::CopyField> fields;
-  handOverAll(ready_, kBufferBytes, [&](Buffer& buffer) {
+  handOverAll(ready_, kBufferBytes, [&](CopyRows& buffer) {
     if (!copy.next(fields)) return false;
+    // Every field takes at least its length's 4 bytes: a buffer's lengths
+    // are never more than a quarter of its bytes.
+    if (buffer.lengths.empty()) buffer.lengths.reserve(kBufferBytes / 4 + columns);
     if (fields.size() != columns)
       throw platform::odbc::Error("COPY", {{"HY000", 0, "a row of another number of columns"}});
     // The fields lie one after another in the message, each after its
@@ -29,17 +32,12 @@ void CopyReader::run(platform::odbc::PgCopy& copy, size_t columns) {
       const char* to = fields.back().data + std::max<int32_t>(fields.back().length, 0);
       buffer.bytes.append(from, static_cast<size_t>(to - from));
     }
+    for (const platform::odbc::CopyField& f : fields) buffer.lengths.push_back(f.length);
     ++buffer.rows;
     return true;
   });
 }
 
-bool CopyReader::next(std::string& rows, int& count) {
-  Buffer buffer;
-  if (!ready_.take(buffer)) return false;
-  rows = std::move(buffer.bytes);
-  count = buffer.rows;
-  return true;
-}
+bool CopyReader::next(CopyRows& rows) { return ready_.take(rows); }
 
 }  // namespace importkit

@@ -1,7 +1,5 @@
 #include "outside/importkit/FetchThread.h"
 
-#include <endian.h>
-
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -65,23 +63,24 @@ FetchThread::FetchThread(platform::odbc::PgCopy& copy, const std::vector<PgCell>
     : thread_("copy cells", [this, &copy, cells] {
         // libpq reads the rows on the reader's thread; their cells are made here.
         std::optional<CopyReader> reader;
-        std::string rows;
+        CopyRows rows;
         int left = 0;
-        size_t at = 0;
+        size_t at = 0, field = 0;
         run([&](CellBatch& batch) {
           if (!reader) reader.emplace(copy, cells.size());
           for (int n = 0; n < 1024 && batch.bytes.size() < kBatchBytes; ++n) {
             if (left == 0) {
-              if (!reader->next(rows, left)) return false;
-              at = 0;
+              if (!reader->next(rows)) return false;
+              left = rows.rows;
+              at = field = 0;
               if (left == 0) continue;
             }
+            // Each field's length is the one the parser checked; its bytes
+            // follow the 4 of the length as it came.
             for (const PgCell cell : cells) {
-              uint32_t big = 0;
-              std::memcpy(&big, rows.data() + at, 4);
-              const auto length = static_cast<int32_t>(be32toh(big));
+              const int32_t length = rows.lengths[field++];
               at += 4;
-              if (!appendPgCell(batch.bytes, cell, rows.data() + at, length))
+              if (!appendPgCell(batch.bytes, cell, rows.bytes.data() + at, length))
                 throw copy.refusal("値がその型のバイナリ形式ではありません");
               if (length > 0) at += static_cast<size_t>(length);
             }

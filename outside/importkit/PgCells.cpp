@@ -1,5 +1,6 @@
 #include "outside/importkit/PgCells.h"
 
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -8,30 +9,22 @@
 #include <cstring>
 
 #include "outside/importkit/FetchThread.h"
+#include "platform/ByteReader.h"
 #include "platform/Encoding.h"
 #include "platform/RealText.h"
+#include "platform/odbc/CopyStream.h"
+#include "platform/odbc/PgTypes.h"
 
 namespace importkit {
 namespace {
 
-// The server's type oids read here.
-namespace oid {
-enum : uint32_t {
-  kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700, kFloat8 = 701,
-  kBpchar = 1042, kVarchar = 1043, kDate = 1082, kNumeric = 1700,
-};
-}  // namespace oid
-
-uint64_t bigEndian(const char* data, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(data[i]);
-  return v;
-}
+namespace oid = platform::odbc::pgtype;
 
 bool wholeNumber(const char* data, int32_t length, int64_t& v) {
-  if (length == 2) v = static_cast<int16_t>(bigEndian(data, 2));
-  else if (length == 4) v = static_cast<int32_t>(bigEndian(data, 4));
-  else if (length == 8) v = static_cast<int64_t>(bigEndian(data, 8));
+  platform::ByteReader in(data, static_cast<size_t>(length));
+  if (length == 2) v = in.big<int16_t>();
+  else if (length == 4) v = in.big<int32_t>();
+  else if (length == 8) v = in.big<int64_t>();
   else return false;
   return true;
 }
@@ -42,19 +35,21 @@ double asDriverReads(double v) { return std::isnan(v) ? std::strtod("NaN", nullp
 
 // numeric's binary form as the server prints it: base-10000 digits, the
 // weight of the first, the sign (or NaN, infinities) and the decimals shown.
+// A form the server would not send (CopyStream refuses it) is no text.
 bool numericText(const char* data, int32_t length, std::string& out) {
-  if (length < 8) return false;
-  const int ndigits = static_cast<int16_t>(bigEndian(data, 2));
-  const int weight = static_cast<int16_t>(bigEndian(data + 2, 2));
-  const auto sign = static_cast<uint16_t>(bigEndian(data + 4, 2));
-  const int dscale = static_cast<uint16_t>(bigEndian(data + 6, 2));
-  if (ndigits < 0 || length != 8 + 2 * ndigits) return false;
+  if (!platform::odbc::numericFault(data, length).empty()) return false;
+  platform::ByteReader in(data, static_cast<size_t>(length));
+  const int ndigits = in.big<uint16_t>();
+  const int weight = in.big<int16_t>();
+  const auto sign = in.big<uint16_t>();
+  const int dscale = in.big<uint16_t>();
+  const std::string_view digits = in.bytes(in.left());
   out.clear();
   if (sign == 0xC000) return out = "NaN", true;
   if (sign == 0xD000) return out = "Infinity", true;
   if (sign == 0xF000) return out = "-Infinity", true;
   const auto digit = [&](int d) {
-    return d >= 0 && d < ndigits ? static_cast<int>(bigEndian(data + 8 + 2 * d, 2)) : 0;
+    return d >= 0 && d < ndigits ? platform::ByteReader(digits, 2 * static_cast<size_t>(d)).big<int16_t>() : 0;
   };
   if (sign == 0x4000) out += '-';
   int d = 0;
@@ -82,7 +77,7 @@ bool numericText(const char* data, int32_t length, std::string& out) {
 // (4713 BC to 5874897).
 bool dateText(const char* data, int32_t length, std::string& out) {
   if (length != 4) return false;
-  const auto days = static_cast<int32_t>(bigEndian(data, 4));
+  const auto days = platform::ByteReader(data, 4).big<int32_t>();
   if (days == INT32_MIN) return out = "-infinity", true;
   if (days == INT32_MAX) return out = "infinity", true;
   const int64_t julianDay = int64_t{days} + 2451545;
@@ -180,9 +175,7 @@ bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t lengt
       return true;
     case PgCell::Float4: {
       if (length != 4) return false;
-      const auto bits = static_cast<uint32_t>(bigEndian(data, 4));
-      float f = 0;
-      std::memcpy(&f, &bits, 4);
+      const auto f = std::bit_cast<float>(platform::ByteReader(data, 4).big<uint32_t>());
       // The shortest text of the float, read as a double.
       double r = f;
       if (std::isfinite(f)) {
@@ -194,9 +187,7 @@ bool appendPgCell(std::string& out, PgCell cell, const char* data, int32_t lengt
     }
     case PgCell::Float8: {
       if (length != 8) return false;
-      const uint64_t bits = bigEndian(data, 8);
-      double r = 0;
-      std::memcpy(&r, &bits, 8);
+      const auto r = std::bit_cast<double>(platform::ByteReader(data, 8).big<uint64_t>());
       append(out, QueryRows::kReal, asDriverReads(r));
       return true;
     }

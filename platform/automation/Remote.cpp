@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/CallWatch.h"
 #include "platform/automation/CallsInProgress.h"
+#include "platform/ByteReader.h"
 #include "platform/FailureLog.h"
 
 namespace automation::detail {
@@ -88,56 +90,17 @@ class WireWriter {
 
 // Reads a frame; a read past its end or a corrupt count marks it bad and
 // gives zeros from then on.
-class WireReader {
+class WireReader : public platform::ByteReader {
  public:
-  WireReader(const char* p, size_t n) : p_(p), end_(p + n) {}
-  bool ok() const { return ok_; }
-  void fail() { ok_ = false; }
-  bool raw(void* out, size_t n) {
-    if (!ok_ || static_cast<size_t>(end_ - p_) < n) {
-      ok_ = false;
-      return false;
-    }
-    std::memcpy(out, p_, n);
-    p_ += n;
-    return true;
-  }
-  size_t left() const { return static_cast<size_t>(end_ - p_); }
-  uint8_t u8() { return be<uint8_t>(); }
-  uint16_t u16() { return be<uint16_t>(); }
-  uint32_t u32() { return be<uint32_t>(); }
-  uint64_t u64() { return be<uint64_t>(); }
-  int16_t i16() { return static_cast<int16_t>(be<uint16_t>()); }
-  int32_t i32() { return static_cast<int32_t>(be<uint32_t>()); }
-  double f64() {
-    uint64_t bits = be<uint64_t>();
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-  }
-  std::string str() {
-    const uint32_t n = u32();
-    if (!ok_ || n > left()) {
-      ok_ = false;
-      return {};
-    }
-    std::string s(p_, n);
-    p_ += n;
-    return s;
-  }
-
- private:
-  template <class T>
-  T be() {
-    unsigned char b[sizeof(T)];
-    if (!raw(b, sizeof(T))) return 0;
-    T v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>((v << 8) | b[i]);
-    return v;
-  }
-  const char* p_;
-  const char* end_;
-  bool ok_ = true;
+  using ByteReader::ByteReader;
+  uint8_t u8() { return big<uint8_t>(); }
+  uint16_t u16() { return big<uint16_t>(); }
+  uint32_t u32() { return big<uint32_t>(); }
+  uint64_t u64() { return big<uint64_t>(); }
+  int16_t i16() { return big<int16_t>(); }
+  int32_t i32() { return big<int32_t>(); }
+  double f64() { return std::bit_cast<double>(big<uint64_t>()); }
+  std::string str() { return std::string(bytes(u32())); }
 };
 
 namespace {
@@ -642,8 +605,7 @@ void Connection::handleFrames() {
   while (fd_ >= 0) {
     const size_t avail = inEnd_ - inStart_;
     if (avail < 4) return;
-    const auto* h = reinterpret_cast<const unsigned char*>(in_.data() + inStart_);
-    const uint32_t n = (uint32_t(h[0]) << 24) | (uint32_t(h[1]) << 16) | (uint32_t(h[2]) << 8) | h[3];
+    const auto n = platform::ByteReader(in_.data() + inStart_, avail).big<uint32_t>();
     if (n > kLargestFrame) {
       close();  // not a peer of ours
       return;

@@ -4,13 +4,19 @@
 // the last the trailer (a field count of -1).  Every length in a message is
 // checked against what is left of that message, and a field's against its
 // column's type (a fixed-width type's length is its width), before anything
-// is taken for it; nothing is allocated for a declared length.  A stream
-// that does not hold to this is refused with odbc::Error naming the query.
+// is taken for it; nothing is allocated for a declared length.  A numeric
+// field is held to what the server's own reader takes (numericFault).  A
+// stream that does not hold to this is refused with odbc::Error naming the
+// query and what is wrong.
 // The bytes come from libpq (PgCopy) or, in tests, from anywhere.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace platform {
+class ByteReader;
+}
 
 namespace platform::odbc {
 
@@ -25,6 +31,12 @@ struct CopyField {
 // The width of the binary form of the server's type (oid), -1 where its
 // values differ in length.
 int32_t binaryWidthOf(uint32_t oid);
+
+// What is wrong with a numeric's binary form (its length against its count
+// of digits, a sign the server does not know, a display scale beyond 16383,
+// a digit beyond 0..9999), as the server refuses such a value; "" for a
+// value the server sends.
+std::string numericFault(const char* data, int32_t length);
 
 class CopyStream {
  public:
@@ -41,8 +53,9 @@ class CopyStream {
   Error refusal(const std::string& why) const;
 
  private:
-  void readHeader(const char*& at, const char* end);
+  void readHeader(ByteReader& in);
   std::string query_;
+  std::vector<uint32_t> types_;
   std::vector<int32_t> widths_;
   bool headerRead_ = false, ended_ = false;
 };

@@ -10,11 +10,13 @@
 #include <string_view>
 
 #include "platform/Encoding.h"
-#include "platform/spreadsheet/LittleEndian.h"
+#include "platform/ByteReader.h"
 
 namespace spreadsheet {
 
 namespace {
+
+using platform::littleAt;
 
 // The most rows and columns a sheet of Calc holds: a file claiming more is
 // not read here.
@@ -32,28 +34,28 @@ bool findMember(std::string_view zip, std::string_view name, Member& m) {
   // The end record, within the last 64 KiB of comment.
   size_t end = std::string_view::npos;
   for (size_t at = zip.size() - kEnd + 1; at-- > 0 && zip.size() - at <= kEnd + 0xFFFF;)
-    if (littleEndian(zip, at, 4) == 0x06054b50) {
+    if (littleAt<uint32_t>(zip, at) == 0x06054b50) {
       end = at;
       break;
     }
   if (end == std::string_view::npos) return false;
-  const size_t count = littleEndian(zip, end + 10, 2), dirSize = littleEndian(zip, end + 12, 4),
-               dirAt = littleEndian(zip, end + 16, 4);
+  const size_t count = littleAt<uint16_t>(zip, end + 10), dirSize = littleAt<uint32_t>(zip, end + 12),
+               dirAt = littleAt<uint32_t>(zip, end + 16);
   if (dirAt > end || dirSize > end - dirAt) return false;
   size_t at = dirAt;
   for (size_t i = 0; i < count; ++i) {
-    if (end - at < 46 || littleEndian(zip, at, 4) != 0x02014b50) return false;
-    const size_t nameLen = littleEndian(zip, at + 28, 2), extra = littleEndian(zip, at + 30, 2),
-                 comment = littleEndian(zip, at + 32, 2);
+    if (end - at < 46 || littleAt<uint32_t>(zip, at) != 0x02014b50) return false;
+    const size_t nameLen = littleAt<uint16_t>(zip, at + 28), extra = littleAt<uint16_t>(zip, at + 30),
+                 comment = littleAt<uint16_t>(zip, at + 32);
     if (end - at - 46 < nameLen + extra + comment) return false;
     if (zip.substr(at + 46, nameLen) == name) {
-      m.method = littleEndian(zip, at + 10, 2);
-      m.crc = littleEndian(zip, at + 16, 4);
-      m.packed = littleEndian(zip, at + 20, 4);
-      m.size = littleEndian(zip, at + 24, 4);
-      const size_t local = littleEndian(zip, at + 42, 4);
-      if (local > dirAt || dirAt - local < 30 || littleEndian(zip, local, 4) != 0x04034b50) return false;
-      const size_t head = 30 + size_t{littleEndian(zip, local + 26, 2)} + littleEndian(zip, local + 28, 2);
+      m.method = littleAt<uint16_t>(zip, at + 10);
+      m.crc = littleAt<uint32_t>(zip, at + 16);
+      m.packed = littleAt<uint32_t>(zip, at + 20);
+      m.size = littleAt<uint32_t>(zip, at + 24);
+      const size_t local = littleAt<uint32_t>(zip, at + 42);
+      if (local > dirAt || dirAt - local < 30 || littleAt<uint32_t>(zip, local) != 0x04034b50) return false;
+      const size_t head = 30 + size_t{littleAt<uint16_t>(zip, local + 26)} + littleAt<uint16_t>(zip, local + 28);
       if (dirAt - local < head || dirAt - local - head < m.packed) return false;
       m.data = local + head;
       return true;

@@ -9,14 +9,13 @@
 #include <tuple>
 
 #include "platform/Encoding.h"
-#include "platform/spreadsheet/LittleEndian.h"
+#include "platform/ByteReader.h"
 
 namespace spreadsheet {
 
 namespace {
 
-uint16_t u16(std::string_view b, size_t at) { return static_cast<uint16_t>(littleEndian(b, at, 2)); }
-uint32_t u32(std::string_view b, size_t at) { return littleEndian(b, at, 4); }
+using platform::littleAt;
 
 // The compound file's sector chains: the bytes of a stream that lies in the
 // large sectors.
@@ -27,30 +26,31 @@ class CompoundFile {
   bool open() {
     static constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (bytes_.size() < 512 || bytes_.substr(0, 8) != std::string_view(kSignature, 8)) return false;
-    const uint16_t shift = u16(bytes_, 0x1E);
+    const uint16_t shift = littleAt<uint16_t>(bytes_, 0x1E);
     if (shift != 9 && shift != 12) return false;
     sectorSize_ = size_t{1} << shift;
     if (bytes_.size() < sectorSize_) return false;
     sectors_ = bytes_.size() / sectorSize_ - 1;  // the header takes the first sector's room
-    miniCutoff_ = u32(bytes_, 0x38);
+    miniCutoff_ = littleAt<uint32_t>(bytes_, 0x38);
     // The sectors of the allocation table: 109 in the header, the rest in a
     // chain of their own.
-    const uint32_t fatSectors = u32(bytes_, 0x2C);
+    const uint32_t fatSectors = littleAt<uint32_t>(bytes_, 0x2C);
     if (fatSectors > sectors_) return false;
     std::vector<uint32_t> fat;
-    for (uint32_t i = 0; i < fatSectors && i < 109; ++i) fat.push_back(u32(bytes_, 0x4C + 4 * i));
-    uint32_t more = u32(bytes_, 0x44);
+    for (uint32_t i = 0; i < fatSectors && i < 109; ++i) fat.push_back(littleAt<uint32_t>(bytes_, 0x4C + 4 * i));
+    uint32_t more = littleAt<uint32_t>(bytes_, 0x44);
     const size_t perSector = sectorSize_ / 4 - 1;
     for (size_t hops = 0; fat.size() < fatSectors; ++hops) {
       if (hops > sectors_ || more >= sectors_) return false;
       const size_t at = offset(more);
-      for (size_t i = 0; i < perSector && fat.size() < fatSectors; ++i) fat.push_back(u32(bytes_, at + 4 * i));
-      more = u32(bytes_, at + 4 * perSector);
+      for (size_t i = 0; i < perSector && fat.size() < fatSectors; ++i)
+        fat.push_back(littleAt<uint32_t>(bytes_, at + 4 * i));
+      more = littleAt<uint32_t>(bytes_, at + 4 * perSector);
     }
     table_.reserve(fat.size() * (sectorSize_ / 4));
     for (const uint32_t s : fat) {
       if (s >= sectors_) return false;
-      for (size_t i = 0; i < sectorSize_ / 4; ++i) table_.push_back(u32(bytes_, offset(s) + 4 * i));
+      for (size_t i = 0; i < sectorSize_ / 4; ++i) table_.push_back(littleAt<uint32_t>(bytes_, offset(s) + 4 * i));
     }
     return true;
   }
@@ -58,34 +58,36 @@ class CompoundFile {
   // The stream named `name` (ASCII, compared without case) of the
   // directory.
   std::optional<std::string> stream(std::string_view name) const {
-    const auto directory = chain(u32(bytes_, 0x30), std::nullopt);
+    const auto directory = chain(littleAt<uint32_t>(bytes_, 0x30), std::nullopt);
     if (!directory) return std::nullopt;
     for (size_t at = 0; at + 128 <= directory->size(); at += 128) {
       const std::string_view entry = std::string_view(*directory).substr(at, 128);
-      const uint16_t nameBytes = u16(entry, 0x40);
+      const uint16_t nameBytes = littleAt<uint16_t>(entry, 0x40);
       if (entry[0x42] != 2 || nameBytes != 2 * (name.size() + 1)) continue;
       bool same = true;
-      for (size_t i = 0; i < name.size() && same; ++i)
-        same = u16(entry, 2 * i) < 0x80 && std::tolower(u16(entry, 2 * i)) == std::tolower(name[i]);
+      for (size_t i = 0; i < name.size() && same; ++i) {
+        const uint16_t c = littleAt<uint16_t>(entry, 2 * i);
+        same = c < 0x80 && std::tolower(c) == std::tolower(name[i]);
+      }
       if (!same) continue;
-      const uint32_t size = u32(entry, 0x78);
+      const uint32_t size = littleAt<uint32_t>(entry, 0x78);
       if (size > bytes_.size()) return std::nullopt;
-      if (size >= miniCutoff_) return chain(u32(entry, 0x74), size);
+      if (size >= miniCutoff_) return chain(littleAt<uint32_t>(entry, 0x74), size);
       // A small stream lies in the mini stream (the root entry's stream),
       // in 64-byte sectors chained by the mini allocation table.
       if (directory->size() < 128 || (*directory)[0x42] != 5) return std::nullopt;
-      const uint32_t miniSize = u32(*directory, 0x78);
+      const uint32_t miniSize = littleAt<uint32_t>(*directory, 0x78);
       if (miniSize > bytes_.size()) return std::nullopt;
-      const auto mini = chain(u32(*directory, 0x74), miniSize);
-      const auto miniTable = chain(u32(bytes_, 0x3C), std::nullopt);
+      const auto mini = chain(littleAt<uint32_t>(*directory, 0x74), miniSize);
+      const auto miniTable = chain(littleAt<uint32_t>(bytes_, 0x3C), std::nullopt);
       if (!mini || !miniTable) return std::nullopt;
       std::string out;
-      uint32_t s = u32(entry, 0x74);
+      uint32_t s = littleAt<uint32_t>(entry, 0x74);
       for (size_t hops = 0; out.size() < size; ++hops) {
         if (hops >= mini->size() / 64 || size_t{s} >= mini->size() / 64 || size_t{s} >= miniTable->size() / 4)
           return std::nullopt;
         out.append(std::string_view(*mini).substr(size_t{s} * 64, 64));
-        s = u32(*miniTable, size_t{s} * 4);
+        s = littleAt<uint32_t>(*miniTable, size_t{s} * 4);
       }
       out.resize(size);
       return out;
@@ -149,7 +151,7 @@ std::optional<std::vector<NumberCell>> xlsUnsureNumbers(std::string_view bytes) 
   std::vector<NumberCell> out;
   int depth = 0, sheet = -1;
   for (size_t at = 0; at + 4 <= book.size();) {
-    const uint16_t type = u16(book, at), length = u16(book, at + 2);
+    const uint16_t type = littleAt<uint16_t>(book, at), length = littleAt<uint16_t>(book, at + 2);
     if (length > book.size() - at - 4) return std::nullopt;
     const std::string_view body = book.substr(at + 4, length);
     const size_t start = at;
@@ -175,7 +177,7 @@ std::optional<std::vector<NumberCell>> xlsUnsureNumbers(std::string_view bytes) 
       // Worksheets only (sheet type 0), as Calc writes them: another kind
       // of sheet would not count among the book's.
       if (length < 6 || body[5] != 0) return std::nullopt;
-      if (!sheetAt.emplace(u32(body, 0), static_cast<int>(sheetAt.size())).second) return std::nullopt;
+      if (!sheetAt.emplace(littleAt<uint32_t>(body, 0), static_cast<int>(sheetAt.size())).second) return std::nullopt;
       continue;
     }
     if (depth != 1 || sheet < 0) continue;
@@ -183,17 +185,17 @@ std::optional<std::vector<NumberCell>> xlsUnsureNumbers(std::string_view bytes) 
       if (length < (type == kNumber ? 14 : 10)) return std::nullopt;
       if (type == kRk) {
         bool sure = false;
-        const double value = rkValue(u32(body, 6), sure);
-        if (!sure) out.push_back({sheet, u16(body, 0), u16(body, 2), value});
+        const double value = rkValue(littleAt<uint32_t>(body, 6), sure);
+        if (!sure) out.push_back({sheet, littleAt<uint16_t>(body, 0), littleAt<uint16_t>(body, 2), value});
       }
     } else if (type == kMulRk) {
       if (length < 6 || (length - 6) % 6 != 0) return std::nullopt;
       const size_t count = (length - 6) / 6;
-      const uint16_t row = u16(body, 0), firstCol = u16(body, 2);
-      if (u16(body, length - 2) != firstCol + count - 1) return std::nullopt;
+      const uint16_t row = littleAt<uint16_t>(body, 0), firstCol = littleAt<uint16_t>(body, 2);
+      if (littleAt<uint16_t>(body, length - 2) != firstCol + count - 1) return std::nullopt;
       for (size_t i = 0; i < count; ++i) {
         bool sure = false;
-        const double value = rkValue(u32(body, 4 + 6 * i + 2), sure);
+        const double value = rkValue(littleAt<uint32_t>(body, 4 + 6 * i + 2), sure);
         if (!sure) out.push_back({sheet, row, static_cast<int>(firstCol + i), value});
       }
     }

@@ -367,7 +367,8 @@ TEST(NetworkCheckTest, AFileThatDeclaresEntitiesIsRefusedBeforeAnyIsExpanded) {
   // Levels of ten references each: ten levels are 2 * 10^10 characters if
   // expanded.  Whatever its XML declaration (a broken one makes libxml2 read
   // on without its callbacks) and wherever the references stand, the file
-  // is refused with its name and the reason, at the cost of reading it.
+  // is refused with its name and the reason that stopped it, at the cost of
+  // reading it.
   const auto dtd = [](int levels) {
     std::string d = "<!DOCTYPE BIF [\n<!ENTITY e0 \"ha\">\n";
     for (int i = 1; i <= levels; ++i) {
@@ -391,10 +392,12 @@ TEST(NetworkCheckTest, AFileThatDeclaresEntitiesIsRefusedBeforeAnyIsExpanded) {
       {good, 10, "0.3", "&e10;", declared},
       {good, 10, "&e10;&e10;", "n", declared},
       {good, 11, "0.3", "&e11;", declared},
+      // The broken declaration is what stops the parse: libxml2 reads on
+      // without declaring the entities, and its guard's "entity loop" for
+      // the references in an attribute value is no cause of the refusal.
       {broken, 10, "0.3", "&e10;", "cannot XML parse laughs.xml."},
-      // In an attribute value libxml2 expands the references itself, within its guard.
-      {broken, 10, "&e10;&e10;", "n", "entities expand too far in laughs.xml."},
-      {broken, 11, "&e11;", "&e11;", "entities expand too far in laughs.xml."},
+      {broken, 10, "&e10;&e10;", "n", "cannot XML parse laughs.xml."},
+      {broken, 11, "&e11;", "&e11;", "cannot XML parse laughs.xml."},
   };
   for (const Case& c : cases) {
     const std::string file = c.declaration + dtd(c.levels) + "<BIF VERSION=\"" + c.version + "\"><NETWORK><NAME>" +

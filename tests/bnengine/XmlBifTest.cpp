@@ -304,6 +304,38 @@ TEST(XmlBifReaderTest, Errors) {
             "VARIABLE \"A\" has the state \"y\" twice.");
 }
 
+// A refusal quotes at most the first 40 characters of what the file holds,
+// however long it is (a 200 MB PROPERTY was quoted whole), cut where a
+// character ends.
+TEST(XmlBifReaderTest, ARefusalQuotesTheFileByItsFirstCharacters) {
+  const std::string longText(1 << 20, 'x');
+  std::string kanji;
+  for (int i = 0; i < 50; ++i) kanji += "確";
+  const std::string x40(40, 'x'), kanji40 = kanji.substr(0, 3 * 40);
+  const struct {
+    std::string body, error;
+  } cases[] = {
+      {"<PROPERTY>" + longText + "</PROPERTY>", "PROPERTY " + x40 + "... is wrong format."},
+      {"<PROPERTY>" + kanji + "</PROPERTY>", "PROPERTY " + kanji40 + "... is wrong format."},
+      {"<PROPERTY>" + x40 + "</PROPERTY>", "PROPERTY " + x40 + " is wrong format."},
+      {"<VARIABLE><NAME>A</NAME><PROPERTY>\\" + longText + "</PROPERTY></VARIABLE>",
+       "PROPERTY \\" + std::string(39, 'x') + "... is wrong format."},
+      {"<VARIABLE><NAME>" + longText + "</NAME></VARIABLE><VARIABLE><NAME>" + longText + "</NAME></VARIABLE>",
+       "VARIABLE \"" + x40 + "...\" is defined twice."},
+      {"<VARIABLE><NAME>" + kanji + "</NAME><OUTCOME>" + longText + "</OUTCOME><OUTCOME>" + longText +
+           "</OUTCOME></VARIABLE>",
+       "VARIABLE \"" + kanji40 + "...\" has the state \"" + x40 + "...\" twice."},
+      {"<DEFINITION><FOR>" + longText + "</FOR><TABLE>1</TABLE></DEFINITION>",
+       "Couldn't find Node \"" + x40 + "...\". it appears for the first time."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(readerError("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BIF VERSION=\"0.3\"><NETWORK><NAME>n</NAME>" +
+                          c.body + "</NETWORK></BIF>"),
+              c.error);
+  }
+}
+
 TEST(XmlBifReaderTest, TablesHoldProbabilitiesWhoseRowsSumToOne) {
   // A has two states; B (two states) is given A, so B's table has two rows.
   auto net2 = [](const std::string& a, const std::string& b) {

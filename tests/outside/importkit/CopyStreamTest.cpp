@@ -106,12 +106,13 @@ TEST(CopyStream, AStreamThatLiesIsRefusedNamingTheQuery) {
   EXPECT_EQ(readAll({header() + row(1, "a")}), "4|1|;<no trailer>");
 }
 
-// Every fixed-width type the copy reads is held to its width.
+// Every fixed-width type the copy reads is held to its width; a type of
+// varying length takes any (numeric, whose form is checked, is below).
 TEST(CopyStream, AFixedWidthTypesLengthIsItsWidth) {
   const struct {
     uint32_t oid;
     int32_t width;
-  } types[] = {{16, 1}, {21, 2}, {23, 4}, {20, 8}, {700, 4}, {701, 8}, {1082, 4}, {1700, -1}, {25, -1}, {1043, -1}};
+  } types[] = {{16, 1}, {21, 2}, {23, 4}, {20, 8}, {700, 4}, {701, 8}, {1082, 4}, {1042, -1}, {25, -1}, {1043, -1}};
   for (const auto& t : types) {
     SCOPED_TRACE(t.oid);
     EXPECT_EQ(platform::odbc::binaryWidthOf(t.oid), t.width);
@@ -198,4 +199,80 @@ TEST(PgDateCells, SheetDatesAreYearsOneTo9999WithoutZone) {
       EXPECT_FALSE(got) << c.server;
     }
   }
+}
+
+namespace {
+
+// numeric's binary form: the count of digits, the weight, the sign, the
+// display scale and the base-10000 digits.
+std::string numeric(int ndigits, int weight, int sign, int dscale, const std::vector<int>& digits) {
+  std::string out = be16(ndigits) + be16(weight) + be16(sign) + be16(dscale);
+  for (const int d : digits) out += be16(d);
+  return out;
+}
+
+// A numeric column's one value through the stream and into its cell: the
+// cell's text, or the refusal's text.
+std::string numericCell(const std::string& value) {
+  CopyStream stream("SELECT n FROM lies", {1700});
+  std::vector<CopyField> fields;
+  try {
+    const std::string message = header() + be16(1) + field(value);
+    if (!stream.read(message.data(), message.size(), fields)) return "<no row>";
+  } catch (const platform::odbc::Error& e) {
+    return "<" + e.recordLines() + ">";
+  }
+  std::string out;
+  if (!importkit::appendPgCell(out, importkit::PgCell::Numeric, fields[0].data, fields[0].length))
+    return "<no cell>";
+  return out.substr(5);
+}
+
+}  // namespace
+
+// A numeric the server would never send (its own numeric_recv refuses a
+// digit beyond 0..9999, a sign it does not know, a display scale beyond
+// 16383) is refused by what is wrong, as the stream's other lies are, never
+// made into another number or a text of 65,537 characters; the server's own
+// values, its specials and extremes among them, are its text.
+TEST(CopyStream, ANumericTheServerWouldRefuseIsRefusedByName) {
+  const struct {
+    const char* what;
+    std::string value;
+    std::string cell;  // the text, or a piece of the refusal
+  } cases[] = {
+      {"-1.50", numeric(2, 0, 0x4000, 2, {1, 5000}), "-1.50"},
+      {"12345678.9", numeric(3, 1, 0, 1, {1234, 5678, 9000}), "12345678.9"},
+      {"0.00001", numeric(1, -2, 0, 5, {1000}), "0.00001"},
+      {"zero with two decimals", numeric(0, 0, 0, 2, {}), "0.00"},
+      {"NaN", numeric(0, 0, 0xC000, 0, {}), "NaN"},
+      {"Infinity", numeric(0, 0, 0xD000, 32, {}), "Infinity"},
+      {"-Infinity", numeric(0, 0, 0xF000, 32, {}), "-Infinity"},
+      {"a digit of 9999", numeric(1, 0, 0, 0, {9999}), "9999"},
+      {"a digit of 12345", numeric(1, 0, 0, 0, {12345}), "1列目のnumeric の桁 12345 が 0〜9999 の外です"},
+      {"a digit of 10000", numeric(2, 0, 0, 4, {1, 10000}), "1列目のnumeric の桁 10000 が 0〜9999 の外です"},
+      {"a negative digit", numeric(1, 0, 0, 0, {0xffff}), "1列目のnumeric の桁 -1 が 0〜9999 の外です"},
+      {"a digit of NaN", numeric(1, 0, 0xC000, 0, {12345}), "numeric の桁 12345"},
+      {"a sign of 0x1234", numeric(1, 0, 0x1234, 0, {7}), "1列目のnumeric の符号 0x1234 はサーバーの符号ではありません"},
+      {"a sign of 0x8000", numeric(1, 0, 0x8000, 0, {7}), "numeric の符号 0x8000"},
+      {"a display scale of 65535", numeric(1, 0, 0, 65535, {1}), "1列目のnumeric の表示桁数 65535 が 16383 を超えます"},
+      {"a display scale of 16384", numeric(1, 0, 0, 16384, {1}), "numeric の表示桁数 16384 が 16383 を超えます"},
+      {"more digits than bytes", numeric(3, 0, 0, 0, {1}), "1列目のnumeric の長さ 10 が桁の数 3 と合いません"},
+      {"fewer digits than bytes", numeric(0, 0, 0, 0, {1}), "numeric の長さ 10 が桁の数 0 と合いません"},
+      {"a form cut short", numeric(0, 0, 0, 0, {}).substr(0, 6), "numeric の長さ 6 が桁の数 0 と合いません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string got = numericCell(c.value);
+    if (c.cell.find("numeric") == std::string::npos) {
+      EXPECT_EQ(got, c.cell);
+    } else {
+      EXPECT_NE(got.find("<[HY000] クエリ「SELECT n FROM lies」の結果を読めません"), std::string::npos) << got;
+      EXPECT_NE(got.find(c.cell), std::string::npos) << got;
+    }
+  }
+  // The longest display scale the server sends is its text, digit for digit.
+  const std::string longest = numericCell(numeric(1, -1, 0, 16383, {1234}));
+  EXPECT_EQ(longest.size(), 2u + 16383u);
+  EXPECT_EQ(longest.substr(0, 8), "0.123400");
 }
