@@ -7,36 +7,28 @@
 
 #include "outside/importkit/FetchThread.h"
 #include "platform/Encoding.h"
+#include "platform/odbc/PgTypes.h"
 
 namespace importkit {
-namespace {
-
-namespace textOid {
-enum : uint32_t {
-  kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kXid = 28, kFloat4 = 700, kFloat8 = 701,
-  kMoney = 790, kUuid = 2950,
-};
-}  // namespace textOid
-
-}  // namespace
+namespace pgtype = platform::odbc::pgtype;
 
 std::optional<PgTextCell> pgTextCellOf(uint32_t type, platform::odbc::RowBlocks::Kind kind) {
   using Kind = platform::odbc::RowBlocks::Kind;
   switch (kind) {
     case Kind::Integer:
-      if (type == textOid::kInt2 || type == textOid::kInt4 || type == textOid::kInt8 || type == textOid::kOid ||
-          type == textOid::kXid)
+      if (type == pgtype::kInt2 || type == pgtype::kInt4 || type == pgtype::kInt8 || type == pgtype::kOid ||
+          type == pgtype::kXid)
         return PgTextCell::Integer;
       break;
     case Kind::Real:
-      if (type == textOid::kFloat4 || type == textOid::kFloat8) return PgTextCell::Real;
+      if (type == pgtype::kFloat4 || type == pgtype::kFloat8) return PgTextCell::Real;
       break;
     case Kind::Text:
       switch (type) {
-        case textOid::kBool: return PgTextCell::Bool;
-        case textOid::kUuid: return PgTextCell::Uuid;
-        case textOid::kBytea: return PgTextCell::Bytea;
-        case textOid::kMoney: break;
+        case pgtype::kBool: return PgTextCell::Bool;
+        case pgtype::kUuid: return PgTextCell::Uuid;
+        case pgtype::kBytea: return PgTextCell::Bytea;
+        case pgtype::kMoney: break;
         default: return PgTextCell::Text;
       }
       break;
