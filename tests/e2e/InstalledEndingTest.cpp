@@ -122,6 +122,17 @@ int divisionOf(Workbench& w, int data, int x, int y) {
   return divide;
 }
 
+// A decision tree after the data node placed at (x, y), linked, and its
+// settings opened: its program's window, the tree's run waiting on it.
+void openTreeSettings(Workbench& w, int data, int x, int y, int& tree) {
+  tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", x, y);
+  ASSERT_GT(tree, 0) << w.messages();
+  installed::link(w, data, tree);
+  w.click(installed::icon(tree), 2);
+  long benchPid = 0;
+  ASSERT_TRUE(installed::programWindow(w, "treeBench", "Decision Tree", benchPid)) << installed::stateOf(w);
+}
+
 TEST(InstalledEnding, SigtermAndSighupSaveUnsavedWorkOnlyWithAutoSaveOn) {
   for (const auto& [autoSave, sig] :
        {std::pair{true, SIGTERM}, std::pair{true, SIGHUP}, std::pair{false, SIGTERM}, std::pair{false, SIGHUP}}) {
@@ -176,14 +187,8 @@ TEST(InstalledEnding, SigtermWithTheTreeSettingsOpenSavesTheChangesFirst) {
   int divide = 0;
   ASSERT_NO_FATAL_FAILURE(divide = divisionOf(w, data, 60, 160));
   ASSERT_GT(divide, 0);
-  const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 200, 160);
-  ASSERT_GT(tree, 0) << w.messages();
-  installed::link(w, data, tree);
-
-  // The tree's settings: its program's window, the tree's run waiting on it.
-  w.click(installed::icon(tree), 2);
-  long benchPid = 0;
-  ASSERT_TRUE(installed::programWindow(w, "treeBench", "Decision Tree", benchPid)) << installed::stateOf(w);
+  int tree = 0;
+  ASSERT_NO_FATAL_FAILURE(openTreeSettings(w, data, 200, 160, tree));
   ASSERT_NO_FATAL_FAILURE(endBySignal(w));
 
   Workbench again;
@@ -475,12 +480,8 @@ TEST(InstalledEnding, ARunCutWithAutoSaveOffIsToldAtTheNextStartLikeEveryCutRun)
       else
         ASSERT_TRUE(w.waitShown("PrgrssForm")) << installed::stateOf(w);
     } else {
-      const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 60, 160);
-      ASSERT_GT(tree, 0) << w.messages();
-      installed::link(w, data, tree);
-      w.click(installed::icon(tree), 2);
-      long benchPid = 0;
-      ASSERT_TRUE(installed::programWindow(w, "treeBench", "Decision Tree", benchPid)) << installed::stateOf(w);
+      int tree = 0;
+      ASSERT_NO_FATAL_FAILURE(openTreeSettings(w, data, 60, 160, tree));
     }
     ASSERT_NO_FATAL_FAILURE(endBySignal(w));
 

@@ -74,10 +74,7 @@ class InstalledLostTableTest : public ::testing::Test {
   // The data file placed and imported, a division 7 : 3 after it and run,
   // the project saved under its proposed name: the keys of both nodes.
   void makeSavedProject(Workbench& w, int& data, int& divide) {
-    data = installed::place(w, std::string("データ\\") + kDataFile, 60, 40);
-    ASSERT_GT(data, 0) << w.messages();
-    ASSERT_TRUE(installed::importData(w, data));
-    ASSERT_NO_FATAL_FAILURE(closeTheView(w));
+    ASSERT_NO_FATAL_FAILURE(placeData(w, data));
     divide = installed::place(w, "データ操作\\ファイル分割", 60, 200);
     ASSERT_GT(divide, 0) << w.messages();
     installed::link(w, data, divide);
@@ -90,6 +87,13 @@ class InstalledLostTableTest : public ::testing::Test {
     ASSERT_TRUE(w.settle());
     ASSERT_TRUE(waitOk(w, oks)) << w.messages();
     ASSERT_TRUE(installed::saveProject(w, installed::SaveWindow::Shows));
+  }
+  // The data file placed and imported, its data view closed: its key.
+  static void placeData(Workbench& w, int& data) {
+    data = installed::place(w, std::string("データ\\") + kDataFile, 60, 40);
+    ASSERT_GT(data, 0) << w.messages();
+    ASSERT_TRUE(installed::importData(w, data));
+    ASSERT_NO_FATAL_FAILURE(closeTheView(w));
   }
   // The data view the import opens by itself, closed as the user closes it.
   static void closeTheView(Workbench& w) {
@@ -256,10 +260,7 @@ TEST_F(InstalledLostTableTest, ANodeWhoseOnlyTableIsGoneIsNamedAndNotRunAgainSil
   {
     Workbench w;
     ASSERT_TRUE(w.start()) << w.output();
-    data = installed::place(w, std::string("データ\\") + kDataFile, 60, 40);
-    ASSERT_GT(data, 0) << w.messages();
-    ASSERT_TRUE(installed::importData(w, data));
-    ASSERT_NO_FATAL_FAILURE(closeTheView(w));
+    ASSERT_NO_FATAL_FAILURE(placeData(w, data));
     filter = installed::place(w, "データ操作\\フィルタリング", 60, 160);
     ASSERT_GT(filter, 0) << w.messages();
     installed::link(w, data, filter);
