@@ -332,8 +332,11 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
   // Without settings (or asked for them) the object shows its window, whose
   // OK runs it; otherwise it runs at once.
   const bool shown = !platform::fileExists(node.getMyInfoFullPath()) || setParFlg;
+  // A parent's run as a step of its child's tells neither start nor end:
+  // the child's lines tell the one run the user asked for.
+  const bool toldAlone = !execution::nodeRun::runsForAChild();
   if (!shown) {
-    prtMessage("「" + node.captionN() + "」の実行が開始......");
+    if (toldAlone) prtMessage("「" + node.captionN() + "」の実行が開始......");
   } else {
     if (node.capType == nodekind::AddOn64) callIf(runServices().setMainWindowShown, false);
     automation::tryGet(obj, "myHwnd");
@@ -375,7 +378,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
   // whose run answers nothing is taken at its results.
   if (ran && ran->type() == automation::VarType::Bool && !ran->toBool())
     return endWithout("[" + node.captionN() + "] の実行に失敗しました。");
-  if (!shown) prtMessage("「" + node.captionN() + "」の実行が終了しました。");
+  if (!shown && toldAlone) prtMessage("「" + node.captionN() + "」の実行が終了しました。");
 
   Args info{int32_t(0), Variant(), Variant(false)};
   if (answeredTrue(automation::tryCall(obj, "getOutputInfo", info))) {
@@ -439,7 +442,7 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
   if (modTransDataFormat::dllRunNode() != serverBefore) connection::disconnectDllRunNode();
   bool answer = ok && (outputs == 0 || node.HasResult());
   // A run made in the object's window (its settings' OK) is told as its end.
-  if (shown && answer) prtMessage("「" + node.captionN() + "」の実行が終了しました。");
+  if (shown && answer && toldAlone) prtMessage("「" + node.captionN() + "」の実行が終了しました。");
   if (flow) flow->HasResult(node.key(), node.HasResult(), node.memoN());
   node.clearParentResultIfNeed();
   return answer;

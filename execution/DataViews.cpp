@@ -365,12 +365,9 @@ bool dataTableView(qelNode& node, bool& onFront) {
     return false;
   }
   // A saved table that is gone or empty is named by the project's file.
-  if (flow && node.getMyResult(1)) {
-    const auto lost = savedtables::lostTables(node, flow->getPrjPath(), nullptr);
-    if (!lost.empty()) {
-      prtMessage("「" + node.captionN() + "」の結果を開けません：" + savedtables::lostText(lost) + "。");
-      return false;
-    }
+  if (const auto lost = savedtables::lostTablesOf(node); !lost.empty()) {
+    prtMessage(savedtables::lostLine(node, lost));
+    return false;
   }
 
   Sheets sheets;

@@ -43,6 +43,10 @@ void callIf(const F& f, A&&... a) {
 
 using platform::removeQuietly;
 
+// Parents running now as steps of their children's runs (runs are on the
+// main thread, one at a time).
+int g_parentRuns = 0;
+
 // The result's data-sheet file when it exists but the data store cannot load
 // it (damaged, not merely empty); "" otherwise.
 std::string damagedQdtFile(NodeIOData& result, NodeFlowWindow* flow) {
@@ -313,6 +317,10 @@ bool parentNodesRunCore(qelNode& node, int16_t /*setParFlg*/, int32_t i) {
   if (!p->isData()) {
     if (p->HasResult()) return true;
     int16_t parentFlag = 0;  // parents always run with their stored parameters
+    ++g_parentRuns;
+    struct Done {
+      ~Done() { --g_parentRuns; }
+    } done;
     return run(*p, parentFlag);
   }
   if (p->isDatabase()) return true;
@@ -346,6 +354,8 @@ bool parentNodesRunCore(qelNode& node, int16_t /*setParFlg*/, int32_t i) {
   p->upTime = upTime;
   return true;
 }
+
+bool runsForAChild() { return g_parentRuns > 0; }
 
 std::shared_ptr<NodeIOData> readParentResult(qelNode* p, int k, NodeFlowWindow* flow, const std::string& dataFormat,
                                              bool dispMsg) {

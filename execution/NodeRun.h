@@ -24,6 +24,10 @@ bool run(qelNode& node, int16_t& setParFlg);
 bool parentNodesRun(qelNode& node, int16_t setParFlg);
 // Makes the parent bound to input i ready.
 bool parentNodesRunCore(qelNode& node, int16_t setParFlg, int32_t i);
+// True while a parent without a result runs as a step of its child's run:
+// the child's run is the one the user asked for, and its lines tell its
+// start and end.
+bool runsForAChild();
 // The parents' results bound to the inputs, 0-based by input.  dataFormat
 // "kbx" accepts only data sheets, qdt and text files; "all" or "" also other
 // files.

@@ -6,7 +6,9 @@
 
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
+#include "platform/Encoding.h"
 #include "platform/FailureLog.h"
+#include "platform/OwnedFolder.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 
@@ -110,6 +112,10 @@ void emptySpillFolder(const std::string& systemTemp) {
       for (const auto& entry : fs::directory_iterator(systemTemp + "/ds", ec))
         if (!entry.is_directory(ec)) removeRunFile(entry.path());
   });
+  // The data stores of node-run servers that ended without removing them
+  // (killed under a run): a lost server's store goes when its loss is met,
+  // not at the program's end.
+  platform::attempt([&] { platform::removeOrphanFolders(systemTemp + "/ds", "nr"); });
 }
 
 void cleanRunFiles(const std::string& systemTemp) {

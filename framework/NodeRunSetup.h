@@ -72,8 +72,8 @@ void configure(Target& server, const Settings& settings);
 // ROOTDIR its user root, ROOTDIR_CMD its command folder.
 Settings serverProgramSettings();
 
-// Empties systemTemp/ds, the data store's spill folder (its files, not its
-// folders); each failure is logged.
+// Empties systemTemp/ds, the data store's spill folder (its files, and the
+// store folders of servers that have ended); each failure is logged.
 void emptySpillFolder(const std::string& systemTemp);
 // The spill folder emptied and the three run files removed.
 void cleanRunFiles(const std::string& systemTemp);

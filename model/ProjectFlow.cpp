@@ -1,5 +1,6 @@
 #include "model/ProjectFlow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -181,6 +182,7 @@ std::string ProjectFlow::makeUniqWorkPath() {
 void ProjectFlow::mnuPrjFlowNew() {
   releaseSubProjects();
   m_project = std::make_unique<qelProject>();
+  m_tablesAtOpening.clear();
   input_from_outside = output_to_outside = nullptr;
   int n = 1;
   for (;; ++n) {
@@ -219,10 +221,13 @@ bool ProjectFlow::mnuPrjFlowLoad(const std::string& captionName, const std::stri
   setModuleNode(moduleNode);
   try {
     if (!m_project->loadProj(*this)) return false;
+    // Before the icons look at the results, which forget a table not there.
+    noteTablesAtOpening();
+    const auto lost = nodesWithLostTables();
     loadProjectIcon();
     bindNodesToFlow();
     if (!loadNestedModules(moduleNode)) return false;
-    tellLostTables();
+    tellLostTables(lost);
   } catch (const std::exception& e) {
     platform::msgBox(std::string("mnuPrjFlowLoad Error=") + e.what(), platform::vbOKOnly);
     return false;
@@ -311,23 +316,38 @@ void ProjectFlow::loadAllProjectIcon() {
 
 // ---------------------------------------------------------------- lost tables
 
-std::vector<std::pair<qelNode*, std::string>> ProjectFlow::nodesWithLostTables() {
-  std::vector<std::pair<qelNode*, std::string>> found;
-  if (!m_project) return found;
+void ProjectFlow::noteTablesAtOpening() {
+  m_tablesAtOpening.clear();
+  for (int k = 1; m_project && k <= m_project->nNode(); ++k) {
+    const qelNode* nd = m_project->getNode(k);
+    if (nd->isValid() && nd->getMyResult(1)) m_tablesAtOpening[nd] = savedtables::tablesOf(*nd);
+  }
+}
+
+std::vector<savedtables::LostTable> ProjectFlow::lostTablesOf(const qelNode& node) const {
+  if (!m_project || !node.getMyResult(1)) return {};
+  std::vector<std::string> tables = savedtables::tablesOf(node);
+  if (const auto it = m_tablesAtOpening.find(&node); it != m_tablesAtOpening.end())
+    for (const std::string& table : it->second)
+      if (std::find(tables.begin(), tables.end(), table) == tables.end()) tables.push_back(table);
   const qelProject* project = m_project.get();
-  const auto storedName = [project](const std::string& name) { return project->nameBeforeRenumbering(name); };
-  for (int k = 1; k <= m_project->nNode(); ++k) {
+  return savedtables::lostTables(node, tables, m_prjPath,
+                                 [project](const std::string& name) { return project->nameBeforeRenumbering(name); });
+}
+
+std::vector<std::pair<qelNode*, std::vector<savedtables::LostTable>>> ProjectFlow::nodesWithLostTables() {
+  std::vector<std::pair<qelNode*, std::vector<savedtables::LostTable>>> found;
+  for (int k = 1; m_project && k <= m_project->nNode(); ++k) {
     qelNode* nd = m_project->getNode(k);
-    if (!nd->isValid() || !nd->getMyResult(1)) continue;
-    const auto lost = savedtables::lostTables(*nd, m_prjPath, storedName);
-    if (!lost.empty()) found.emplace_back(nd, savedtables::lostText(lost));
+    if (!nd->isValid()) continue;
+    const auto lost = lostTablesOf(*nd);
+    if (!lost.empty()) found.emplace_back(nd, lost);
   }
   return found;
 }
 
-void ProjectFlow::tellLostTables() {
-  for (const auto& [nd, lost] : nodesWithLostTables())
-    nodeservice::prtMessage("「" + nd->captionN() + "」の結果を開けません：" + lost + "。");
+void ProjectFlow::tellLostTables(const std::vector<std::pair<qelNode*, std::vector<savedtables::LostTable>>>& lost) {
+  for (const auto& [nd, tables] : lost) nodeservice::prtMessage(savedtables::lostLine(*nd, tables));
 }
 
 void ProjectFlow::dropResultsWithLostTables() {
@@ -339,8 +359,11 @@ void ProjectFlow::dropResultsWithLostTables() {
     }
     for (int i = 1; i <= nd->myIoMatchInfo->m_nOutput; ++i) nd->setMyResult(i, nullptr);
     HasResult(nd->key(), false, nd->memoN());
-    nodeservice::prtMessage("「" + nd->captionN() + "」を結果なしで保存します：" + lost + "。");
+    nodeservice::prtMessage("「" + nd->captionN() + "」を結果なしで保存します：" + savedtables::lostText(lost) + "。");
   }
+  // The save renames the nodes' files and keeps every table it has: the
+  // opening's record is of no further use.
+  m_tablesAtOpening.clear();
 }
 
 // ---------------------------------------------------------------- save

@@ -6,11 +6,13 @@
 // overrides the members that touch the canvas, icons and dialogs.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/NodeFlowWindow.h"
+#include "model/SavedTables.h"
 
 class qelNode;
 class qelProject;
@@ -29,6 +31,11 @@ class ProjectFlow : public NodeFlowWindow {
   qelNode* output_to_outside = nullptr;
   // Close the window without the save question.
   bool closeWithOutSave = false;
+
+  // The node's saved tables that the project folder lost or holds empty
+  // (none for a node without a result), its renumbered files by their
+  // stored names.
+  std::vector<savedtables::LostTable> lostTablesOf(const qelNode& node) const;
 
   // ---- NodeFlowWindow
   std::string getWorkPath() const override { return m_workPath; }
@@ -152,9 +159,12 @@ class ProjectFlow : public NodeFlowWindow {
  private:
   bool loadNestedModules(qelNode* moduleNode);
   // The nodes whose results' tables the project folder lost or holds empty,
-  // each with its files; told in one line a node when the project opens.
-  std::vector<std::pair<qelNode*, std::string>> nodesWithLostTables();
-  void tellLostTables();
+  // each with those tables; told in one line a node when the project opens.
+  std::vector<std::pair<qelNode*, std::vector<savedtables::LostTable>>> nodesWithLostTables();
+  // Each node's tables as the opening found them: a result whose table is
+  // gone forgets its path at the first look, and the loss is still named.
+  void noteTablesAtOpening();
+  void tellLostTables(const std::vector<std::pair<qelNode*, std::vector<savedtables::LostTable>>>& lost);
   // Before a save: such a node keeps no result, and its placeholders go.
   void dropResultsWithLostTables();
   void tearDownAsSubProject();
@@ -162,6 +172,7 @@ class ProjectFlow : public NodeFlowWindow {
   void releaseSubProjects();
 
   std::unique_ptr<qelProject> m_project;
+  std::map<const qelNode*, std::vector<std::string>> m_tablesAtOpening;
   std::string m_projectName;
   std::string m_workPath;
   std::string m_prjPath;

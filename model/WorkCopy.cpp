@@ -52,6 +52,15 @@ bool takeNodeData(qelNode& node, bool own) {
   // A client's placeholders stand for the server's copies, which its runs
   // write through the server.
   if (!flow || !Module2::isStandAlone()) return true;
+  // The saved tables of a parent's result that are gone or empty are no
+  // input: they are named by the project's files.  (A node's own tables are
+  // written again by its run.)
+  if (!own) {
+    if (const auto lost = savedtables::lostTablesOf(node); !lost.empty()) {
+      nodeservice::prtMessage(savedtables::lostLine(node, lost));
+      return false;
+    }
+  }
   const std::string work = flow->getWorkPath();
   const std::string head = "qelNode" + std::to_string(node.key()) + ".";
   for (const std::string& name : projectfolder::fileNames(work)) {
@@ -63,18 +72,8 @@ bool takeNodeData(qelNode& node, bool own) {
     int error = 0;
     if (size == 0) {
       const std::string saved = modTransDataFormat::resolveDataFilePath(path, flow);
-      if (saved == path) continue;
-      // The saved table of a parent's result that is gone or empty is no
-      // input: it is named by the project's file.  (A node's own tables, and
-      // those of a parent without a result, are written again by a run.)
       std::error_code savedError;
-      const bool gone = !fs::is_regular_file(saved, savedError);
-      if (!own && node.getMyResult(1) && (gone || fs::file_size(saved, savedError) == 0)) {
-        nodeservice::prtMessage("「" + node.captionN() + "」の結果を開けません：" +
-                                savedtables::lostText({{saved, !gone}}) + "。");
-        return false;
-      }
-      if (gone) continue;
+      if (saved == path || !fs::is_regular_file(saved, savedError)) continue;
       error = own ? placeCopy(saved, path) : placeLink(saved, path);
     } else if (own && fs::hard_link_count(path, ec) > 1 && !ec) {
       error = placeCopy(path, path);

@@ -122,6 +122,17 @@ int divisionOf(Workbench& w, int data, int x, int y) {
   return divide;
 }
 
+// A decision tree after the data node placed at (x, y), linked, and its
+// settings opened: its program's window, the tree's run waiting on it.
+void openTreeSettings(Workbench& w, int data, int x, int y, int& tree) {
+  tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", x, y);
+  ASSERT_GT(tree, 0) << w.messages();
+  installed::link(w, data, tree);
+  w.click(installed::icon(tree), 2);
+  long benchPid = 0;
+  ASSERT_TRUE(installed::programWindow(w, "treeBench", "Decision Tree", benchPid)) << installed::stateOf(w);
+}
+
 TEST(InstalledEnding, SigtermAndSighupSaveUnsavedWorkOnlyWithAutoSaveOn) {
   for (const auto& [autoSave, sig] :
        {std::pair{true, SIGTERM}, std::pair{true, SIGHUP}, std::pair{false, SIGTERM}, std::pair{false, SIGHUP}}) {
@@ -176,14 +187,8 @@ TEST(InstalledEnding, SigtermWithTheTreeSettingsOpenSavesTheChangesFirst) {
   int divide = 0;
   ASSERT_NO_FATAL_FAILURE(divide = divisionOf(w, data, 60, 160));
   ASSERT_GT(divide, 0);
-  const int tree = installed::place(w, "データ探索\\分類分析\\Decision Tree", 200, 160);
-  ASSERT_GT(tree, 0) << w.messages();
-  installed::link(w, data, tree);
-
-  // The tree's settings: its program's window, the tree's run waiting on it.
-  w.click(installed::icon(tree), 2);
-  long benchPid = 0;
-  ASSERT_TRUE(installed::programWindow(w, "treeBench", "Decision Tree", benchPid)) << installed::stateOf(w);
+  int tree = 0;
+  ASSERT_NO_FATAL_FAILURE(openTreeSettings(w, data, 200, 160, tree));
   ASSERT_NO_FATAL_FAILURE(endBySignal(w));
 
   Workbench again;
@@ -309,13 +314,14 @@ std::set<std::string> savedSheets() {
 }
 
 // A new user's workbench whose message boxes show unanswered, a node's run
-// to be held at `step` ("" for none), auto-save on, and a saved project of
-// one data node of `rows` rows: that node's key in `data`.
-void startForAHeldRun(Workbench& w, const char* step, const std::string& csv, int rows, int& data) {
+// to be held at `step` ("" for none), auto-save on unless told, and a saved
+// project of one data node of `rows` rows: that node's key in `data`.
+void startForAHeldRun(Workbench& w, const char* step, const std::string& csv, int rows, int& data,
+                      bool autoSave = true) {
   ASSERT_TRUE(installed::makeNewUser());
   if (*step) w.setEnvironment("KBX_HOLD_RUN_AT", step);
   ASSERT_TRUE(startUnanswered(w)) << w.output();
-  ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
+  if (autoSave) ASSERT_NO_FATAL_FAILURE(switchAutoSaveOn(w));
   data = dataNode(w, csv, rows, 60, 40);
   ASSERT_GT(data, 0) << installed::stateOf(w);
   ASSERT_TRUE(installed::saveProject(w));
@@ -448,6 +454,43 @@ TEST(InstalledEnding, ASignalAtEachStepOfATreeRunKeepsTheRunWholeOrDropsItWhole)
     std::set<std::string> sheets = savedSheets();
     for (const std::string& name : savedResults(tree)) sheets.erase(name);
     EXPECT_EQ(sheets, dataSheets);
+    EXPECT_EQ(again.exit(), 0) << again.output();
+  }
+}
+
+// With auto-save off a run the signal cuts is told at the next start as a
+// cut tree is, beside the changes left unsaved: the division at work in its
+// server, the tree at work in its program.
+TEST(InstalledEnding, ARunCutWithAutoSaveOffIsToldAtTheNextStartLikeEveryCutRun) {
+  struct Case {
+    const char* caption;
+    const char* step;  // "" for none: a long division met in its progress window
+    int rows;
+  };
+  for (const Case& c : {Case{"ファイル分割", "server-at-work", 600}, Case{"ファイル分割", "", 400000},
+                        Case{"Decision Tree", "", 600}}) {
+    SCOPED_TRACE(std::string(c.caption) + (*c.step ? " held" : ""));
+    Workbench w;
+    int data = 0;
+    ASSERT_NO_FATAL_FAILURE(startForAHeldRun(w, c.step, "切断.csv", c.rows, data, false));
+    if (std::string(c.caption) == "ファイル分割") {
+      ASSERT_GT(startDivision(w, data, 60, 160), 0);
+      if (*c.step)
+        ASSERT_NO_FATAL_FAILURE(waitHeldAt(w, c.step));
+      else
+        ASSERT_TRUE(w.waitShown("PrgrssForm")) << installed::stateOf(w);
+    } else {
+      int tree = 0;
+      ASSERT_NO_FATAL_FAILURE(openTreeSettings(w, data, 60, 160, tree));
+    }
+    ASSERT_NO_FATAL_FAILURE(endBySignal(w));
+
+    Workbench again;
+    ASSERT_TRUE(again.start()) << again.output();
+    const std::string told = again.messages();
+    expectStopTold(told, "SIGTERM", c.caption);
+    EXPECT_EQ(installed::countOf(told, "は中止されました。"), 1u) << told;
+    EXPECT_NE(told.find("の変更は保存されていません。自動保存はオフです。"), std::string::npos) << told;
     EXPECT_EQ(again.exit(), 0) << again.output();
   }
 }

@@ -74,10 +74,7 @@ class InstalledLostTableTest : public ::testing::Test {
   // The data file placed and imported, a division 7 : 3 after it and run,
   // the project saved under its proposed name: the keys of both nodes.
   void makeSavedProject(Workbench& w, int& data, int& divide) {
-    data = installed::place(w, std::string("データ\\") + kDataFile, 60, 40);
-    ASSERT_GT(data, 0) << w.messages();
-    ASSERT_TRUE(installed::importData(w, data));
-    ASSERT_NO_FATAL_FAILURE(closeTheView(w));
+    ASSERT_NO_FATAL_FAILURE(placeData(w, data));
     divide = installed::place(w, "データ操作\\ファイル分割", 60, 200);
     ASSERT_GT(divide, 0) << w.messages();
     installed::link(w, data, divide);
@@ -91,15 +88,27 @@ class InstalledLostTableTest : public ::testing::Test {
     ASSERT_TRUE(waitOk(w, oks)) << w.messages();
     ASSERT_TRUE(installed::saveProject(w, installed::SaveWindow::Shows));
   }
+  // The data file placed and imported, its data view closed: its key.
+  static void placeData(Workbench& w, int& data) {
+    data = installed::place(w, std::string("データ\\") + kDataFile, 60, 40);
+    ASSERT_GT(data, 0) << w.messages();
+    ASSERT_TRUE(installed::importData(w, data));
+    ASSERT_NO_FATAL_FAILURE(closeTheView(w));
+  }
   // The data view the import opens by itself, closed as the user closes it.
   static void closeTheView(Workbench& w) {
     automation::ObjectPtr viewer;
     long pid = 0;
     ASSERT_TRUE(installed::waitFor(
         [&] {
-          for (long p : installed::programProcesses(installed::scratch().home, "DataSheetViewer"))
-            if ((viewer = installed::driverOf(p)) && automation::call(viewer, "Exists", {"kbxDataSheetViewer"}).toBool())
-              return (pid = p) > 0;
+          for (long p : installed::programProcesses(installed::scratch().home, "DataSheetViewer")) {
+            try {
+              if ((viewer = installed::driverOf(p)) && automation::call(viewer, "Exists", {"kbxDataSheetViewer"}).toBool())
+                return (pid = p) > 0;
+            } catch (const automation::Error&) {
+              // A viewer whose driver does not answer yet: looked at again.
+            }
+          }
           return false;
         },
         60))
@@ -182,11 +191,11 @@ TEST_F(InstalledLostTableTest, ASaveAfterTheProjectFolderWentKeepsNoResultWhoseT
   EXPECT_EQ(again.exit(), 0) << again.output();
 }
 
-// The data node's saved table cut to 0 bytes between two sessions: the
-// start names it once by the project's own file; the division that reads it
-// says the same on its first use, whether a double click or 実行 from its
-// menu, and runs nothing; no path is joined twice.
-TEST_F(InstalledLostTableTest, ASavedTableCutToNothingIsNamedAtTheStartAndAtTheFirstUse) {
+// The data node's saved table cut to 0 bytes or removed between two
+// sessions: the start names it once by the project's own file; the division
+// that reads it says the same on its first use, whether a double click or
+// 実行 from its menu, and runs nothing; no path is joined twice.
+TEST_F(InstalledLostTableTest, ASavedTableCutToNothingOrGoneIsNamedAtTheStartAndAtTheFirstUse) {
   int data = 0, divide = 0;
   {
     Workbench w;
@@ -196,8 +205,11 @@ TEST_F(InstalledLostTableTest, ASavedTableCutToNothingIsNamedAtTheStartAndAtTheF
   }
   const std::vector<fs::path> tables = savedTables(data);
   ASSERT_EQ(tables.size(), 1u);
-  const std::string told = "「" + std::string(kDataCaption) + "」の結果を開けません：「" + tables[0].string() +
-                           "」のサイズが０です。";
+  const std::string saved = testsupport::readFile(tables[0].string());
+  struct Harm {
+    const char* what;
+    bool removed;
+  };
   struct Use {
     const char* what;
     std::function<void(Workbench&)> use;
@@ -206,27 +218,92 @@ TEST_F(InstalledLostTableTest, ASavedTableCutToNothingIsNamedAtTheStartAndAtTheF
       {"a double click", [&](Workbench& w) { w.click(icon(divide), 2); }},
       {"実行 from the menu", [&](Workbench& w) { installed::iconCommand(w, divide, "mnuPrjIconFunc", "mnuPrjIconFuncRun"); }},
   };
-  for (const Use& u : uses) {
-    SCOPED_TRACE(u.what);
-    fs::resize_file(tables[0], 0);
-    // The session ends without a save, so that each use meets the table cut.
+  for (const Harm& h : {Harm{"cut to nothing", false}, Harm{"removed", true}}) {
+    const std::string told = "「" + std::string(kDataCaption) + "」の結果を開けません：「" + tables[0].string() +
+                             (h.removed ? "」がありません。" : "」のサイズが０です。");
+    for (const Use& u : uses) {
+      SCOPED_TRACE(std::string(h.what) + ", " + u.what);
+      if (h.removed)
+        fs::remove(tables[0]);
+      else
+        fs::resize_file(tables[0], 0);
+      // The session ends without a save, so that each use meets the table harmed.
+      Workbench w;
+      w.leaveBoxesUnanswered();
+      ASSERT_TRUE(w.start()) << w.output();
+      ASSERT_TRUE(w.settle());
+      EXPECT_EQ(linesWith(w, "結果を開けません"), std::vector<std::string>{told}) << w.messages();
+      const size_t before = w.messages().size(), oks = okLines(w);
+      u.use(w);
+      ASSERT_TRUE(installed::waitFor([&] { return !w.running() || !linesWith(w, "結果を開けません", before).empty(); }, 60))
+          << installed::stateOf(w);
+      ASSERT_TRUE(w.settle());
+      EXPECT_EQ(linesWith(w, "結果を開けません", before), std::vector<std::string>{told}) << w.messages();
+      EXPECT_EQ(linesWith(w, "見つかりません", before), std::vector<std::string>{}) << w.messages();
+      EXPECT_FALSE(w.exists("ファイル分割")) << "the division's window opened on a table that is not there";
+      EXPECT_EQ(okLines(w), oks) << w.messages();
+      EXPECT_EQ(fs::exists(tables[0]), !h.removed);
+      EXPECT_EQ(pathsNoUserHas(w), std::vector<std::string>{});
+      EXPECT_EQ(w.exitWithoutSave(), 0) << w.output();
+    }
+    testsupport::writeFile(tables[0].string(), saved);
+  }
+}
+
+// A filter between the data and the division, whose only saved table is
+// removed between two sessions: the start names it; the filter is shown
+// without a result; the division's double click names the table again and
+// runs nothing (the filter is not run again behind the user's back), and so
+// does a second double click.
+TEST_F(InstalledLostTableTest, ANodeWhoseOnlyTableIsGoneIsNamedAndNotRunAgainSilently) {
+  int data = 0, filter = 0, divide = 0;
+  {
     Workbench w;
-    w.leaveBoxesUnanswered();
     ASSERT_TRUE(w.start()) << w.output();
+    ASSERT_NO_FATAL_FAILURE(placeData(w, data));
+    filter = installed::place(w, "データ操作\\フィルタリング", 60, 160);
+    ASSERT_GT(filter, 0) << w.messages();
+    installed::link(w, data, filter);
+    w.click(icon(filter), 2);
+    ASSERT_TRUE(w.waitShown("フィルタリング")) << installed::stateOf(w);
+    w.clickItem("フィルタリング/List1", "面積", 2);
+    w.type("フィルタリング/Text1", "<1500");
+    const size_t oks = okLines(w);
+    w.click("フィルタリング/Command1");
     ASSERT_TRUE(w.settle());
-    EXPECT_EQ(linesWith(w, "結果を開けません"), std::vector<std::string>{told}) << w.messages();
+    ASSERT_TRUE(waitOk(w, oks)) << w.messages();
+    divide = installed::place(w, "データ操作\\ファイル分割", 60, 280);
+    ASSERT_GT(divide, 0) << w.messages();
+    installed::link(w, filter, divide);
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(installed::saveProject(w, installed::SaveWindow::Shows));
+    ASSERT_EQ(w.exit(), 0) << w.output();
+  }
+  const std::vector<fs::path> tables = savedTables(filter);
+  ASSERT_EQ(tables.size(), 1u);
+  fs::remove(tables[0]);
+
+  Workbench w;
+  w.leaveBoxesUnanswered();
+  ASSERT_TRUE(w.start()) << w.output();
+  ASSERT_TRUE(w.settle());
+  const std::vector<std::string> told = linesWith(w, "結果を開けません");
+  ASSERT_EQ(told.size(), 1u) << w.messages();
+  EXPECT_NE(told[0].find("の結果を開けません：「" + tables[0].string() + "」がありません。"), std::string::npos) << told[0];
+  for (const char* click : {"the first double click", "the second"}) {
+    SCOPED_TRACE(click);
     const size_t before = w.messages().size(), oks = okLines(w);
-    u.use(w);
+    w.click(icon(divide), 2);
     ASSERT_TRUE(installed::waitFor([&] { return !w.running() || !linesWith(w, "結果を開けません", before).empty(); }, 60))
         << installed::stateOf(w);
     ASSERT_TRUE(w.settle());
-    EXPECT_EQ(linesWith(w, "結果を開けません", before), std::vector<std::string>{told}) << w.messages();
-    EXPECT_FALSE(w.exists("ファイル分割")) << "the division's window opened on a table that is not there";
+    EXPECT_EQ(linesWith(w, "結果を開けません", before), told) << w.messages();
     EXPECT_EQ(okLines(w), oks) << w.messages();
-    EXPECT_EQ(fs::file_size(tables[0]), 0u);
-    EXPECT_EQ(pathsNoUserHas(w), std::vector<std::string>{});
-    EXPECT_EQ(w.exitWithoutSave(), 0) << w.output();
+    EXPECT_FALSE(w.exists("ファイル分割")) << "the division's window opened on a table that is not there";
   }
+  EXPECT_FALSE(fs::exists(tables[0]));
+  EXPECT_EQ(pathsNoUserHas(w), std::vector<std::string>{});
+  EXPECT_EQ(w.exitWithoutSave(), 0) << w.output();
 }
 
 }  // namespace

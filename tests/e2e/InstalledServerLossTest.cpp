@@ -115,6 +115,14 @@ TEST(InstalledServerLoss, AServerEndedDuringADivisionIsToldOnceWithTheNodesName)
   EXPECT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), "ファイル分割：OK") > oks; }, 300))
       << installed::stateOf(w);
   ASSERT_TRUE(w.waitGone("ファイル分割")) << installed::stateOf(w);
+  // The data stores of the killed servers went with their losses: every
+  // store left ("nr<pid>") is that of a server still running.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(installed::scratch().userRoot / "temp" / "ds", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("nr", 0) == 0)
+      EXPECT_TRUE(fs::exists("/proc/" + name.substr(2))) << "the store of an ended server stays: " << e.path();
+  }
   EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
   EXPECT_TRUE(installed::waitFor([] { return installed::leftovers().empty(); }, 60))
       << ::testing::PrintToString(installed::leftovers());

@@ -270,6 +270,34 @@ TEST_F(AddOnRunTest, ARunInTheObjectsWindowIsToldAsItsEnd) {
   }
 }
 
+// A parent without a result runs first, as a step of its child's run (a
+// model's data node, both named after their files): the lines tell the one
+// run the user asked for, its end once and at its end, whether the child
+// runs at once or from its window.
+TEST_F(AddOnRunTest, AParentsRunAsAStepOfItsChildsTellsNoStartNorEndOfItsOwn) {
+  struct Case {
+    int16_t flag;
+    std::vector<std::string> told;
+  };
+  for (const Case& c : {Case{0, {"「diet」の実行が開始......", "「diet」の実行が終了しました。"}},
+                        Case{1, {"「diet」の実行が終了しました。"}}}) {
+    SCOPED_TRACE(c.flag);
+    fake = std::make_shared<FakeAddOn>();
+    qelNode* data = addOn({"o"}, "diet");
+    qelNode* model = addOn({"r"}, "diet");
+    ASSERT_TRUE(link(model, data));
+    bindInputs(model, {{data, 1, 1}});
+    fake->handles = {0};
+    fake->onRun = [&] { writeFile(data->myNodeQdtPathName("o"), "data"); };
+    writeFile(model->myNodeQdtPathName("r"), "solution");
+    messages.clear();
+    int16_t flag = c.flag;
+    EXPECT_TRUE(execution::nodeRun::run(*model, flag));
+    EXPECT_TRUE(data->HasResult());
+    EXPECT_EQ(messages, c.told);
+  }
+}
+
 TEST_F(AddOnRunTest, ChangedOutputsAreTakenAndTheChildrenRematched) {
   struct Case {
     std::vector<std::string> names;

@@ -155,11 +155,13 @@ TEST_F(WholeRunTest, AParentsSavedTableGoneOrEmptyIsNamedByTheProjectsFile) {
     const char* what;
     const char* saved;  // nullptr: gone
     std::vector<std::string> told;
+    bool placeholder = true;  // an opening makes none for a file the project lacks
   };
   const Case cases[] = {
       {"whole", "the parent's table", {}},
       {"empty", "", {"のサイズが０です。"}},
       {"gone", nullptr, {"がありません。"}},
+      {"gone, no placeholder", nullptr, {"がありません。"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,6 +172,7 @@ TEST_F(WholeRunTest, AParentsSavedTableGoneOrEmptyIsNamedByTheProjectsFile) {
     const std::string stored = project + "/" + std::filesystem::path(table).filename().string();
     savedData(table, c.saved ? c.saved : "");
     if (!c.saved) std::filesystem::remove(stored);
+    if (!c.placeholder) std::filesystem::remove(table);
     auto r = std::make_shared<NodeIOData>();
     r->setQdtPathName(table);
     parent->setMyResult(1, r);

@@ -1,5 +1,9 @@
 #include "framework/modDLL.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "ExtRunSupport.h"
@@ -7,6 +11,7 @@
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
 #include "framework/modClient.h"
+#include "platform/OwnedFolder.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Dispatch.h"
 
@@ -106,6 +111,42 @@ TEST_F(modDLLTest, DisconnectEmptiesTheDataStoreFolderAndRemovesTheRunFiles) {
     EXPECT_FALSE(exists(temp + "/qelRuNExeStopFile.txt"));
     EXPECT_TRUE(exists(temp + "/other.txt"));
   }
+}
+
+// The data stores of node-run servers, each in "ds/nr<pid>": the store of
+// a server that was killed (it could not remove its own) goes with the
+// disconnection that follows its loss; the store of a server that runs, and
+// a folder of another kind, stay.
+TEST_F(modDLLTest, DisconnectRemovesTheStoresOfServersThatHaveEnded) {
+  const std::string ds = root + "/temp/ds";
+  const pid_t killed = fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    ::pause();
+    _exit(0);
+  }
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  struct Store {
+    std::string folder;
+    bool stays;
+  };
+  const Store stores[] = {
+      {ds + "/nr" + std::to_string(killed), false},
+      {ds + "/nr" + std::to_string(::getpid()), true},
+      {ds + "/sub", true},
+  };
+  for (const Store& s : stores) {
+    fs::create_directories(s.folder);
+    writeFile(s.folder + "/s1.qdt", "paged rows");
+  }
+  const int lock = platform::lockOwnedFolder(ds + "/nr" + std::to_string(::getpid()));
+  ASSERT_GE(lock, 0);
+  modDLL::connectDllRunNode();
+  modDLL::disconnectDllRunNode();
+  for (const Store& s : stores) EXPECT_EQ(exists(s.folder + "/s1.qdt"), s.stays) << s.folder;
+  ::close(lock);
 }
 
 TEST_F(modDLLTest, AServerThatCannotBeMadeLeavesNone) {

@@ -17,6 +17,8 @@
 #include "ProjectTestSupport.h"
 #include "model/CapType.h"
 #include "model/NodeIOData.h"
+#include "model/SavedTables.h"
+#include "model/WorkCopy.h"
 #include "tests/support/SmallDisk.h"
 
 namespace fs = std::filesystem;
@@ -234,5 +236,98 @@ TEST_F(ProjectSaveFailureTest, TheOpeningNamesASavedTableGoneOrEmpty) {
     auto flow = openFlow("プロジェクト\\Project1.pr0");
     EXPECT_EQ(messages, c.told);
     flow->tearDown();
+  }
+}
+
+namespace {
+
+// A flow whose icons look at their nodes' results when the project opens,
+// as the window's do: a result whose table is not there forgets its path.
+class IconFlow : public ProjectFlow {
+ public:
+  void loadProjectIcon() override {
+    for (int k = 1; getProject() && k <= getProject()->nNode(); ++k) getProject()->getNode(k)->HasResult();
+  }
+};
+
+// A node with a table for each output, as its run leaves it.
+qelNode* nodeWithTables(ProjectFixture& f, ProjectFlow& flow, const std::string& caption,
+                        const std::vector<std::string>& outputs) {
+  qelNode* n = f.add(flow, nodekind::Filtering, caption);
+  n->myIoMatchInfo->setIOInfoOutput(outputs);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::string table = n->myNodeQdtPathName(outputs[i]);
+    f.writeFile(table, "table " + outputs[i]);
+    auto r = std::make_shared<NodeIOData>();
+    r->setQdtPathName(table);
+    n->setMyResult(static_cast<int>(i) + 1, r);
+  }
+  return n;
+}
+
+}  // namespace
+
+// A saved table gone or cut to nothing, the node's only one or one of
+// several: the opening names it by the project's file, also when the icons
+// have looked at the results, and the first use of the node's result (a
+// child's run taking its inputs, the data view) names it alike and takes
+// nothing.
+TEST_F(ProjectSaveFailureTest, ALostTableIsNamedAtTheOpeningAndAtTheFirstUse) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> outputs;
+    std::string table;  // the output whose table is harmed
+    bool emptied;       // cut to nothing; otherwise gone
+  };
+  const Case cases[] = {
+      {"the only table gone", {"out"}, "out", false},
+      {"the only table emptied", {"out"}, "out", true},
+      {"one of two gone", {"学習用", "テスト用"}, "テスト用", false},
+      {"one of two emptied", {"学習用", "テスト用"}, "学習用", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root + "/プロジェクト");
+    fs::create_directories(root + "/プロジェクト");
+    {
+      auto flow = newFlow();
+      qelNode* parent = nodeWithTables(*this, *flow, "フィルタ", c.outputs);
+      qelNode* child = add(*flow, nodekind::Filtering, "抽出");
+      bool matching = true;
+      ASSERT_TRUE(child->putMe(parent, qelNode::emptyNode(), matching));
+      // The child reads the parent's first output.
+      child->myIoMatchInfo->setIOInfoInput({"in"});
+      child->myIoMatchInfo->bindInput(1, parent, 1, 1);
+      child->myIoMatchInfo->set_machingFixedFlg(true);
+      ASSERT_TRUE(flow->mnuPrjFlowSave(false));
+      flow->tearDown();
+    }
+    const std::string folder = projectFolder("プロジェクト\\Project1.pr0");
+    const std::string stored = folder + "/qelNode1." + c.table + ".qdt";
+    ASSERT_TRUE(fs::exists(stored));
+    if (c.emptied)
+      writeFile(stored, "");
+    else
+      fs::remove(stored);
+    const std::string told =
+        "「フィルタ」の結果を開けません：「" + stored + (c.emptied ? "」のサイズが０です。" : "」がありません。");
+
+    messages.clear();
+    IconFlow flow;
+    flow.setWorkPath(root + "/Work_" + std::to_string(++workCount));
+    ASSERT_TRUE(flow.mnuPrjFlowOpen("プロジェクト\\Project1.pr0"));
+    EXPECT_EQ(messages, std::vector<std::string>{told});
+    qelNode* parent = flow.getQelNode(1);
+    qelNode* child = flow.getQelNode(2);
+    ASSERT_EQ(child->getParent(1), parent);
+    for (const char* use : {"a child's run", "again"}) {
+      SCOPED_TRACE(use);
+      messages.clear();
+      EXPECT_FALSE(workcopy::takeSavedDataIntoWork(*child));
+      EXPECT_EQ(messages, std::vector<std::string>{told});
+    }
+    EXPECT_EQ(savedtables::lostLine(*parent, savedtables::lostTablesOf(*parent)), told);
+    EXPECT_EQ(c.emptied, fs::exists(stored)) << "nothing of the project changes";
+    flow.tearDown();
   }
 }
