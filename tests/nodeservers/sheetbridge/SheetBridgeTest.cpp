@@ -771,6 +771,36 @@ TEST_F(LinkRun, AWorkbookItsCallerClosedIsLetGoWithoutAnError) {
   automation::call(app, "Quit");
 }
 
+// The object bound at the open may be a workbook closed since, which
+// answers for no application (Nothing): closing the work asks it nothing.
+// The workbook still open, hidden in the user's application, is closed
+// through the application bound at the open, and nothing is logged.
+TEST_F(LinkRun, ClosingTheWorkAsksNoClosedWorkbookForItsApplication) {
+  namespace modExcel = sheetbridge::modExcel;
+  std::vector<std::string> logged;
+  platform::setFailureSink([&](const std::string& line) { logged.push_back(line); });
+  const auto noSink = platform::onScopeExit([] { platform::setFailureSink({}); });
+  const std::string book = copyBook("spreadsheet/book.ods", "book.ods");
+  ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
+  ObjectPtr wb = obj(automation::call(obj(automation::get(app, "Workbooks")), "Open", {Variant(book)}));
+  struct ClosedBook : automation::Dispatch {
+    ClosedBook() {
+      property("Name", [] { return Variant("book.ods"); });
+      property("Parent", [] { return Variant(ObjectPtr()); });
+      property("Application", [] { return Variant(ObjectPtr()); });
+    }
+  };
+  modExcel::xlRoot = std::make_shared<ClosedBook>();
+  modExcel::xlApp = app;
+  modExcel::xlBook = wb;
+  modExcel::startedHere = false;
+  modExcel::closeWorkbook();
+  EXPECT_EQ(logged, std::vector<std::string>{});
+  EXPECT_FALSE(modExcel::xlRoot);
+  EXPECT_FALSE(automation::tryGet(app, "Workbooks", {Variant("book.ods")})) << "the hidden workbook stays open";
+  automation::call(app, "Quit");
+}
+
 TEST(SheetBridgeProgram, ServesTheLinkNodeByItsProgId) {
   ObjectPtr node = automation::createObjectOrThrow("SheetBridge.clsStart");
   EXPECT_GT(automation::serverProcessId(node), 0);
