@@ -187,6 +187,7 @@ std::vector<std::string> ImportNotes::lines(const std::vector<std::string>& name
       case EmptyAsMissing: s += "空の値を欠損値「" + n.example + "」として取り込みました"; break;
       case NullAsMissing: s += "NULLを欠損値「" + n.example + "」として取り込みました"; break;
       case NotANumberAsMissing: s += "列の型の数として読めない値を欠損値として補完しました"; break;
+      case NoNumberAsZero: s += "数を含まない値を0にしました"; break;
       case NotADateAsText:
         s += "日付として持てない値（紀元前、10000年以降、無限大）をデータベースの表記のまま取り込みました";
         break;

@@ -79,7 +79,8 @@ class ImportNotes {
   // type) that no double is, taken as the nearest one.  DriverDates: a
   // PostgreSQL date or timestamp as the driver hands it, where the server's
   // text could not be had (it cannot be told from the value whether it was
-  // changed).
+  // changed).  NoNumberAsZero: a text of a column turned into numbers that
+  // holds no number at all ("abc", ""), taken as 0.
   enum Kind {
     KeptAsText,
     Comma,
@@ -96,7 +97,8 @@ class ImportNotes {
     NameRepeated,
     NotADateAsText,
     WholeAsNearestReal,
-    DriverDates
+    DriverDates,
+    NoNumberAsZero
   };
 
   // source: "ファイル「<path>」", "テーブル「<name>」", ...

@@ -74,7 +74,10 @@ std::string InputTable::refusal(const std::string& place) {
   for (int32_t row = 1; row <= rows() && why.empty(); ++row)
     eachCell(row, [&](int32_t col, double number, const char* text) {
       if (!why.empty() || (!text && std::isfinite(number))) return;
-      why = spreadsheet::fieldRefusal(place, text ? std::string(text) : platform::realText(number), row, col);
+      // A text stays a text whatever it reads like; only a number is
+      // refused as no cell's number.
+      why = text ? spreadsheet::textRefusal(place, text, row, col)
+                 : spreadsheet::fieldRefusal(place, platform::realText(number), row, col);
     });
   return why;
 }

@@ -35,9 +35,9 @@ class InputTable {
 
   // Why the table does not fit the sheet `place` names (more rows or
   // columns than a sheet has), or why the first cell, row by row, that no
-  // sheet cell holds (a real that is
-  // no number, a text with a CR or of a number beyond the reals) cannot go
-  // into the sheet `place` names; "" when every cell fits.  A row that
+  // sheet cell holds (a real that is no number, a text with a CR; a text
+  // that reads like no cell's number, "inf" or "1e400", is a text and
+  // fits) cannot go into the sheet `place` names; "" when every cell fits.  A row that
   // cannot be read is a failure (thrown).
   std::string refusal(const std::string& place);
 

@@ -125,11 +125,12 @@ std::vector<HeldCell> holdFormulaTexts(const std::string& csvPath) {
 }
 
 // The window of the open workbook in its application.  Calc keeps one
-// window per workbook, so the workbook's own window is asked for by name.
+// window per workbook, so the workbook's own window is asked for by name,
+// of the application bound at the open: the object bound then may be a
+// workbook closed since, which answers for no application.
 ObjectPtr bookWindow() {
-  ObjectPtr app = parentOf(xlRoot);
   const std::string name = automation::get(xlBook, "Name").toString();
-  return object(automation::get(app, "Windows", {Variant(name)}));
+  return object(automation::get(xlApp, "Windows", {Variant(name)}));
 }
 
 // Every window of the application visible.

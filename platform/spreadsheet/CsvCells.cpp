@@ -114,12 +114,16 @@ std::string cellName(int row, int col) {
   return letters + std::to_string(row);
 }
 
+std::string textRefusal(const std::string& place, const std::string& text, int row, int col) {
+  if (text.find('\r') != std::string::npos)
+    return place + "のセル" + cellName(row, col) + "の文字列は復帰文字(CR)を含むため表計算のセルにできません";
+  return "";
+}
+
 std::string fieldRefusal(const std::string& place, const std::string& field, int row, int col) {
   if (numberNoCellHolds(field))
     return place + "のセル" + cellName(row, col) + "の値(" + field + ")は表計算の数値にできません";
-  if (field.find('\r') != std::string::npos)
-    return place + "のセル" + cellName(row, col) + "の文字列は復帰文字(CR)を含むため表計算のセルにできません";
-  return "";
+  return textRefusal(place, field, row, col);
 }
 
 CsvCells csvCells(std::string_view text) {

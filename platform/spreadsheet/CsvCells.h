@@ -42,6 +42,9 @@ std::string cellName(int row, int col);
 // workbook's sheet, as the user knows it): a number no cell holds, or a text
 // with a CR (a cell holds a line break as LF only); "" for any other field.
 std::string fieldRefusal(const std::string& place, const std::string& field, int row, int col);
+// The same of a cell known to be a text, whatever it reads like ("inf",
+// "1e400"): only a CR refuses it.
+std::string textRefusal(const std::string& place, const std::string& text, int row, int col);
 
 // The file's reading before Calc opens it.  Calc's import reads it (byCalc)
 // where it splits the records as we do: no NUL, no CR but before a LF, UTF-8,

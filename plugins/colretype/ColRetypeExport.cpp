@@ -42,9 +42,10 @@ extern "C" __attribute__((visibility("default"))) void dsColRetype(int16_t* intA
   if (!input->reopen() || count > input->column_count()) return fail(dslib::kResultParameterContent);
   std::vector<std::string> notes;
   auto out = colretype::retypeSheet(*input, names, types, lngArgs[2], g_status, true, &notes);
-  if (!out) return fail(dslib::kResultForcedEnd);
+  // The notes of the values changed, or why a cell could not be read.
   if (status)
     for (const std::string& line : notes) status->put_message_format("%s", line.c_str());
+  if (!out) return fail(dslib::kResultForcedEnd);
   intArgs[0] = 0;
   lngArgs[0] = reinterpret_cast<intptr_t>(out.release());
   if (status) status->set_result(dslib::kResultSuccess);

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/ImportNotes.h"
 #include "platform/RealText.h"
+#include "plugins/dslib/CellRead.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 
@@ -23,16 +25,20 @@ int32_t typeOfWord(const std::string& word) {
   return dslib::kRealColumn;
 }
 
-int32_t textToInteger(const char* text) {
+int32_t textToInteger(const char* text, bool* none) {
   errno = 0;
-  const long long v = std::strtoll(text, nullptr, 10);
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (none) *none = end == text;
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
 
-double textToReal(const char* text) {
-  const double v = std::strtod(text, nullptr);
+double textToReal(const char* text, bool* none) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (none) *none = end == text;
   return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -54,10 +60,11 @@ struct Cell {
   int type = 0;
   int32_t integer = 0;
   double real = 0;
-  const char* text = "";
+  std::string text;
+  bool read = true;  // false: the cell's text could not be read
 };
 
-Cell readCell(DataSheet& in, const char* row, int column, char* buffer) {
+Cell readCell(DataSheet& in, const char* row, int column) {
   Cell c;
   c.type = in.column_type(column);
   const char* at = row + in.cell_offset(column);
@@ -66,8 +73,9 @@ Cell readCell(DataSheet& in, const char* row, int column, char* buffer) {
   } else {
     std::memcpy(&c.integer, at, 4);
     if (c.type == dslib::kStringColumn) {
-      const char* t = in.get_column_string(column, c.integer, buffer);
-      c.text = t ? t : "";
+      std::optional<std::string> t = dslib::readListText(in, column, c.integer);
+      c.read = t.has_value();
+      c.text = std::move(t).value_or("");
     }
   }
   return c;
@@ -79,14 +87,17 @@ std::string asText(const Cell& c) {
   return realToText(c.real);
 }
 
-int32_t asInteger(const Cell& c) {
-  if (c.type == dslib::kStringColumn) return textToInteger(c.text);
+// `none` is set when the cell is a text with no number.
+int32_t asInteger(const Cell& c, bool& none) {
+  none = false;
+  if (c.type == dslib::kStringColumn) return textToInteger(c.text.c_str(), &none);
   if (c.type == dslib::kIntegerColumn) return c.integer;
   return realToInteger(c.real);
 }
 
-double asReal(const Cell& c) {
-  if (c.type == dslib::kStringColumn) return textToReal(c.text);
+double asReal(const Cell& c, bool& none) {
+  none = false;
+  if (c.type == dslib::kStringColumn) return textToReal(c.text.c_str(), &none);
   if (c.type == dslib::kIntegerColumn) return c.integer;
   return c.real;
 }
@@ -113,37 +124,44 @@ std::unique_ptr<DataSheet> retypeSheet(DataSheet& input, const std::vector<std::
   std::vector<char> rowIn(std::max(input.row_width(), 1));
   std::vector<char> rowOut(std::max(out->row_width(), 1));
   std::vector<std::string> texts(columns);
-  char buffer[1024];
   platform::ImportNotes told("入力データ");
   const int step = rows / 80;
   int threshold = step;
   bool ok = true;
-  for (int i = 0; i < rows && ok; ++i) {
+  std::string failure;  // why a cell could not be read
+  for (int i = 0; i < rows && ok && failure.empty(); ++i) {
     if (i > threshold) {
       if (status) status->add_progress(1);
       threshold += step;
     }
     if (!input.get_row(i, rowIn.data())) {
-      ok = false;
+      failure = dslib::cellReadFailure("入力データ", input, i, -1);
       break;
     }
     std::fill(rowOut.begin(), rowOut.end(), 0);
-    for (int k = 0; k < columns; ++k) {
-      const Cell cell = readCell(input, rowIn.data(), k, buffer);
+    for (int k = 0; k < columns && failure.empty(); ++k) {
+      const Cell cell = readCell(input, rowIn.data(), k);
+      if (!cell.read) {
+        failure = dslib::cellReadFailure("入力データ", input, i, k);
+        break;
+      }
       char* at = rowOut.data() + out->cell_offset(k);
+      const auto place = static_cast<size_t>(i) + 1;
+      bool none = false;
       if (types[k] == dslib::kStringColumn) {
         texts[k] = asText(cell);
       } else if (types[k] == dslib::kIntegerColumn) {
-        const int32_t v = asInteger(cell);
+        const int32_t v = asInteger(cell, none);
         std::memcpy(at, &v, 4);
       } else {
-        const double v = asReal(cell);
+        const double v = asReal(cell, none);
         if (cell.type == dslib::kStringColumn && std::isnan(v))
-          told.note(static_cast<size_t>(k), platform::ImportNotes::NotANumberAsMissing, static_cast<size_t>(i) + 1,
-                    cell.text);
+          told.note(static_cast<size_t>(k), platform::ImportNotes::NotANumberAsMissing, place, cell.text);
         std::memcpy(at, &v, 8);
       }
+      if (none) told.note(static_cast<size_t>(k), platform::ImportNotes::NoNumberAsZero, place, cell.text);
     }
+    if (!failure.empty()) break;
     if (!out->append_row(rowOut.data())) {
       ok = false;
       break;
@@ -154,7 +172,8 @@ std::unique_ptr<DataSheet> retypeSheet(DataSheet& input, const std::vector<std::
   out->end_strings();
   input.finish();
   out->finish();
-  if (!ok) return nullptr;
+  if (!failure.empty() && notes) notes->push_back(failure);
+  if (!ok || !failure.empty()) return nullptr;
   if (notes)
     for (std::string& line : told.lines(names)) notes->push_back(std::move(line));
   return out;

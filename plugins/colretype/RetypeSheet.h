@@ -3,7 +3,8 @@
 // cell: texts read as numbers, numbers written as texts, reals truncated to
 // integers.  Output column k is made from input column k.  A text read as a
 // real that no double holds ("1e400", "inf", "nan") becomes the missing value
-// (NaN), as the import takes it, and is told.
+// (NaN), as the import takes it, and is told; so is a text that holds no
+// number at all ("abc"), which becomes 0.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,8 +21,9 @@ namespace colretype {
 int32_t typeOfWord(const std::string& word);
 
 // One cell converted (the conversion table of both exports).
-int32_t textToInteger(const char* text);  // leading number, 0 when none
-double textToReal(const char* text);      // leading number, 0 when none; NaN beyond a double's range
+// `none`, when given, is set to whether the text holds no leading number.
+int32_t textToInteger(const char* text, bool* none = nullptr);  // leading number, 0 when none
+double textToReal(const char* text, bool* none = nullptr);      // leading number, 0 when none; NaN beyond a double's range
 int32_t realToInteger(double value);      // toward zero, kept in range
 std::string integerToText(int32_t value);  // "%d"
 std::string realToText(double value);      // the shortest text that reads back as the value
@@ -30,10 +32,12 @@ std::string realToText(double value);      // the shortest text that reads back 
 // as many rows as the input, built with the memory budget (the data sheet's
 // budget rule; bytesBudget takes it as bytes).  The progress advances by 1
 // every rows / 80 rows on the status object when there is one.  Both sheets
-// are finished afterwards.  Null when a row cannot be read or written, or
-// when the input has fewer columns than asked for.  Each column whose texts
-// became missing values adds one line to `notes` when given (its first row,
-// the count and an example).
+// are finished afterwards.  Null when the input has fewer columns than
+// asked for, when a row cannot be written, or when a row or a cell's text
+// cannot be read (`notes` then gets the one line naming it).  Each column
+// whose texts became missing values, and each whose texts with no number
+// became 0, adds one line to `notes` when given (its first row, the count
+// and an example).
 std::unique_ptr<dslib::DataSheet> retypeSheet(dslib::DataSheet& input, const std::vector<std::string>& names,
                                               const std::vector<int32_t>& types, int64_t budget,
                                               dslib::KbxRunStatus* status, bool bytesBudget = false,

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "plugins/dslib/CellRead.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/ensemble/Ensemble.h"
 
@@ -31,7 +33,7 @@ OutColumn copyColumn(DataSheet& sheet, int column, const std::string& name, int 
   OutColumn out{name, sheet.column_type(column), {}, {}, {}};
   const int have = std::min(rows, sheet.row_count());
   for (int r = 0; r < rows; ++r) {
-    if (out.type == dslib::kStringColumn) out.texts.push_back(r < have ? sheet.string_cell(r, column) : "");
+    if (out.type == dslib::kStringColumn) out.texts.push_back(r < have ? cellText(sheet, r, column) : "");
     else if (out.type == dslib::kRealColumn) out.reals.push_back(r < have ? cellNumber(sheet, r, column) : 0);
     else out.ints.push_back(r < have ? static_cast<int32_t>(cellNumber(sheet, r, column)) : 0);
   }
@@ -117,7 +119,8 @@ std::string modelFileName(const std::string& base, int k) {
   return name;
 }
 
-int makePrediction(const PredictionRequest& q) {
+// makePrediction without its answer to a cell that cannot be read.
+static int predictFromModels(const PredictionRequest& q) {
   ::setenv("ROOTDIR", q.rootDir.c_str(), 1);
   const int n = q.modelCount;
   // The model files first: a count past the models there are is refused
@@ -176,7 +179,8 @@ int makePrediction(const PredictionRequest& q) {
       const int64_t at = (static_cast<int64_t>(r) * n + m);
       if (classification) {
         int32_t index = -1;
-        if (r < model.row_count()) model.get_int_cell(r, column, &index);
+        if (r < model.row_count() && !model.get_int_cell(r, column, &index))
+          throw UnreadCell(dslib::cellReadFailure("データシート", model, r, column));
         matrix.seekp(at * 4);
         matrix.write(reinterpret_cast<const char*>(&index), 4);
       } else {
@@ -186,10 +190,10 @@ int makePrediction(const PredictionRequest& q) {
       }
     }
     if (classification) {
-      char buffer[1024];
       for (int i = 0; i < model.string_count(column); ++i) {
-        const char* text = model.get_column_string(column, i, buffer);
-        voting.classOf[m].push_back(voting.classNumber(text ? text : ""));
+        const std::optional<std::string> text = dslib::readListText(model, column, i);
+        if (!text) throw UnreadCell(dslib::listTextFailure("データシート", model, column, i));
+        voting.classOf[m].push_back(voting.classNumber(*text));
       }
     }
   }
@@ -254,6 +258,15 @@ int makePrediction(const PredictionRequest& q) {
     }
   }
   return writeSheet(q.resultFile, out, rows, q.memory) ? 0 : 1;
+}
+
+int makePrediction(const PredictionRequest& q) {
+  try {
+    return predictFromModels(q);
+  } catch (const UnreadCell& e) {
+    std::printf("%s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace ensemble

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "plugins/dslib/CellRead.h"
 #include "plugins/dslib/DataSheet.h"
 #include "platform/RealText.h"
 #include "plugins/ensemble/Ensemble.h"
@@ -93,7 +95,7 @@ void rowWeights(const WeightParameters& p, int64_t memory, std::vector<double>& 
   if (c < 0 || data.column_type(c) != dslib::kStringColumn) return;
   under.assign(static_cast<size_t>(data.row_count()), 1.0);
   for (int r = 0; r < data.row_count(); ++r) {
-    const std::string label = data.string_cell(r, c);
+    const std::string label = cellText(data, r, c);
     for (const auto& [text, weight] : p.classWeights)
       if (text == label) {
         under[r] = weight;
@@ -215,44 +217,35 @@ void linearProgramme(const WeightParameters& p, const std::string& weightFile, c
 }  // namespace
 
 std::string cellText(DataSheet& sheet, int row, int column) {
-  switch (sheet.column_type(column)) {
-    case dslib::kStringColumn:
-      return sheet.string_cell(row, column);
-    case dslib::kRealColumn: {
-      double v = 0;
-      sheet.get_real_cell(row, column, &v);
-      return platform::printfRealText(v, 'g', 6);
-    }
-    default: {
-      int32_t v = 0;
-      sheet.get_int_cell(row, column, &v);
-      return std::to_string(v);
-    }
+  if (sheet.column_type(column) == dslib::kStringColumn) {
+    std::optional<std::string> text = dslib::readTextCell(sheet, row, column);
+    if (!text) throw UnreadCell(dslib::cellReadFailure("データシート", sheet, row, column));
+    return std::move(*text);
   }
+  const double v = cellNumber(sheet, row, column);
+  if (sheet.column_type(column) == dslib::kRealColumn) return platform::printfRealText(v, 'g', 6);
+  return std::to_string(static_cast<int32_t>(v));
 }
 
 double cellNumber(DataSheet& sheet, int row, int column) {
-  if (sheet.column_type(column) == dslib::kRealColumn) {
-    double v = 0;
-    sheet.get_real_cell(row, column, &v);
-    return v;
-  }
-  if (sheet.column_type(column) == dslib::kIntegerColumn) {
-    int32_t v = 0;
-    sheet.get_int_cell(row, column, &v);
-    return v;
-  }
-  return 0;
+  if (sheet.column_type(column) == dslib::kStringColumn) return 0;
+  const std::optional<double> v = dslib::readNumberCell(sheet, row, column);
+  if (!v) throw UnreadCell(dslib::cellReadFailure("データシート", sheet, row, column));
+  return *v;
 }
 
 void buildWeights(const std::string& parameterFile, const std::string& weightFile,
                   const std::string& solverFolder, int64_t memory) {
   WeightParameters p;
   if (!readParameters(parameterFile, p)) return;
-  std::vector<double> under, over;
-  rowWeights(p, memory, under, over);
-  if (p.method == "LP最適化") linearProgramme(p, weightFile, solverFolder, memory, under, over);
-  else bestSingle(p, weightFile, memory, under, over);
+  try {
+    std::vector<double> under, over;
+    rowWeights(p, memory, under, over);
+    if (p.method == "LP最適化") linearProgramme(p, weightFile, solverFolder, memory, under, over);
+    else bestSingle(p, weightFile, memory, under, over);
+  } catch (const UnreadCell& e) {
+    std::printf("%s\n", e.what());
+  }
 }
 
 }  // namespace ensemble

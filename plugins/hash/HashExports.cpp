@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/MsgBox.h"
+#include "plugins/dslib/CellRead.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/hash/HashTablePure.h"
 
@@ -65,6 +67,19 @@ HASH_EXPORT void* makeHashTableLng(const int32_t* keys, int32_t n, const int32_t
   return table;
 }
 
+namespace {
+
+// A key of the sheet that cannot be read ends the process, as a damaged
+// restart file does: a table without it would answer wrongly.
+[[noreturn]] void unreadKey(const std::string& why) {
+  platform::msgBox(why, platform::vbOKOnly, "HashTablePure");
+  std::exit(1);
+}
+
+const char kSource[] = "HashTable:データシート";
+
+}  // namespace
+
 HASH_EXPORT void* makeHashTableDs(dslib::DataSheet* sheet, int32_t column, const int32_t* contents) {
   if (!sheet) return replaceTable(new HashTablePure(0));
   sheet->reopen();
@@ -73,14 +88,14 @@ HASH_EXPORT void* makeHashTableDs(dslib::DataSheet* sheet, int32_t column, const
   if (sheet->column_type(column) == dslib::kIntegerColumn) {
     for (int r = 0; r < sheet->row_count(); ++r) {
       int32_t v = 0;
-      sheet->get_int_cell(r, column, &v);
+      if (!sheet->get_int_cell(r, column, &v)) unreadKey(dslib::cellReadFailure(kSource, *sheet, r, column));
       table->insert(new Object(contentAt(contents, r), v));
     }
   } else if (sheet->column_type(column) == dslib::kStringColumn) {
-    char buffer[1024];
     for (int i = 0; i < sheet->string_count(column); ++i) {
-      const char* text = sheet->get_column_string(column, i, buffer);
-      table->insert(new Object(contentAt(contents, i), text ? text : ""));
+      const std::optional<std::string> text = dslib::readListText(*sheet, column, i);
+      if (!text) unreadKey(dslib::listTextFailure(kSource, *sheet, column, i));
+      table->insert(new Object(contentAt(contents, i), text->c_str()));
     }
   }
   return table;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/Encoding.h"
+#include "plugins/dslib/CellRead.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/Fatal.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -25,8 +26,8 @@ bool RowReader::read(int row, RowTexts& out) {
   const int n = sheet_.column_count();
   out.texts_.resize(n);
   out.textual_.resize(n);
+  failedColumn_ = -1;
   if (!sheet_.get_row(row, bytes_.data())) return false;
-  char buffer[1024];
   for (int c = 0; c < n; ++c) {
     const int type = sheet_.column_type(c);
     out.textual_[c] = type != dslib::kRealColumn;
@@ -40,8 +41,12 @@ bool RowReader::read(int row, RowTexts& out) {
     if (type == dslib::kIntegerColumn) {
       text = std::to_string(value);
     } else {
-      const char* s = sheet_.get_column_string(c, value, buffer);
-      text.assign(s ? s : "");
+      std::optional<std::string> s = dslib::readListText(sheet_, c, value);
+      if (!s) {
+        failedColumn_ = c;
+        return false;
+      }
+      text = std::move(*s);
     }
   }
   return true;
@@ -53,9 +58,15 @@ int walk_transactions(dslib::DataSheet& sheet, const std::vector<int>& keys, int
   RowReader reader(sheet);
   RowTexts row;
   const int rows = sheet.row_count();
+  auto unread = [&](int i) {
+    const std::string source = keys.empty() ? "入力データ" : "キー列で並べ替えた入力データ";
+    if (status)
+      status->put_message_format("%s", dslib::cellReadFailure(source, sheet, i, reader.failed_column()).c_str());
+    return -1;
+  };
   if (keys.empty()) {
     for (int i = 0; i < rows; ++i) {
-      if (!reader.read(i, row)) return -1;
+      if (!reader.read(i, row)) return unread(i);
       if (status && i % progressEvery == 0) status->add_progress(1);
       onRow(row);
       onEnd(i);
@@ -66,7 +77,7 @@ int walk_transactions(dslib::DataSheet& sheet, const std::vector<int>& keys, int
   std::vector<std::string> key, previous;
   int number = 0;
   for (int i = 0; i < rows; ++i) {
-    if (!reader.read(i, row)) return -1;
+    if (!reader.read(i, row)) return unread(i);
     if (status && i % progressEvery == 0) status->add_progress(1);
     key.clear();
     for (int k : keys) key.push_back(row.text(k));

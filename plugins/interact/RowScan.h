@@ -39,12 +39,16 @@ class RowTexts {
 class RowReader {
  public:
   explicit RowReader(dslib::DataSheet& sheet);
-  // False when the row cannot be read.
+  // False when the row, or a text of it, cannot be read.
   bool read(int row, RowTexts& out);
+  // After a false read: the column whose text could not be read, -1 for
+  // the row.
+  int failed_column() const { return failedColumn_; }
 
  private:
   dslib::DataSheet& sheet_;
   std::vector<char> bytes_;
+  int failedColumn_ = -1;
 };
 
 // Walks the rows as transactions.  Without key columns each row is one
@@ -52,7 +56,8 @@ class RowReader {
 // whose key texts are equal column by column form one, numbered from 1.
 // onRow runs for every row, onEnd after the last row of each transaction.
 // Every `progressEvery` rows the progress goes up by 1.  Gives the number of
-// transactions, or -1 when a row cannot be read.
+// transactions, or -1 when a row or a text of it cannot be read (told on
+// the status object, by its row and column).
 int walk_transactions(dslib::DataSheet& sheet, const std::vector<int>& keys, int progressEvery,
                       dslib::KbxRunStatus* status, const std::function<void(const RowTexts&)>& onRow,
                       const std::function<void(int)>& onEnd);

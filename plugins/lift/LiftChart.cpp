@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "platform/CRand.h"
+#include "plugins/dslib/CellRead.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
 #include "plugins/lift/LiftCurves.h"
@@ -31,6 +34,12 @@ void LiftChart::progress(double value) {
 
 void LiftChart::add_progress(double step) {
   if (status_) status_->add_progress(step);
+}
+
+int LiftChart::unread(const DataSheet& sheet, int row, int column, bool sorted) {
+  const std::string source = sorted ? "スコア順に並べ替えた入力データ" : "入力データ";
+  if (status_) status_->put_message_format("%s", dslib::cellReadFailure(source, sheet, row, column).c_str());
+  return dslib::kResultInputRead;
 }
 
 std::string LiftChart::x_column_name(const std::vector<std::string>& classes) {
@@ -70,12 +79,16 @@ int LiftChart::read_classes() {
   names_.insert(names_.end(), classNames.begin(), classNames.end());
 
   const int codes = s.string_count(classColumn_);
-  char buffer[1024];
   codeOfClass_.assign(classes_, -1);
   for (int a = 0; a < classes_; ++a)
     for (int code = 0; code < codes; ++code) {
-      const char* text = s.get_column_string(classColumn_, code, buffer);
-      if (text && classNames[a] == text) {
+      const std::optional<std::string> text = dslib::readListText(s, classColumn_, code);
+      if (!text) {
+        if (status_)
+          status_->put_message_format("%s", dslib::listTextFailure("入力データ", s, classColumn_, code).c_str());
+        return dslib::kResultInputRead;
+      }
+      if (classNames[a] == *text) {
         codeOfClass_[a] = code;
         break;
       }
@@ -83,7 +96,7 @@ int LiftChart::read_classes() {
   rowsOfCode_.assign(codes, 0);
   for (int r = 0; r < rows_; ++r) {
     int32_t code = -1;
-    if (!s.get_int_cell(r, classColumn_, &code)) return dslib::kResultInputRead;
+    if (!s.get_int_cell(r, classColumn_, &code)) return unread(s, r, classColumn_);
     if (code >= 0 && code < codes) ++rowsOfCode_[code];
   }
   return 0;
@@ -127,18 +140,10 @@ bool LiftChart::finish_result_sheets() {
 
 namespace {
 
-double numberIn(DataSheet& s, int row, int column) {
-  if (s.column_type(column) == dslib::kRealColumn) {
-    double v = 0;
-    s.get_real_cell(row, column, &v);
-    return v;
-  }
-  if (s.column_type(column) == dslib::kIntegerColumn) {
-    int32_t v = 0;
-    s.get_int_cell(row, column, &v);
-    return v;
-  }
-  return 0;  // a text score ranks no row above another
+// Nothing when the cell cannot be read.
+std::optional<double> numberIn(DataSheet& s, int row, int column) {
+  if (s.column_type(column) == dslib::kStringColumn) return 0.0;  // a text score ranks no row above another
+  return dslib::readNumberCell(s, row, column);
 }
 
 }  // namespace
@@ -158,9 +163,11 @@ int LiftChart::fill_class(int a, const std::string& sortFile) {
     std::vector<char> positive(rows_);
     for (int r = 0; r < rows_; ++r) {
       int32_t c = -1;
-      if (!sorted->get_int_cell(r, classColumn_, &c)) return dslib::kResultInputRead;
+      if (!sorted->get_int_cell(r, classColumn_, &c)) return unread(*sorted, r, classColumn_, true);
       positive[r] = c == code;
-      scores[r] = numberIn(*sorted, r, scoreColumn);
+      const std::optional<double> score = numberIn(*sorted, r, scoreColumn);
+      if (!score) return unread(*sorted, r, scoreColumn, true);
+      scores[r] = *score;
     }
     curves = class_curves(scores, positive, rowsOfCode_[code]);
   }

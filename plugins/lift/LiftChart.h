@@ -50,6 +50,9 @@ class LiftChart {
   int fill_class(int a, const std::string& sortFile);
   void progress(double value);
   void add_progress(double step);
+  // Tells that the cell (row from 0) of the sheet, the input or its copy
+  // sorted by a score, could not be read; kResultInputRead.
+  int unread(const dslib::DataSheet& sheet, int row, int column, bool sorted = false);
 
   dslib::KbxRunStatus* status_;
   dslib::DataSheet* given_;  // slot 0's sheet, the caller's after a success

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plugins/dslib/CellRead.h"
 #include "plugins/dslib/DataSheet.h"
 #include "platform/RealText.h"
 #include "plugins/matlab/RunScriptFile.h"
@@ -62,23 +64,30 @@ bool isMatlabVariableName(std::string_view name) {
 
 // One part of the structure: "<V>.<field>=<open>\n", the rows, each ended by
 // ";\n" and the last by "\n<close>;\n"; a sheet without rows gets "<V>.<field>=<open><close>;\n".
-void writePart(FILE* f, const std::string& var, const char* field, const char* open,
+// `cell` writes one cell, false when it cannot be read; the part then ends
+// there, with that row and column in `failedRow` and `failedColumn`.
+bool writePart(FILE* f, const std::string& var, const char* field, const char* open,
                const char* close, DataSheet& sheet, const std::vector<int>& columns,
-               const std::function<void(FILE*, int, int)>& cell) {
+               const std::function<bool(FILE*, int, int)>& cell, int& failedRow, int& failedColumn) {
   const int rows = sheet.row_count();
   if (rows == 0) {
     std::fprintf(f, "%s.%s=%s%s;\n", var.c_str(), field, open, close);
-    return;
+    return true;
   }
   std::fprintf(f, "%s.%s=%s\n", var.c_str(), field, open);
   for (int r = 0; r < rows; ++r) {
     for (size_t k = 0; k < columns.size(); ++k) {
       if (k > 0) std::fputc(',', f);
-      cell(f, r, columns[k]);
+      if (!cell(f, r, columns[k])) {
+        failedRow = r;
+        failedColumn = columns[k];
+        return false;
+      }
     }
     if (r + 1 < rows) std::fprintf(f, ";\n");
     else std::fprintf(f, "\n%s;\n", close);
   }
+  return true;
 }
 
 }  // namespace
@@ -102,23 +111,27 @@ MATLAB_EXPORT uint8_t matLabMakeImportMFile(const char* sheetFile, const char* v
     (sheet->column_type(c) == dslib::kStringColumn ? strings : numbers).push_back(c);
   }
   std::fprintf(f, "};\n");
-  if (!strings.empty())
-    writePart(f, var, "string", "{", "}", *sheet, strings, [&](FILE* out, int r, int c) {
-      std::fputs(quoted(sheet->string_cell(r, c)).c_str(), out);
-    });
-  if (!numbers.empty())
-    writePart(f, var, "number", "[", "]", *sheet, numbers, [&](FILE* out, int r, int c) {
-      if (sheet->column_type(c) == dslib::kRealColumn) {
-        double v = 0;
-        sheet->get_real_cell(r, c, &v);
-        std::fputs(platform::realText(v).c_str(), out);
-      } else {
-        int32_t v = 0;
-        sheet->get_int_cell(r, c, &v);
-        std::fprintf(out, "%d", v);
-      }
-    });
+  int failedRow = 0, failedColumn = 0;
+  bool ok = strings.empty() || writePart(f, var, "string", "{", "}", *sheet, strings, [&](FILE* out, int r, int c) {
+    const std::optional<std::string> text = dslib::readTextCell(*sheet, r, c);
+    if (text) std::fputs(quoted(*text).c_str(), out);
+    return text.has_value();
+  }, failedRow, failedColumn);
+  ok = ok && (numbers.empty() || writePart(f, var, "number", "[", "]", *sheet, numbers, [&](FILE* out, int r, int c) {
+    const std::optional<double> v = dslib::readNumberCell(*sheet, r, c);
+    if (!v) return false;
+    if (sheet->column_type(c) == dslib::kRealColumn) std::fputs(platform::realText(*v).c_str(), out);
+    else std::fprintf(out, "%d", static_cast<int32_t>(*v));
+    return true;
+  }, failedRow, failedColumn));
   std::fclose(f);
+  if (!ok) {
+    // A cell that cannot be read fails the M-file, never stands in it as 0.
+    std::printf("%s\n",
+                dslib::cellReadFailure("ファイル(" + std::string(sheetFile) + ")", *sheet, failedRow, failedColumn).c_str());
+    std::remove(mFile);
+    return 0;
+  }
   return 1;
 }
 

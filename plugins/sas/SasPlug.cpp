@@ -8,10 +8,12 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "plugins/dslib/CellRead.h"
 #include "plugins/dslib/DataSheet.h"
 #include "platform/RealText.h"
 #include "plugins/dslib/Vmem.h"
@@ -83,13 +85,24 @@ SAS_EXPORT uint8_t sasImportCmd(const char* sheetFile, const char* csvFile, cons
   if (!sheetFile || !sheet->read_from_binary_file(sheetFile)) return 0;
   const int columns = sheet->column_count();
 
+  // A cell that cannot be read fails the import, never goes to SAS as 0
+  // or an empty text.
+  const std::string source = "ファイル(" + std::string(sheetFile) + ")";
+  auto unread = [&](int row, int column) {
+    std::printf("%s\n", dslib::cellReadFailure(source, *sheet, row, column).c_str());
+    return uint8_t{0};
+  };
   std::vector<size_t> longest(columns, 0);
-  char buffer[1024];
   for (int c = 0; c < columns; ++c) {
     if (sheet->column_type(c) != dslib::kStringColumn) continue;
-    for (int i = 0; i < sheet->string_count(c); ++i)
-      if (const char* text = sheet->get_column_string(c, i, buffer))
-        longest[c] = std::max(longest[c], std::strlen(text));
+    for (int i = 0; i < sheet->string_count(c); ++i) {
+      const std::optional<std::string> text = dslib::readListText(*sheet, c, i);
+      if (!text) {
+        std::printf("%s\n", dslib::listTextFailure(source, *sheet, c, i).c_str());
+        return 0;
+      }
+      longest[c] = std::max(longest[c], text->size());
+    }
   }
 
   {
@@ -115,22 +128,16 @@ SAS_EXPORT uint8_t sasImportCmd(const char* sheetFile, const char* csvFile, cons
     if (r > 0) std::fputc('\n', csv.get());
     for (int c = 0; c < columns; ++c) {
       if (c > 0) std::fputc(',', csv.get());
-      switch (sheet->column_type(c)) {
-        case dslib::kStringColumn:
-          writeQuoted(csv.get(), sheet->string_cell(r, c));
-          break;
-        case dslib::kRealColumn: {
-          double v = 0;
-          sheet->get_real_cell(r, c, &v);
-          std::fputs(platform::realText(v).c_str(), csv.get());
-          break;
-        }
-        default: {
-          int32_t v = 0;
-          sheet->get_int_cell(r, c, &v);
-          std::fprintf(csv.get(), "%d", v);
-        }
+      if (sheet->column_type(c) == dslib::kStringColumn) {
+        const std::optional<std::string> text = dslib::readTextCell(*sheet, r, c);
+        if (!text) return unread(r, c);
+        writeQuoted(csv.get(), *text);
+        continue;
       }
+      const std::optional<double> v = dslib::readNumberCell(*sheet, r, c);
+      if (!v) return unread(r, c);
+      if (sheet->column_type(c) == dslib::kRealColumn) std::fputs(platform::realText(*v).c_str(), csv.get());
+      else std::fprintf(csv.get(), "%d", static_cast<int32_t>(*v));
     }
   }
   return 1;

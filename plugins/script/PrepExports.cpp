@@ -200,11 +200,12 @@ int runColRetype(int16_t* intArgs, intptr_t* lngArgs, const char* paramFile) {
   std::vector<std::string> notes;
   std::unique_ptr<DataSheet> converted =
       colretype::retypeSheet(*input, names, types, halfBudget(), g_status, false, &notes);
+  // The notes of the values changed, or why a cell could not be read.
+  for (const std::string& line : notes) showMessage(line);
   if (!converted) {
     showMessage("列属性変更に失敗しました");
     return dslib::kResultForcedEnd;
   }
-  for (const std::string& line : notes) showMessage(line);
   if (marked.empty()) {
     lngArgs[0] = reinterpret_cast<intptr_t>(converted.release());
     delete input;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "dslib/TestRoot.h"
+#include "plugins/dslib/Vmem.h"
 #include "tests/support/ServerEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +90,23 @@ DataSheet* reversedCodesSheet() {
     sheet->append_row(row);
   }
   sheet->finish();
+  return sheet;
+}
+
+DataSheet* sheetWithUnreadableTexts() {
+  auto* sheet = new DataSheet(10);
+  sheet->create(2, {"t", "n"}, {dslib::kStringColumn, dslib::kIntegerColumn}, 3);
+  sheet->allocate_strings(std::vector<int32_t>{3, 0}.data());
+  const std::string big(DataSheet::kHeapSize - 11, 'x');
+  sheet->set_column_string(0, 0, big.c_str(), static_cast<int64_t>(big.size()) + 1);
+  sheet->set_column_string(0, 1, "0123456789", 11);
+  sheet->set_column_string(0, 2, "abc", 4);
+  for (int32_t r = 0; r < 3; ++r) {
+    int32_t row[2] = {r, r + 1};
+    sheet->append_row(row);
+  }
+  sheet->finish();
+  fs::resize_file(sheet->row_store()->second_path(), 0);
   return sheet;
 }
 

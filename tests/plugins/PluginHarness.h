@@ -35,6 +35,11 @@ dslib::DataSheet* makeSheet(const std::vector<std::string>& names,
 // Columns k (string) and v (integer) whose string list is z, y, x while the
 // rows use x, y, z: codes that are not in order of first use.
 dslib::DataSheet* reversedCodesSheet();
+// Columns t (string) and n (integer), three rows (t codes 0, 1, 2; n 1,
+// 2, 3), all in memory.  t's list: a text filling the string heap, then
+// "0123456789", which goes to the overflow file, and "abc".  The overflow
+// file is then cut short: text 1 cannot be read, as a store lost on disk.
+dslib::DataSheet* sheetWithUnreadableTexts();
 // Every cell as text: integers in decimal, reals by %g, strings their text.
 Rows cells(dslib::DataSheet& sheet);
 // The texts of a string column's list in code order.

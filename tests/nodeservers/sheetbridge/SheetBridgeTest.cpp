@@ -175,6 +175,29 @@ TEST_F(LinkRun, DataThatLooksLikeAFormulaArrivesAsText) {
   saved->close();
 }
 
+// A text cell goes into its sheet as the text it is, whatever it reads
+// like: a number's word or a number beyond the reals is no number here.
+TEST_F(LinkRun, ATextThatReadsLikeNoCellsNumberArrivesAsText) {
+  const std::string book = copyBook();
+  const std::string in = work + "/in.qdt", out = work + "/out.qdt";
+  const std::vector<std::string> texts = {"abc", "inf", "nan", "-inf", "1e400", "-1E+999", "Infinity"};
+  std::string table = "t\r\n";
+  for (const auto& t : texts) table += t + "\r\n";
+  makeQdt(table, in);
+  const std::string info = writeInfo("qelNode6.Out.ifo", book, "", "In", "Out");
+  sheetbridge::clsStart node;
+  ASSERT_TRUE(load(node, writeProperty(commandFolder()), info, {in}, {out}));
+  node.run();
+  for (const auto& line : printer->lines) EXPECT_EQ(line.find("表計算の数値にできません"), std::string::npos) << line;
+
+  auto saved = spreadsheet::CalcBook::open(book, false);
+  auto sheet = saved->sheet("In");
+  ASSERT_TRUE(sheet);
+  for (size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(sheet->cell(static_cast<int>(i) + 2, 1), Variant(texts[i])) << texts[i];
+  saved->close();
+}
+
 TEST_F(LinkRun, TheUsersApplicationKeepsItsWorkbookOrLosesOnlyOurs) {
   const std::string book = copyBook();
   const std::string original = readFile(book);
@@ -352,7 +375,7 @@ TEST_F(LinkRun, AValueNoCellHoldsIsRefusedWithItsCellAndTheSheetStaysAsItWas) {
   } cases[] = {
       {"x,y\r\n1,0.5\r\n2,inf\r\n", place + "の値(inf)は表計算の数値にできません"},
       {"x,y\r\n1,0.5\r\n2,nan\r\n", place + "の値(nan)は表計算の数値にできません"},
-      {"x,y\r\n1,abc\r\n2,1e999\r\n", place + "の値(1e999)は表計算の数値にできません"},
+      {"x,y\r\n1,0.5\r\n2,-inf\r\n", place + "の値(-inf)は表計算の数値にできません"},
       {"x,y\r\n1,abc\r\n2,\"a\rb\"\r\n", place + "の文字列は復帰文字(CR)を含むため表計算のセルにできません"},
       {wide, sheetPlace + "に表(2行、16385列)は入りません(シートは1048576行、16384列まで)"},
   };
@@ -745,6 +768,36 @@ TEST_F(LinkRun, AWorkbookItsCallerClosedIsLetGoWithoutAnError) {
   modExcel::closeWorkbook();
   EXPECT_EQ(logged, std::vector<std::string>{});
   EXPECT_TRUE(automation::get(app, "Visible").toBool()) << "the user's application has gone";
+  automation::call(app, "Quit");
+}
+
+// The object bound at the open may be a workbook closed since, which
+// answers for no application (Nothing): closing the work asks it nothing.
+// The workbook still open, hidden in the user's application, is closed
+// through the application bound at the open, and nothing is logged.
+TEST_F(LinkRun, ClosingTheWorkAsksNoClosedWorkbookForItsApplication) {
+  namespace modExcel = sheetbridge::modExcel;
+  std::vector<std::string> logged;
+  platform::setFailureSink([&](const std::string& line) { logged.push_back(line); });
+  const auto noSink = platform::onScopeExit([] { platform::setFailureSink({}); });
+  const std::string book = copyBook("spreadsheet/book.ods", "book.ods");
+  ObjectPtr app = automation::createObjectOrThrow("Excel.Application");
+  ObjectPtr wb = obj(automation::call(obj(automation::get(app, "Workbooks")), "Open", {Variant(book)}));
+  struct ClosedBook : automation::Dispatch {
+    ClosedBook() {
+      property("Name", [] { return Variant("book.ods"); });
+      property("Parent", [] { return Variant(ObjectPtr()); });
+      property("Application", [] { return Variant(ObjectPtr()); });
+    }
+  };
+  modExcel::xlRoot = std::make_shared<ClosedBook>();
+  modExcel::xlApp = app;
+  modExcel::xlBook = wb;
+  modExcel::startedHere = false;
+  modExcel::closeWorkbook();
+  EXPECT_EQ(logged, std::vector<std::string>{});
+  EXPECT_FALSE(modExcel::xlRoot);
+  EXPECT_FALSE(automation::tryGet(app, "Workbooks", {Variant("book.ods")})) << "the hidden workbook stays open";
   automation::call(app, "Quit");
 }
 

@@ -121,13 +121,61 @@ TEST(Retype, ATextBeyondADoublesRangeBecomesAMissingRealAndIsTold) {
       EXPECT_EQ(got[i], rows[i].real) << rows[i].text;
     }
   }
-  EXPECT_EQ(notes, std::vector<std::string>{"入力データの2行目ほか3か所：列の型の数として読めない値を欠損値として補完しました。"
-                                            "（列「a」、4個、例：「1e400」）"});
-  // A sheet whose texts all read as numbers tells nothing.
-  std::unique_ptr<dslib::DataSheet> plain(mixed(3));
+  EXPECT_EQ(notes, (std::vector<std::string>{"入力データの2行目ほか3か所：列の型の数として読めない値を欠損値として補完しました。"
+                                             "（列「a」、4個、例：「1e400」）",
+                                             "入力データの3行目：数を含まない値を0にしました。（列「a」、1個、例：「abc」）"}));
+  // A sheet whose texts all begin with a number tells nothing.
+  std::unique_ptr<dslib::DataSheet> plain(plugintest::makeSheet({"s", "i", "r"}, {1, 2, 3}, Rows{{"12abc", "42", "2.9"}, {" 3.5x", "0", "3.5"}}));
   notes.clear();
   ASSERT_TRUE(colretype::retypeSheet((plain->reopen(), *plain), {"a", "b", "c"}, {3, 3, 3}, 20, nullptr, false, &notes));
   EXPECT_EQ(notes, std::vector<std::string>{});
+}
+
+// A text with no number at all becomes 0, as the conversion table gives
+// it, and is told once per column with its count and an example, whether
+// the column becomes integers or reals; a text that begins with a number
+// keeps that number untold.
+TEST(Retype, ATextWithNoNumberBecomesZeroAndIsToldPerColumn) {
+  const struct {
+    const char* text;
+    double real;
+    int32_t integer;
+  } rows[] = {
+      {"abc", 0, 0}, {"12abc", 12, 12}, {"", 0, 0}, {"  ", 0, 0}, {"-", 0, 0}, {"7", 7, 7}, {".5", 0.5, 0},
+  };
+  Rows cells;
+  for (const auto& r : rows) cells.push_back({r.text, r.text, "3"});
+  std::unique_ptr<dslib::DataSheet> in(plugintest::makeSheet({"s", "t", "i"}, {1, 1, 2}, cells));
+  in->reopen();
+  std::vector<std::string> notes;
+  auto out = colretype::retypeSheet(*in, {"a", "b", "c"}, {3, 2, 3}, 20, nullptr, false, &notes);
+  ASSERT_TRUE(out);
+  out->reopen();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    double real = -1;
+    int32_t integer = -1;
+    ASSERT_TRUE(out->get_real_cell(static_cast<int>(i), 0, &real));
+    ASSERT_TRUE(out->get_int_cell(static_cast<int>(i), 1, &integer));
+    EXPECT_EQ(real, rows[i].real) << "「" << rows[i].text << "」";
+    EXPECT_EQ(integer, rows[i].integer) << "「" << rows[i].text << "」";
+  }
+  // ".5" has no leading integer: 0 in the integer column, and told there.
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "入力データの1行目ほか3か所：数を含まない値を0にしました。（列「a」、4個、例：「abc」）",
+                       "入力データの1行目ほか4か所：数を含まない値を0にしました。（列「b」、5個、例：「abc」）"}));
+}
+
+// A text that cannot be read ends the conversion, told by its row and
+// column, never converted as an empty text.
+TEST(Retype, ATextThatCannotBeReadFailsTheConversionByItsCell) {
+  for (const int32_t type : {dslib::kStringColumn, dslib::kIntegerColumn, dslib::kRealColumn}) {
+    SCOPED_TRACE(type);
+    std::unique_ptr<dslib::DataSheet> in(plugintest::sheetWithUnreadableTexts());
+    in->reopen();
+    std::vector<std::string> notes;
+    EXPECT_FALSE(colretype::retypeSheet(*in, {"a", "b"}, {type, 2}, 20, nullptr, false, &notes));
+    EXPECT_EQ(notes, std::vector<std::string>{"入力データの2行目、列「t」を読めません。"});
+  }
 }
 
 TEST(Retype, ProgressStepsEveryEightiethOfTheRows) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,18 @@ TEST(HashPlugDeathTest, BadRestartFilesEndTheProcessWithTheMessage) {
   }
   EXPECT_EXIT(api().makeFromBin(path("none.bin").c_str()), ::testing::ExitedWithCode(1),
               "HashTable:binFileName=.*none.bin が見つかりません");
+}
+
+// A key of the data sheet that cannot be read ends the process with its
+// place, as a damaged restart file does: never a table holding "" for it.
+TEST(HashPlugDeathTest, AKeyThatCannotBeReadEndsTheProcessNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::unique_ptr<dslib::DataSheet> sheet(plugintest::sheetWithUnreadableTexts());
+  EXPECT_EXIT(api().makeDs(sheet.get(), 0, nullptr), ::testing::ExitedWithCode(1),
+              "HashTablePure.*HashTable:データシートの列「t」の2番目の値を読めません。");
+  api().makeDs(sheet.get(), 1, nullptr);  // its integers read
+  EXPECT_EQ(entries().size(), 3u);
+  api().close();
 }
 
 }  // namespace

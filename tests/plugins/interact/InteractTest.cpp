@@ -251,6 +251,17 @@ TEST(Interactive, Failures) {
   EXPECT_EQ(callSlots(interactiveExport(), "interactive", lngArgs, "/no/such.par", pellmond()), "interactive,101");
 }
 
+// A text of the input that cannot be read fails the run with its row and
+// column: never an item of an empty text.
+TEST(Interactive, ATextThatCannotBeReadFailsTheRunByItsCell) {
+  std::unique_ptr<DataSheet> sheet(sheetWithUnreadableTexts());
+  testing::internal::CaptureStdout();
+  const RuleRun r = run(sheet.get(), {.codes = "0,0"});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(r.result, "interactive,103");
+  EXPECT_NE(out.find("入力データの2行目、列「t」を読めません。"), std::string::npos) << out;
+}
+
 // The item table's bucket of a value and the order of a visit after the
 // table has grown.
 TEST(InteractiveItemTable, BucketsAndGrowth) {

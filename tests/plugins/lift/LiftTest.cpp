@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "PluginHarness.h"
 #include "dslib/TestRoot.h"
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/Vmem.h"
 
+namespace fs = std::filesystem;
 using dslib::DataSheet;
 using namespace plugintest;
 
@@ -217,6 +220,20 @@ TEST(LiftChart, FailuresLeaveEverySlotNull) {
     EXPECT_EQ(r.slot0, 0);  // the scored sheet is taken over and gone
     EXPECT_FALSE(r.lift || r.gain || r.roc);
   }
+}
+
+// An actual class whose name cannot be read (its text in an overflow file
+// cut short) fails the run naming it, never a class without rows.
+TEST(LiftChart, AClassNameThatCannotBeReadFailsTheRunNamingIt) {
+  const std::string big(DataSheet::kHeapSize - 2, 'x');  // one byte left: "b" goes to the overflow file
+  DataSheet* input = scored({big, "b"}, {0, 1}, {"b"}, {{0.1}, {0.9}});
+  fs::resize_file(input->row_store()->second_path(), 0);
+  testing::internal::CaptureStdout();
+  auto r = run(input);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(r.result, "lift_chart,103");
+  EXPECT_NE(out.find("入力データの列「actual」の2番目の値を読めません。"), std::string::npos) << out;
+  EXPECT_EQ(r.slot0, 0);
 }
 
 // At a budget of 1 MB the scored sheet of 17,000 rows stays in memory while
