@@ -556,7 +556,7 @@ bool cutPlainTable(const std::string& source, int64_t rows, const std::function<
   if (::fstat(fd, &st) != 0 || st.st_size <= 0) return false;
   const size_t size = static_cast<size_t>(st.st_size);
   std::string head(std::min<size_t>(size, size_t{1} << 16), '\0');
-  if (!readAt(fd, 0, head.data(), head.size())) return false;
+  if (!platform::readAllAt(fd, 0, head.data(), head.size())) return false;
   const size_t headerEnd = head.find('\n');
   if (headerEnd == std::string::npos || std::string_view(head).substr(0, headerEnd).find('"') != std::string_view::npos)
     return false;
@@ -580,7 +580,7 @@ bool cutPlainTable(const std::string& source, int64_t rows, const std::function<
     thread_local std::string page;
     page.resize(head.size() + (to - from));
     std::memcpy(page.data(), head.data(), head.size());
-    if (!readAt(fd, from, page.data() + head.size(), to - from)) return;
+    if (!platform::readAllAt(fd, from, page.data() + head.size(), to - from)) return;
     answers[i] = cutMapped(page, rows, static_cast<int64_t>(head.size()), nameOf(i));
     // The page's rows end where the next page begins.
     if (answers[i].status == 0) answers[i].next = next;
