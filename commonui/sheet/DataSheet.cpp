@@ -179,6 +179,8 @@ bool DataSheet::loadFile(const std::string& fname, const std::string& sName) {
   // Whether the sheet is CP932 (it is saved back so) takes a read of the
   // whole file: that read runs beside the paging, which mostly waits for the
   // page program.
+  // std::async, not a NamedTask: a task ended within this call, which runs
+  // on this thread (deferred) where no other can be had.
   auto utf8 = std::async(std::launch::async | std::launch::deferred,
                          [fname] { return platform::isValidUtf8File(fname); });
   sheettext::Header header;
