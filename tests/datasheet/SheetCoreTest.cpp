@@ -540,6 +540,49 @@ TEST(SheetTools, LaterPagesOfTheProgramAnswerAsTheirCutWould) {
   EXPECT_EQ(readFile("whole/r.2"), "h,i\r\nchanged,x\r\n");
 }
 
+#if defined(KBX_SHEETCUT_PORTABLE_DIR)
+// sheetCut with its own start and the portable program, run alike, answer
+// alike: page 1 handed to sheetCutWhole, the later pages answered from its
+// note, a page of a table changed since cut anew, a parameter file missing.
+TEST(SheetTools, ThePortableSheetCutAnswersAsTheOneWithItsOwnStart) {
+  const auto runs = [](const std::string& program, const std::string& folder) {
+    testsupport::freshFolder(folder);
+    const std::string source = folder + "/t.csv", base = folder + "/p";
+    writeFile(source, "h,i\r\n1,2\r\n3\r\n\r\n5,6\n7,8,9\r\n11,12\r\n\"q,r\",13\r\n");
+    std::vector<std::string> seen;
+    auto run = [&](int64_t resume, int n, const std::string& par) {
+      const std::string ans = base + "-ans.txt";
+      fs::remove(ans);
+      const int code = sheetpages::runProgram({program, par, "dumy", "dumy", ans});
+      const std::string answer = fs::exists(ans) ? readFile(ans) : "(none)";
+      const std::string page = base + "." + std::to_string(n);
+      seen.push_back(std::to_string(resume) + " " + std::to_string(code) + " " + answer + " " +
+                     (fs::exists(page) ? readFile(page) : "(no page)"));
+      return answer;
+    };
+    auto pageRun = [&](int64_t resume, int n) {
+      const std::string par = base + "-par.txt";
+      writeFile(par, source + "\r\n2\r\n" + std::to_string(resume) + "\r\n" + base + "." + std::to_string(n) + "\r\n");
+      return run(resume, n, par);
+    };
+    std::vector<int64_t> resumes{0};
+    for (int n = 1; resumes.back() >= 0 && n < 10; ++n) {
+      const std::string answer = pageRun(resumes.back(), n);
+      const auto cells = sheettools::splitCells(answer.substr(0, answer.find('\r')));
+      resumes.push_back(cells.size() == 4 && cells[1] == "0" ? std::stoll(cells[2]) : -1);
+    }
+    writeFile(source, "h,i\r\n1,2\r\n3\r\nchanged,x\r\n");
+    pageRun(resumes[1], 2);
+    run(0, 1, folder + "/no-such-par.txt");
+    return seen;
+  };
+  const auto fast = runs(std::string(KBX_BUILD_ROOT) + "/Cmd/sheetCut", "fast");
+  const auto portable = runs(std::string(KBX_SHEETCUT_PORTABLE_DIR) + "/sheetCut", "portable");
+  EXPECT_GE(fast.size(), 5u);
+  EXPECT_EQ(portable, fast);
+}
+#endif
+
 // An answer file a run finds (left by a run the window did not clear away)
 // is replaced whole, on page 1's road that cuts and on the note's.
 TEST(SheetTools, AnAnswerLeftByAnEarlierRunIsReplacedWhole) {
