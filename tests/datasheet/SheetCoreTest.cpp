@@ -1,6 +1,7 @@
 // The files of the data-sheet window and the column-type dialog, and the
 // paging through the real command-folder programs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,9 @@
 #include "datasheet/AttributeFile.h"
 #include "commonui/sheet/SheetPages.h"
 #include "commonui/sheet/SheetText.h"
+#include "outside/sheettools/MappedTable.h"
 #include "outside/sheettools/SheetTools.h"
+#include "platform/FailureLog.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
 #include "system/ShellHooks.h"
@@ -538,6 +541,44 @@ TEST(SheetTools, LaterPagesOfTheProgramAnswerAsTheirCutWould) {
   fs::remove("whole/r.2");
   EXPECT_EQ(runCut("whole/t.csv", 2, 13, "whole/r", 2), "sheetCut,0,-1,2\r\n");
   EXPECT_EQ(readFile("whole/r.2"), "h,i\r\nchanged,x\r\n");
+}
+
+// A table cut short under its mapping (another program truncating it while
+// a cut reads it) is refused and told by its name, never a SIGBUS: cut to
+// nothing, past its first pages, within its last page; the table as mapped
+// is cut.
+TEST(SheetTools, ATableCutShortUnderItsMappingIsRefusedByName) {
+  testsupport::freshFolder("short");
+  std::string table = "a,b\r\n";
+  for (int r = 0; table.size() < 20000; ++r) table += std::to_string(r) + ",x\r\n";
+  struct Case {
+    const char* name;
+    size_t size;  // the file's size once the mapping is made
+    bool refused;
+  };
+  const Case cases[] = {
+      {"as mapped", table.size(), false},
+      {"cut to nothing", 0, true},
+      {"cut past its first pages", 5000, true},
+      {"cut within its last page", table.size() - 3, true},
+  };
+  std::vector<std::string> told;
+  platform::setFailureSink([&](const std::string& line) { told.push_back(line); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    writeFile("short/t.csv", table);
+    const sheettools::MappedTable mapped("short/t.csv");
+    ASSERT_EQ(mapped.text().size(), table.size());
+    ASSERT_EQ(::truncate("short/t.csv", static_cast<off_t>(c.size)), 0);
+    const auto answer = sheettools::cutPage(mapped, 1000000, 0, "short/p");
+    EXPECT_EQ(answer.status, c.refused ? 1 : 0);
+    EXPECT_EQ(mapped.cutShort(), c.refused);
+    ASSERT_EQ(told.size(), c.refused ? 1u : 0u);
+    if (c.refused) EXPECT_NE(told[0].find("short/t.csv was cut short while it was read"), std::string::npos) << told[0];
+    if (!c.refused) EXPECT_EQ(readFile("short/p"), table);
+  }
+  platform::setFailureSink({});
 }
 
 #if defined(KBX_SHEETCUT_PORTABLE_DIR)
