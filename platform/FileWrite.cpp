@@ -204,6 +204,21 @@ int writeAll(int fd, std::string_view bytes) {
   return writeAll(fd, std::span<iovec>(&piece, 1));
 }
 
+int64_t readAt(int fd, int64_t at, void* into, int64_t n) {
+  char* p = static_cast<char*>(into);
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, p + done, static_cast<size_t>(n - done), static_cast<off_t>(at + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool readAllAt(int fd, int64_t at, void* into, int64_t n) { return readAt(fd, at, into, n) == n; }
+
 int copyFileBytes(int from, int64_t at, int to, int64_t n) {
   loff_t in = at;
   int64_t left = n;
@@ -218,8 +233,7 @@ int copyFileBytes(int from, int64_t at, int to, int64_t n) {
   // What the kernel would not copy goes through a buffer.
   char buffer[1 << 16];
   while (left > 0) {
-    const ssize_t got = ::pread(from, buffer, static_cast<size_t>(std::min<int64_t>(left, sizeof buffer)), in);
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = readAt(from, in, buffer, std::min<int64_t>(left, sizeof buffer));
     if (got < 0) return errno;
     if (got == 0) return ENODATA;
     if (const int error = writeAll(to, std::string_view(buffer, static_cast<size_t>(got)))) return error;

@@ -96,12 +96,21 @@ int syncDescriptor(int fd);
 int writeAll(int fd, std::span<iovec> pieces);
 int writeAll(int fd, std::string_view bytes);
 
+// Reads n bytes at offset `at` of fd into `into`, the one loop that does: a
+// read cut short by a signal is asked again, a short one goes on with the
+// rest.  The bytes read, fewer than n only where the file ends first; -1
+// with errno set when a read failed.
+int64_t readAt(int fd, int64_t at, void* into, int64_t n);
+// True when readAt read all n bytes.
+bool readAllAt(int fd, int64_t at, void* into, int64_t n);
+
 // Copies the n bytes at offset `at` of the file open as `from` to where fd
-// `to` stands, in the kernel where it copies between the two (no copy
-// through this program), else by reads and writes: the kernel refuses
-// across file systems, where either end is no regular file, or where the
-// target appends.  0, or the errno of the step that failed (ENODATA when
-// `from` ends before the n bytes).
+// `to` stands, the one copy_file_range loop: in the kernel where it copies
+// between the two (no copy through this program), else by reads and writes:
+// the kernel refuses across file systems, where either end is no regular
+// file, or where the target appends.  A copy cut short by a signal is asked
+// again, a short one goes on with the rest.  0, or the errno of the step
+// that failed (ENODATA when `from` ends before the n bytes).
 int copyFileBytes(int from, int64_t at, int to, int64_t n);
 
 // Removes what a failed write left at path: a regular file only (a device

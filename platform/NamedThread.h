@@ -8,6 +8,9 @@
 //   ...
 //   reader.join();  // rethrows what readAll threw
 //
+// A value worked out on such a thread comes by platform::NamedTask
+// (NamedTask.h).
+//
 // Starting throws std::system_error as std::thread does when no thread can
 // be had.  A thread still running when its NamedThread is destroyed is
 // joined there, and an exception it threw is logged with its place.

@@ -111,10 +111,10 @@ bool DataSheet::loadObject(int16_t nSheet, const std::vector<std::string>& sheet
 
 bool DataSheet::loadObjectForTextDirectPrint(int16_t nSheet, const std::vector<std::string>& sheetPath,
                                              const std::vector<std::string>& sheetName,
-                                             const std::vector<bool>& protectedFile) {
+                                             const std::vector<bool>& protectedFile, int16_t shown) {
   textViewMode_ = true;
   nodeEditMode_ = false;
-  loadObjectCore(nSheet, sheetPath, sheetName, protectedFile);
+  loadObjectCore(nSheet, sheetPath, sheetName, protectedFile, shown);
   fitWindow();
   return true;
 }
@@ -132,7 +132,8 @@ bool DataSheet::loadObjectForDataNodeEdit(int16_t nSheet, const std::vector<std:
 }
 
 bool DataSheet::loadObjectCore(int16_t nSheet, const std::vector<std::string>& sheetPath,
-                               const std::vector<std::string>& sheetName, const std::vector<bool>& protectedFile) {
+                               const std::vector<std::string>& sheetName, const std::vector<bool>& protectedFile,
+                               int16_t shown) {
   const size_t n = std::max<int16_t>(nSheet, 0);
   sheetPath_.assign(n, {});
   sheetName_.assign(n, {});
@@ -146,8 +147,13 @@ bool DataSheet::loadObjectCore(int16_t nSheet, const std::vector<std::string>& s
   for (const auto& name : sheetName_) Combo3->addItem(QString::fromStdString(name));
   curSheet_ = 1;
   if (n == 0) return true;
-  Combo3->setCurrentIndex(0);
-  loadFile(sheetPath_[0], "");
+  const size_t first = shown >= 1 && static_cast<size_t>(shown) <= n ? static_cast<size_t>(shown) : 1;
+  // An untitled window takes the first sheet's file as its title whichever
+  // sheet shows first.
+  if (first > 1 && windowTitle().isEmpty()) setWindowTitle(QString::fromStdString(sheetPath_[0]));
+  curSheet_ = static_cast<int32_t>(first);
+  Combo3->setCurrentIndex(static_cast<int>(first) - 1);
+  loadFile(sheetPath_[first - 1], "");
   return true;
 }
 
@@ -179,6 +185,8 @@ bool DataSheet::loadFile(const std::string& fname, const std::string& sName) {
   // Whether the sheet is CP932 (it is saved back so) takes a read of the
   // whole file: that read runs beside the paging, which mostly waits for the
   // page program.
+  // std::async, not a NamedTask: a task ended within this call, which runs
+  // on this thread (deferred) where no other can be had.
   auto utf8 = std::async(std::launch::async | std::launch::deferred,
                          [fname] { return platform::isValidUtf8File(fname); });
   sheettext::Header header;

@@ -42,14 +42,17 @@ class DataSheet : public QWidget,
   // ---- opening and viewing
   bool loadObject(int16_t nSheet, const std::vector<std::string>& sheetPath,
                   const std::vector<std::string>& sheetName, const std::vector<bool>& protectedFile);
+  // `shown` is the sheet loaded first (from 1): a caller that goes through
+  // every sheet starts where it begins, so that no sheet is cut twice.
   bool loadObjectForTextDirectPrint(int16_t nSheet, const std::vector<std::string>& sheetPath,
                                     const std::vector<std::string>& sheetName,
-                                    const std::vector<bool>& protectedFile);
+                                    const std::vector<bool>& protectedFile, int16_t shown = 1);
   bool loadObjectForDataNodeEdit(int16_t nSheet, const std::vector<std::string>& sheetPath,
                                  const std::vector<std::string>& sheetName, const std::vector<bool>& protectedFile,
                                  qelNode* editNode);
   bool loadObjectCore(int16_t nSheet, const std::vector<std::string>& sheetPath,
-                      const std::vector<std::string>& sheetName, const std::vector<bool>& protectedFile);
+                      const std::vector<std::string>& sheetName, const std::vector<bool>& protectedFile,
+                      int16_t shown = 1);
   bool loadFile(const std::string& fname, const std::string& sName);
   bool loadSta(const std::string& staF);
   bool loadWebDg(const std::string& webF, const std::string& objRefPath);

@@ -1,14 +1,13 @@
 #include "nodeservers/sheetbridge/InputTable.h"
 
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/RealText.h"
 #include "platform/spreadsheet/CsvCells.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/RowStoreRoot.h"
+#include "plugins/dslib/SheetRowCells.h"
 
 namespace sheetbridge {
 
@@ -21,6 +20,7 @@ InputTable::~InputTable() = default;
 bool InputTable::read(const std::string& path, int64_t workMemory, const std::string& rootFallback) {
   sheet_ = dslib::readPagedSheet(path, workMemory, rootFallback);
   path_ = path;
+  cells_ = sheet_ ? std::make_unique<dslib::SheetRowCells>(*sheet_) : nullptr;
   return sheet_ != nullptr;
 }
 
@@ -35,33 +35,11 @@ void InputTable::eachCell(int32_t row, F&& f) {
     for (int32_t c = 0; c < nCol; ++c) f(c + 1, 0.0, sheet_->column_name(c).c_str());
     return;
   }
-  thread_local std::vector<char> bytes;
-  bytes.resize(static_cast<size_t>(std::max(sheet_->row_width(), 1)));
-  if (!sheet_->get_row(row - 2, bytes.data()))
+  if (!cells_->read(row - 2))
     throw std::runtime_error("データシート(" + path_ + ")の" + std::to_string(row - 1) + "行目を読み込めません");
-  char scratch[1024];
   for (int32_t c = 0; c < nCol; ++c) {
-    const char* cell = bytes.data() + sheet_->cell_offset(c);
-    switch (sheet_->column_type(c)) {
-      case dslib::kStringColumn: {
-        int32_t index = 0;
-        std::memcpy(&index, cell, 4);
-        const char* text = sheet_->get_column_string(c, index, scratch);
-        f(c + 1, 0.0, text ? text : "");
-        break;
-      }
-      case dslib::kIntegerColumn: {
-        int32_t v = 0;
-        std::memcpy(&v, cell, 4);
-        f(c + 1, static_cast<double>(v), nullptr);
-        break;
-      }
-      default: {
-        double v = 0;
-        std::memcpy(&v, cell, 8);
-        f(c + 1, v, nullptr);
-      }
-    }
+    const dslib::RowCell cell = cells_->cell(c);
+    f(c + 1, cell.number, cell.text);
   }
 }
 

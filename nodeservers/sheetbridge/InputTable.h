@@ -14,6 +14,7 @@
 
 namespace dslib {
 class DataSheet;
+class SheetRowCells;
 }
 
 namespace sheetbridge {
@@ -53,6 +54,7 @@ class InputTable {
   void eachCell(int32_t row, F&& f);
 
   std::unique_ptr<dslib::DataSheet> sheet_;
+  std::unique_ptr<dslib::SheetRowCells> cells_;  // sheet_'s rows
   std::string path_;
 };
 

@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "platform/RealText.h"
 #include "platform/TextConvert.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/RowStoreRoot.h"
+#include "plugins/dslib/SheetRowCells.h"
 
 namespace ZeltoExcel {
 
@@ -44,6 +44,7 @@ bool InputCells::readDataSheet(const std::string& path, int64_t workMemory, cons
   // The sheet pages its rows under the user root the program was started
   // with; a program started without one pages under `rootFallback`.
   sheet_ = dslib::readPagedSheet(path, workMemory, rootFallback);
+  cells_ = sheet_ ? std::make_unique<dslib::SheetRowCells>(*sheet_) : nullptr;
   return sheet_ != nullptr;
 }
 
@@ -59,8 +60,6 @@ int32_t InputCells::cols() const { return sheet_ ? sheet_->column_count() : text
 std::optional<SafeArray> InputCells::block(int32_t first, int32_t count) {
   const int32_t nCol = cols();
   SafeArray block(static_cast<size_t>(count), 1);
-  std::vector<char> bytes(sheet_ ? static_cast<size_t>(std::max(sheet_->row_width(), 1)) : 0);
-  char scratch[1024];
   for (int32_t r = 0; r < count; ++r) {
     const int32_t row = first + r;
     SafeArray line(static_cast<size_t>(nCol), 1);
@@ -73,30 +72,13 @@ std::optional<SafeArray> InputCells::block(int32_t first, int32_t count) {
       // Each cell as the sheet's text form gives it: a whole number or a
       // real as the number (a real that is none, as its text), a text by
       // the rule above.
-      if (!sheet_->get_row(row - 2, bytes.data())) return std::nullopt;
+      if (!cells_->read(row - 2)) return std::nullopt;
       for (int32_t c = 0; c < nCol; ++c) {
-        const char* cell = bytes.data() + sheet_->cell_offset(c);
+        const dslib::RowCell cell = cells_->cell(c);
         Variant& item = line.items[static_cast<size_t>(c)];
-        switch (sheet_->column_type(c)) {
-          case dslib::kStringColumn: {
-            int32_t index = 0;
-            std::memcpy(&index, cell, 4);
-            const char* text = sheet_->get_column_string(c, index, scratch);
-            item = cellValue(text ? text : "", true, false);
-            break;
-          }
-          case dslib::kIntegerColumn: {
-            int32_t v = 0;
-            std::memcpy(&v, cell, 4);
-            item = Variant(static_cast<double>(v));
-            break;
-          }
-          default: {
-            double v = 0;
-            std::memcpy(&v, cell, 8);
-            item = std::isfinite(v) ? Variant(v) : cellValue(platform::realText(v), true, false);
-          }
-        }
+        if (cell.text) item = cellValue(cell.text, true, false);
+        else if (cell.whole || std::isfinite(cell.number)) item = Variant(cell.number);
+        else item = cellValue(platform::realText(cell.number), true, false);
       }
     }
     block.items[static_cast<size_t>(r)] = Variant(std::move(line));

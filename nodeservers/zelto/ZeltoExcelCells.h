@@ -13,6 +13,7 @@
 
 namespace dslib {
 class DataSheet;
+class SheetRowCells;
 }
 
 namespace ZeltoExcel {
@@ -40,6 +41,7 @@ class InputCells {
 
  private:
   std::unique_ptr<dslib::DataSheet> sheet_;
+  std::unique_ptr<dslib::SheetRowCells> cells_;  // sheet_'s rows
   MatrixData text_;
 };
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +15,7 @@
 #include "outside/importkit/SheetText.h"
 #include "platform/Encoding.h"
 #include "platform/ImportNotes.h"
+#include "platform/NamedTask.h"
 #include "platform/TextConvert.h"
 #include "platform/odbc/ConnectionString.h"
 #include "platform/odbc/Odbc.h"
@@ -63,8 +63,8 @@ struct CopyConnection {
   std::vector<uint32_t> types;
 };
 
-std::future<CopyConnection> connectCopy(const std::string& completed, const std::string& query) {
-  return std::async(std::launch::async, [settings = odbc::libpqSettings(completed), query]() -> CopyConnection {
+platform::NamedTask<CopyConnection> connectCopy(const std::string& completed, const std::string& query) {
+  return {"copy connect", [settings = odbc::libpqSettings(completed), query]() -> CopyConnection {
     CopyConnection out;
     if (settings) out.copy = odbc::PgCopy::connect(*settings);
     if (!out.copy) return out;
@@ -72,7 +72,7 @@ std::future<CopyConnection> connectCopy(const std::string& completed, const std:
     if (types) out.types = std::move(*types);
     else out.copy.reset();
     return out;
-  });
+  }};
 }
 
 // The COPY of a query on a PostgreSQL source, started on the connection
@@ -136,9 +136,9 @@ struct QuerySource {
 // once, through libpq.
 void tryCopy(QuerySource& source, odbc::Connection& describer, const std::string& completed,
              const std::string& query) {
-  std::future<CopyConnection> connecting = connectCopy(completed, query);
+  platform::NamedTask<CopyConnection> connecting = connectCopy(completed, query);
   // The driver prepares and describes the query meanwhile (a failure waits
-  // for the connection's thread as the future goes).
+  // for the connection's thread as the task goes).
   std::vector<odbc::RowBlocks::Kind> kinds;
   std::vector<bool> times;
   source.st.emplace(describer);

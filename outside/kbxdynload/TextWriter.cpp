@@ -14,6 +14,7 @@
 #include "platform/FileWrite.h"
 #include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
+#include "plugins/dslib/SheetRowCells.h"
 
 namespace kbxdynload {
 namespace {
@@ -75,35 +76,15 @@ int writeSheetText(dslib::DataSheet& sheet, const std::string& path, const std::
   auto refused = [&] { return fail(kWriteFailureBase + (errno ? errno : EIO)); };
   const int cols = sheet.column_count();
   std::string line = titleLine(sheet);
-  char scratch[1024];
-  // Whole rows through the sheet's window: a paged sheet is read a window at
-  // a time, not a cell at a time.
-  std::vector<char> row(std::max(sheet.row_width(), 1));
+  dslib::SheetRowCells cells(sheet);
   for (int r = 0; r < sheet.row_count(); ++r) {
-    if (!sheet.get_row(r, row.data())) return fail(2);
+    if (!cells.read(r)) return fail(2);
     for (int c = 0; c < cols; ++c) {
       if (c) line += ',';
-      const char* cell = row.data() + sheet.cell_offset(c);
-      switch (sheet.column_type(c)) {
-        case dslib::kStringColumn: {
-          int32_t index = 0;
-          std::memcpy(&index, cell, 4);
-          const char* text = sheet.get_column_string(c, index, scratch);
-          putField(line, text ? text : "");
-          break;
-        }
-        case dslib::kIntegerColumn: {
-          int32_t v = 0;
-          std::memcpy(&v, cell, 4);
-          appendInt(line, v);
-          break;
-        }
-        default: {
-          double v = 0;
-          std::memcpy(&v, cell, 8);
-          numberFormat.append(line, v);
-        }
-      }
+      const dslib::RowCell cell = cells.cell(c);
+      if (cell.text) putField(line, cell.text);
+      else if (cell.whole) appendInt(line, static_cast<int32_t>(cell.number));
+      else numberFormat.append(line, cell.number);
     }
     line += '\n';
     if (line.size() > (1 << 16)) {

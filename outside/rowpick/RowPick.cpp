@@ -85,18 +85,6 @@ bool writeAll(int fd, const char* data, int64_t n) {
   return n <= 0 || platform::writeAll(fd, std::string_view(data, static_cast<size_t>(n))) == 0;
 }
 
-bool readAll(int fd, char* data, int64_t n, int64_t offset) {
-  while (n > 0) {
-    const ssize_t r = ::pread(fd, data, static_cast<size_t>(n), offset);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    data += r;
-    n -= r;
-    offset += r;
-  }
-  return true;
-}
-
 // Writes a table file: the header, the cells that `cells` writes to the
 // descriptor, then the string lists (one per string column, in column
 // order).  Written beside the target and renamed over it when complete.
@@ -155,7 +143,7 @@ bool pickRow(const std::string& in, const std::string& out, int32_t row, int64_t
   // The row keeps the whole string lists, so that its codes stay the table's.
   std::vector<char> bytes(static_cast<size_t>(std::max<int64_t>(h.row_width, 1)));
   const int fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool got = fd >= 0 && readAll(fd, bytes.data(), h.row_width, h.cell_block + (row - 1) * h.row_width);
+  const bool got = fd >= 0 && platform::readAllAt(fd, h.cell_block + (row - 1) * h.row_width, bytes.data(), h.row_width);
   if (fd >= 0) ::close(fd);
   if (!got) {
     error = "cannot read row " + std::to_string(row);
@@ -187,7 +175,7 @@ int32_t addRowNumber(const std::string& in, const std::string& out, int32_t step
     bool ok = true;
     for (int64_t r = 0; ok && r < h.rows; r += blockRows) {
       const int64_t n = std::min<int64_t>(blockRows, h.rows - r);
-      ok = readAll(fd, rowsIn.data(), n * width, h.cell_block + r * width);
+      ok = platform::readAllAt(fd, h.cell_block + r * width, rowsIn.data(), n * width);
       for (int64_t k = 0; ok && k < n; ++k) {
         std::memcpy(rowsOut.data() + k * (width + 4), &step, 4);
         std::memcpy(rowsOut.data() + k * (width + 4) + 4, rowsIn.data() + k * width, static_cast<size_t>(width));
@@ -265,19 +253,14 @@ bool appendCells(const Part& part, int out, std::vector<char>& buffer) {
   bool ok = true;
   int64_t done = 0;
   if (strings.empty()) {
-    loff_t from = h.cell_block;
-    while (ok && done < bytes) {
-      const ssize_t n = ::copy_file_range(in, &from, out, nullptr, static_cast<size_t>(bytes - done), 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // not offered here: the rest goes through the buffer
-      done += n;
-    }
+    ok = platform::copyFileBytes(in, h.cell_block, out, bytes) == 0;
+    done = bytes;
   }
   const int64_t blockRows = std::max<int64_t>(1, (4 << 20) / h.row_width);
   buffer.resize(static_cast<size_t>(blockRows * h.row_width));
   while (ok && done < bytes) {
     const int64_t n = std::min<int64_t>(blockRows * h.row_width, bytes - done);
-    if (!readAll(in, buffer.data(), n, h.cell_block + done)) {
+    if (!platform::readAllAt(in, h.cell_block + done, buffer.data(), n)) {
       ok = false;
       break;
     }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/FileWrite.h"
 #include "platform/ParallelLoop.h"
 
 namespace sheettools {
@@ -212,23 +213,13 @@ std::string& blockBuffer() {
 
 }  // namespace
 
-bool readAt(int fd, size_t at, char* into, size_t n) {
-  for (size_t got = 0; got < n;) {
-    const ssize_t r = ::pread(fd, into + got, n - got, static_cast<off_t>(at + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
-  return true;
-}
-
 bool plainPageStarts(int fd, size_t size, size_t bodyStart, int64_t rows, int64_t headerCommas, PlainBody& body) {
   body = PlainBody{};
   if (bodyStart >= size) return true;  // no data row: the one page, as read
   char edge[2];
-  if (bodyStart == 0 || !readAt(fd, bodyStart - 1, edge, 1) || edge[0] != '\n') return false;
+  if (bodyStart == 0 || !platform::readAllAt(fd, bodyStart - 1, edge, 1) || edge[0] != '\n') return false;
   // A last line of one CR without its LF is an empty line too.
-  if (!readAt(fd, size - 2, edge, 2) || (edge[0] == '\n' && edge[1] == '\r')) return false;
+  if (!platform::readAllAt(fd, size - 2, edge, 2) || (edge[0] == '\n' && edge[1] == '\r')) return false;
 
   // Each block is read with the two bytes before it, which tell whether its
   // first line ends are empty lines.
@@ -242,7 +233,7 @@ bool plainPageStarts(int fd, size_t size, size_t bodyStart, int64_t rows, int64_
     const size_t b = static_cast<size_t>(block), from = blockFrom(b), before = std::min<size_t>(from, 2);
     std::string& bytes = blockBuffer();
     bytes.resize(blockEnd(b) - from + before);
-    if (!readAt(fd, from - before, bytes.data(), bytes.size())) counts[b].plain = false;
+    if (!platform::readAllAt(fd, from - before, bytes.data(), bytes.size())) counts[b].plain = false;
     else counts[b] = countBlock(bytes, before, headerCommas);
     if (!counts[b].plain) plain = false;
   });
@@ -282,7 +273,7 @@ bool plainPageStarts(int fd, size_t size, size_t bodyStart, int64_t rows, int64_
     const size_t from = blockFrom(w.block);
     std::string& bytes = blockBuffer();
     bytes.resize(blockEnd(w.block) - from);
-    if (!readAt(fd, from, bytes.data(), bytes.size())) read = false;
+    if (!platform::readAllAt(fd, from, bytes.data(), bytes.size())) read = false;
     else w.next = from + nthLineEnd(bytes, w.nth) + 1;
   });
   if (!read) return false;

@@ -10,10 +10,6 @@
 
 namespace sheettools {
 
-// Bytes [at, at + n) of the file open as fd into `into`; false when they
-// cannot all be read.
-bool readAt(int fd, size_t at, char* into, size_t n);
-
 // The body of a table as plainPageStarts finds it.
 struct PlainBody {
   std::vector<int64_t> starts{0};  // where each page begins (0: the first data row)

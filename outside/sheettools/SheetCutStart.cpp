@@ -3,6 +3,11 @@
 // slow under a hypervisor, the heap and thread set up) would cost more than
 // the rest of a run.  What the program's files call is here: the few
 // system calls, errno, and the memory routines the compiler may call.
+// x86-64 only: outside/sheettools/CMakeLists.txt links the portable program
+// on any other processor.
+#if !defined(__x86_64__)
+#error "sheetCut's own start is x86-64 code"
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>

@@ -1,7 +1,6 @@
 #include "outside/sheettools/SheetTools.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #if defined(__SSE2__)
@@ -24,10 +23,12 @@
 #include <functional>
 
 #include "outside/sheettools/CutNote.h"
+#include "outside/sheettools/MappedTable.h"
 #include "outside/sheettools/PlainPageStarts.h"
 #include "platform/CsvText.h"
 #include "platform/ParallelLoop.h"
 #include "platform/Encoding.h"
+#include "platform/FailureLog.h"
 #include "platform/FileWrite.h"
 #include "platform/ScopeGuard.h"
 
@@ -158,36 +159,6 @@ bool parseInteger(const std::string& text, int64_t& value) {
 }
 
 namespace {
-
-// A source table mapped read-only; empty when it cannot be opened, is empty
-// or cannot be mapped.
-class MappedFile {
- public:
-  explicit MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
-        data_ = static_cast<const char*>(p);
-        size_ = static_cast<size_t>(st.st_size);
-        ::madvise(p, size_, MADV_SEQUENTIAL);
-      }
-    }
-    ::close(fd);
-  }
-  ~MappedFile() {
-    if (data_) ::munmap(const_cast<char*>(data_), size_);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  std::string_view text() const { return {data_, size_}; }
-
- private:
-  const char* data_ = nullptr;
-  size_t size_ = 0;
-};
 
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 
@@ -435,9 +406,25 @@ CutAnswer cutMapped(std::string_view text, int64_t rows, int64_t resume, const s
 
 }  // namespace
 
+namespace {
+
+// A table cut short while it was read is refused by name: its pages are
+// not the table's.
+CutAnswer refusedCutShort(const MappedTable& table) {
+  platform::logFailure(table.path() + " was cut short while it was read: its pages are refused");
+  return CutAnswer{};
+}
+
+}  // namespace
+
+CutAnswer cutPage(const MappedTable& table, int64_t rows, int64_t resume, const std::string& pageFile) {
+  const CutAnswer answer = cutMapped(table.text(), rows, resume, pageFile);
+  return table.cutShort() ? refusedCutShort(table) : answer;
+}
+
 CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile) {
-  const MappedFile file(source);
-  return cutMapped(file.text(), rows, resume, pageFile);
+  const MappedTable table(source);
+  return cutPage(table, rows, resume, pageFile);
 }
 
 namespace {
@@ -556,7 +543,7 @@ bool cutPlainTable(const std::string& source, int64_t rows, const std::function<
   if (::fstat(fd, &st) != 0 || st.st_size <= 0) return false;
   const size_t size = static_cast<size_t>(st.st_size);
   std::string head(std::min<size_t>(size, size_t{1} << 16), '\0');
-  if (!readAt(fd, 0, head.data(), head.size())) return false;
+  if (!platform::readAllAt(fd, 0, head.data(), head.size())) return false;
   const size_t headerEnd = head.find('\n');
   if (headerEnd == std::string::npos || std::string_view(head).substr(0, headerEnd).find('"') != std::string_view::npos)
     return false;
@@ -580,7 +567,7 @@ bool cutPlainTable(const std::string& source, int64_t rows, const std::function<
     thread_local std::string page;
     page.resize(head.size() + (to - from));
     std::memcpy(page.data(), head.data(), head.size());
-    if (!readAt(fd, from, page.data() + head.size(), to - from)) return;
+    if (!platform::readAllAt(fd, from, page.data() + head.size(), to - from)) return;
     answers[i] = cutMapped(page, rows, static_cast<int64_t>(head.size()), nameOf(i));
     // The page's rows end where the next page begins.
     if (answers[i].status == 0) answers[i].next = next;
@@ -613,11 +600,12 @@ CutAnswer cutForWindow(const std::string& source, int64_t rows, int64_t resume, 
     return i == 0 ? pageFile : base + "." + std::to_string(i + 1);
   };
   if (!cutPlainTable(source, rows, nameOf, starts, answers, sizes)) {
-    const MappedFile file(source);
-    starts = pageStarts(file.text(), rows);
+    const MappedTable table(source);
+    starts = pageStarts(table.text(), rows);
     answers.assign(starts.size(), CutAnswer{});
     sizes.assign(starts.size(), -1);
-    forEachPage(starts.size(), [&](size_t i) { answers[i] = cutMapped(file.text(), rows, starts[i], nameOf(i)); });
+    forEachPage(starts.size(), [&](size_t i) { answers[i] = cutMapped(table.text(), rows, starts[i], nameOf(i)); });
+    if (table.cutShort()) return refusedCutShort(table);
   }
   const CutAnswer first = answers.front();
   if (first.status != 0) return first;

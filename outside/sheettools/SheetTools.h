@@ -16,6 +16,8 @@
 
 namespace sheettools {
 
+class MappedTable;
+
 // Fields of one line of a file of the programs' own (parameters, answers,
 // layouts), split at every ",".
 std::vector<std::string> splitCells(const std::string& line);
@@ -34,6 +36,9 @@ struct CutAnswer {
 // least one, at most `rows`), each brought to the header's cell count.
 // Empty lines at the end of the source are no rows.
 CutAnswer cutPage(const std::string& source, int64_t rows, int64_t resume, const std::string& pageFile);
+// The same on a table already mapped; a table cut short while it was read
+// is refused (no page answered), told with its name.
+CutAnswer cutPage(const MappedTable& table, int64_t rows, int64_t resume, const std::string& pageFile);
 
 // The program forms: the parameter file (source, rows, resume, page file)
 // in, the answer line "sheetCut,<status>,<next>,<lines>" out.  The window

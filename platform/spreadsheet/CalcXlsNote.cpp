@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <bit>
 #include <cstdint>
-#include <future>
 #include <latch>
 #include <optional>
 #include <tuple>
 
+#include "platform/NamedTask.h"
 #include "platform/TextCase.h"
 #include "platform/spreadsheet/CalcCellNumbers.h"
 #include "platform/spreadsheet/CalcCsv.h"
@@ -138,7 +138,7 @@ std::vector<NumberCell> numberCells(const Reference<css::sheet::XSpreadsheetDocu
 struct NumberCellsRead::Reading {
   std::vector<NumberBlock> blocks;
   std::latch asked;
-  std::vector<std::future<BlockValues>> asking;
+  std::vector<platform::NamedTask<BlockValues>> asking;
   Reading(std::vector<NumberBlock> b, ptrdiff_t calls) : blocks(std::move(b)), asked(calls) {}
 };
 
@@ -147,11 +147,12 @@ NumberCellsRead::NumberCellsRead(const Reference<css::sheet::XSpreadsheetDocumen
   const size_t calls = blocks.size() <= kMostAsked ? blocks.size() : 0;
   reading_ = std::make_unique<Reading>(std::move(blocks), static_cast<ptrdiff_t>(calls));
   if (calls == 0) return;
+  reading_->asking.reserve(calls);
   for (const NumberBlock& block : reading_->blocks)
-    reading_->asking.push_back(std::async(std::launch::async, [reading = reading_.get(), cells = block.cells] {
+    reading_->asking.emplace_back("book numbers", [reading = reading_.get(), cells = block.cells] {
       reading->asked.count_down();
       return cells->getDataArray();
-    }));
+    });
   // Each block's call is on its way (or about to be) before the caller
   // goes on.
   reading_->asked.wait();
@@ -231,11 +232,11 @@ std::vector<ChangedCell> changedInSavedFile(const Reference<css::sheet::XSpreads
   // An .ods file's content.xml is unpacked and read into its table while
   // the book's numbers, which the save left as they were, come from Calc
   // (or from where they were asked before the store); that thread makes no
-  // call to Calc.  Should the read from Calc throw, the future's end waits
+  // call to Calc.  Should the read from Calc throw, the task's end waits
   // for the thread.
-  std::future<std::optional<OdsTable>> table;
+  platform::NamedTask<std::optional<OdsTable>> table;
   if (platform::lowerAscii(std::filesystem::path(path).extension().string()) == ".ods")
-    table = std::async(std::launch::async, [path] { return odsFileTable(path); });
+    table = platform::NamedTask<std::optional<OdsTable>>("ods numbers", [path] { return odsFileTable(path); });
   std::vector<NumberCell> before = reading ? reading->take() : numberCells(doc);  // moved to the caller at the end
   std::optional<std::vector<double>> stored;
   if (table.valid())

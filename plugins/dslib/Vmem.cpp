@@ -351,37 +351,13 @@ bool VMEM::borrowed_range(int64_t offset, int64_t size, int& fd, int64_t& fileOf
 }
 
 bool VMEM::copyBorrowed() {
-  int64_t done = 0;
-  // In the kernel where it can; by reads and writes where it cannot.
-  while (done < borrowLength_) {
-    loff_t in = borrowBase_ + done, out = done;
-    ssize_t n = ::copy_file_range(borrowFd_, &in, fd_, &out,
-                                  static_cast<size_t>(std::min<int64_t>(borrowLength_ - done, kChunk)), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  if (done < borrowLength_) {
-    constexpr int64_t kCopy = 4 << 20;
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[kCopy]);
-    if (!buf) return false;
-    while (done < borrowLength_) {
-      int64_t want = std::min(kCopy, borrowLength_ - done);
-      ssize_t n = ::pread(borrowFd_, buf.get(), static_cast<size_t>(want), borrowBase_ + done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      for (int64_t w = 0; w < n;) {
-        ssize_t m = ::pwrite(fd_, buf.get() + w, static_cast<size_t>(n - w), done + w);
-        if (m < 0 && errno == EINTR) continue;
-        if (m <= 0) {
-          // Kept for last_write_error, as every other failed write is.
-          g_lastWriteError = m < 0 ? errno : ENOSPC;
-          return false;
-        }
-        w += m;
-      }
-      done += n;
-    }
+  // In the kernel where it can; by reads and writes where it cannot.  The
+  // temporary file holds nothing before the copy.
+  if (::lseek(fd_, 0, SEEK_SET) < 0) return false;
+  if (const int error = platform::copyFileBytes(borrowFd_, borrowBase_, fd_, borrowLength_)) {
+    // Kept for last_write_error, as every other failed write is.
+    g_lastWriteError = error;
+    return false;
   }
   ::close(borrowFd_);
   borrowFd_ = -1;
@@ -389,32 +365,15 @@ bool VMEM::copyBorrowed() {
   return true;
 }
 
-namespace {
-// Reads up to size bytes at offset; the bytes read (short at the end of the
-// file), -1 on an error.
-int64_t readAt(int fd, char* p, int64_t offset, int64_t size) {
-  int64_t done = 0;
-  while (done < size) {
-    int64_t chunk = size - done < kChunk ? size - done : kChunk;
-    ssize_t n = ::pread(fd, p + done, static_cast<size_t>(chunk), offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
-}
-}  // namespace
-
 int64_t VMEM::read_at(void* buffer, int64_t offset, int64_t size) {
   if (fd_ < 0) return -1;
   char* p = static_cast<char*>(buffer);
-  if (borrowFd_ < 0) return readAt(fd_, p, offset, size);
+  if (borrowFd_ < 0) return platform::readAt(fd_, offset, p, size);
   // Nothing has been written yet: every byte comes from the borrowed file,
   // and one missing there means that file was cut short under us.
   if (offset >= borrowLength_) return 0;
   const int64_t want = std::min(size, borrowLength_ - offset);
-  return readAt(borrowFd_, p, borrowBase_ + offset, want) == want ? want : -1;
+  return platform::readAllAt(borrowFd_, borrowBase_ + offset, p, want) ? want : -1;
 }
 
 bool VMEM::write_at(const void* data, int64_t offset, int64_t size) {

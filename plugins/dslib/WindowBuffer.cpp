@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <system_error>
 #include <new>
 #include <utility>
@@ -89,7 +88,7 @@ void WindowBuffer::prepare_fill(int64_t offset, int64_t bytes) {
 void WindowBuffer::prepare_ahead(int64_t end) {
   // The pages asked for last are still being taken: the writer meets them
   // as they come.
-  if (ahead_.valid() && ahead_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  if (ahead_.valid() && !ahead_.ready()) return;
   if (ahead_.valid()) ahead_.get();
   // As far ahead again as is written, within kAheadLeast and kAheadMost (a
   // short fill takes little more than it writes); the next pages are asked
@@ -102,7 +101,8 @@ void WindowBuffer::prepare_ahead(int64_t end) {
   const auto b = reinterpret_cast<uintptr_t>(data_ + to) & ~uintptr_t(4095);
   if (b <= a) return;
   try {
-    ahead_ = std::async(std::launch::async, [a, b] { ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE); });
+    ahead_ = platform::NamedTask<void>("window pages",
+                                       [a, b] { ::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE); });
   } catch (const std::system_error&) {
     platform::logCaught("starting the thread that takes a window's pages ahead of its rows");
     next_ = size_;  // the writer takes its pages one fault at a time

@@ -3,7 +3,8 @@
 // pages asked for, and a range about to be filled from a file is populated in
 // one call: taking the pages one fault at a time costs more than the read.
 #include <cstdint>
-#include <future>
+
+#include "platform/NamedTask.h"
 
 namespace dslib {
 
@@ -66,7 +67,7 @@ class WindowBuffer {
   int64_t next_ = 0;      // the end of the writing past which the next pages are asked for
   // Taking pages ahead of the writer: a thread of its own, not a task of the
   // pool of parallel loops, whose callers wait for their loops to end.
-  std::future<void> ahead_;
+  platform::NamedTask<void> ahead_;
 };
 
 }  // namespace dslib

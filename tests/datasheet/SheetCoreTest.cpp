@@ -1,6 +1,7 @@
 // The files of the data-sheet window and the column-type dialog, and the
 // paging through the real command-folder programs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,9 @@
 #include "datasheet/AttributeFile.h"
 #include "commonui/sheet/SheetPages.h"
 #include "commonui/sheet/SheetText.h"
+#include "outside/sheettools/MappedTable.h"
 #include "outside/sheettools/SheetTools.h"
+#include "platform/FailureLog.h"
 #include "platform/CsvText.h"
 #include "platform/Encoding.h"
 #include "system/ShellHooks.h"
@@ -539,6 +542,87 @@ TEST(SheetTools, LaterPagesOfTheProgramAnswerAsTheirCutWould) {
   EXPECT_EQ(runCut("whole/t.csv", 2, 13, "whole/r", 2), "sheetCut,0,-1,2\r\n");
   EXPECT_EQ(readFile("whole/r.2"), "h,i\r\nchanged,x\r\n");
 }
+
+// A table cut short under its mapping (another program truncating it while
+// a cut reads it) is refused and told by its name, never a SIGBUS: cut to
+// nothing, past its first pages, within its last page; the table as mapped
+// is cut.
+TEST(SheetTools, ATableCutShortUnderItsMappingIsRefusedByName) {
+  testsupport::freshFolder("short");
+  std::string table = "a,b\r\n";
+  for (int r = 0; table.size() < 20000; ++r) table += std::to_string(r) + ",x\r\n";
+  struct Case {
+    const char* name;
+    size_t size;  // the file's size once the mapping is made
+    bool refused;
+  };
+  const Case cases[] = {
+      {"as mapped", table.size(), false},
+      {"cut to nothing", 0, true},
+      {"cut past its first pages", 5000, true},
+      {"cut within its last page", table.size() - 3, true},
+  };
+  std::vector<std::string> told;
+  platform::setFailureSink([&](const std::string& line) { told.push_back(line); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    writeFile("short/t.csv", table);
+    const sheettools::MappedTable mapped("short/t.csv");
+    ASSERT_EQ(mapped.text().size(), table.size());
+    ASSERT_EQ(::truncate("short/t.csv", static_cast<off_t>(c.size)), 0);
+    const auto answer = sheettools::cutPage(mapped, 1000000, 0, "short/p");
+    EXPECT_EQ(answer.status, c.refused ? 1 : 0);
+    EXPECT_EQ(mapped.cutShort(), c.refused);
+    ASSERT_EQ(told.size(), c.refused ? 1u : 0u);
+    if (c.refused) EXPECT_NE(told[0].find("short/t.csv was cut short while it was read"), std::string::npos) << told[0];
+    if (!c.refused) EXPECT_EQ(readFile("short/p"), table);
+  }
+  platform::setFailureSink({});
+}
+
+#if defined(KBX_SHEETCUT_PORTABLE_DIR)
+// sheetCut with its own start and the portable program, run alike, answer
+// alike: page 1 handed to sheetCutWhole, the later pages answered from its
+// note, a page of a table changed since cut anew, a parameter file missing.
+TEST(SheetTools, ThePortableSheetCutAnswersAsTheOneWithItsOwnStart) {
+  const auto runs = [](const std::string& program, const std::string& folder) {
+    testsupport::freshFolder(folder);
+    const std::string source = folder + "/t.csv", base = folder + "/p";
+    writeFile(source, "h,i\r\n1,2\r\n3\r\n\r\n5,6\n7,8,9\r\n11,12\r\n\"q,r\",13\r\n");
+    std::vector<std::string> seen;
+    auto run = [&](int64_t resume, int n, const std::string& par) {
+      const std::string ans = base + "-ans.txt";
+      fs::remove(ans);
+      const int code = sheetpages::runProgram({program, par, "dumy", "dumy", ans});
+      const std::string answer = fs::exists(ans) ? readFile(ans) : "(none)";
+      const std::string page = base + "." + std::to_string(n);
+      seen.push_back(std::to_string(resume) + " " + std::to_string(code) + " " + answer + " " +
+                     (fs::exists(page) ? readFile(page) : "(no page)"));
+      return answer;
+    };
+    auto pageRun = [&](int64_t resume, int n) {
+      const std::string par = base + "-par.txt";
+      writeFile(par, source + "\r\n2\r\n" + std::to_string(resume) + "\r\n" + base + "." + std::to_string(n) + "\r\n");
+      return run(resume, n, par);
+    };
+    std::vector<int64_t> resumes{0};
+    for (int n = 1; resumes.back() >= 0 && n < 10; ++n) {
+      const std::string answer = pageRun(resumes.back(), n);
+      const auto cells = sheettools::splitCells(answer.substr(0, answer.find('\r')));
+      resumes.push_back(cells.size() == 4 && cells[1] == "0" ? std::stoll(cells[2]) : -1);
+    }
+    writeFile(source, "h,i\r\n1,2\r\n3\r\nchanged,x\r\n");
+    pageRun(resumes[1], 2);
+    run(0, 1, folder + "/no-such-par.txt");
+    return seen;
+  };
+  const auto fast = runs(std::string(KBX_BUILD_ROOT) + "/Cmd/sheetCut", "fast");
+  const auto portable = runs(std::string(KBX_SHEETCUT_PORTABLE_DIR) + "/sheetCut", "portable");
+  EXPECT_GE(fast.size(), 5u);
+  EXPECT_EQ(portable, fast);
+}
+#endif
 
 // An answer file a run finds (left by a run the window did not clear away)
 // is replaced whole, on page 1's road that cuts and on the note's.

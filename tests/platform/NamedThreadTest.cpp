@@ -1,4 +1,5 @@
 #include "platform/NamedThread.h"
+#include "platform/NamedTask.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,33 @@ TEST(NamedThreadTest, AThreadNobodyJoinsHasWhatItThrewLogged) {
   EXPECT_NE(capture.lines[0].find("the thread \"dropped\": lost page"), std::string::npos) << capture.lines[0];
   EXPECT_NE(capture.lines[1].find("the thread \"first\": replaced"), std::string::npos) << capture.lines[1];
   EXPECT_NE(capture.lines[2].find("the thread \"detached\": after detach"), std::string::npos) << capture.lines[2];
+}
+
+// A task's value, its thread's name, and what its work threw come back by
+// get(); wait() keeps the throw for get().
+TEST(NamedThreadTest, ATaskGivesItsValueOrWhatItThrewOnANamedThread) {
+  platform::NamedTask<std::string> named("task of a name", [] { return NamedThread::currentName(); });
+  EXPECT_TRUE(named.valid());
+  EXPECT_EQ(named.get(), "task of a name");
+  EXPECT_FALSE(named.valid());
+
+  platform::NamedTask<int> failing("failing", []() -> int { throw std::runtime_error("no rows"); });
+  failing.wait();
+  EXPECT_TRUE(failing.ready());
+  try {
+    failing.get();
+    ADD_FAILURE() << "get did not throw";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "no rows");
+  }
+
+  int ran = 0;
+  platform::NamedTask<void> quiet("quiet", [&] { ++ran; });
+  quiet.wait();
+  EXPECT_TRUE(quiet.ready());
+  EXPECT_NO_THROW(quiet.get());
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(platform::NamedTask<int>().valid());
 }
 
 }  // namespace

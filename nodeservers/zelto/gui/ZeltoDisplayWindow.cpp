@@ -61,8 +61,9 @@ Need sheetNeed(DataSheet& window) {
 }
 
 // Sizes the window to its largest sheet, up to what its screen holds (a
-// view larger than that scrolls): every sheet is measured, the last the
-// first, which stays shown.  Rows take the height their texts need.
+// view larger than that scrolls): every sheet is measured, from the last,
+// which the window loaded first, to the first, which stays shown; so each
+// sheet's table is cut once.  Rows take the height their texts need.
 void fitToSheets(DataSheet& window, int16_t count) {
   platform::FlexGrid* grid = window.grid();
   int rowHeight = grid->verticalHeader()->defaultSectionSize();
@@ -105,7 +106,7 @@ void installResultSheetWindow() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     // Titled before the load, which titles an untitled window with its first file.
     window->setWindowTitle(QString::fromStdString(caption));
-    window->loadObjectForTextDirectPrint(count, paths, names, protectedFlags);
+    window->loadObjectForTextDirectPrint(count, paths, names, protectedFlags, std::max<int16_t>(count, 1));
     // Measured shown: the views and their headers have their places then.
     window->show();
     fitToSheets(*window, count);

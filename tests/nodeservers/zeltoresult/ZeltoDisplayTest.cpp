@@ -19,6 +19,7 @@
 #include "WidgetFit.h"
 #include "ZeltoFixture.h"
 #include "commonui/sheet/DataSheet.h"
+#include "commonui/sheet/SheetPages.h"
 #include "model/NodeIOCommon.h"
 #include "framework/ServerGlobals.h"
 #include "framework/ServerObjects.h"
@@ -30,6 +31,8 @@
 #include "platform/qt/FlexGrid.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
+#include "platform/Encoding.h"
+#include "platform/ProgramRun.h"
 #include "system/GUIConfig.h"
 
 using namespace zeltotest;
@@ -102,6 +105,13 @@ std::vector<std::string> selectorNames(DataSheet& ds) {
       best = items;
   }
   return best;
+}
+
+// A table of `rows` rows of two columns, "name,value" its header.
+std::string makeRows(int rows) {
+  std::string csv = "name,value\r\n";
+  for (int r = 0; r < rows; ++r) csv += "r" + std::to_string(r) + "," + std::to_string(r * 7) + "\r\n";
+  return csv;
 }
 
 struct DisplayRun : ::testing::Test {
@@ -309,6 +319,37 @@ TEST_F(DisplayRun, TheWindowFitsItsTablesIsTitledAfterTheModelAndTakesItsFilesAl
   closeSheetWindows();
   EXPECT_EQ(namesIn(zelto), zeltoBefore);
   EXPECT_EQ(namesIn(dirs.temp), tempBefore);
+}
+
+// Each table the display shows is cut into its pages once, the window's
+// first table among them, while the window goes through every sheet to fit
+// them.
+TEST_F(DisplayRun, EveryTableIsCutOnce) {
+  const std::string big = qdtFromCsv(dirs.work + "/qelNode7.status.qdt", makeRows(3000));
+  const std::string x = qdtFromCsv(dirs.work + "/qelNode7.x.qdt", "i,x\r\na,1.5\r\nb,2\r\n");
+  const std::string y = qdtFromCsv(dirs.work + "/qelNode7.y.qdt", "j\r\n7\r\n");
+  // The tables whose first page was cut, one entry a cut.
+  std::vector<std::string> cut;
+  sheetpages::programRunner() = [&](const std::vector<std::string>& argv, const platform::process::StartOptions& options) {
+    if (argv.size() == 5 && argv[0].ends_with("/sheetCut")) {
+      const std::string par = readFile(argv[1]);
+      const auto lines = platform::splitLines(par);
+      if (lines.size() >= 4 && lines[3].ends_with(".1")) cut.push_back(lines[0]);
+    }
+    const auto end = platform::process::runToEnd(argv, options);
+    return end.started && end.code ? *end.code : -1;
+  };
+  auto node = std::make_shared<ZeltoDisplay::clsStart>();
+  ASSERT_TRUE(load(node, dirs.propertyFile, {big, x, y}));
+  const bool ran = automation::call(node, "run").toBool();
+  sheetpages::programRunner() = nullptr;
+  ASSERT_TRUE(ran);
+  ASSERT_EQ(sheetWindows().size(), 1u);
+  EXPECT_EQ(cut.size(), 3u) << testing::PrintToString(cut);
+  EXPECT_EQ(std::set<std::string>(cut.begin(), cut.end()).size(), 3u) << testing::PrintToString(cut);
+  DataSheet& ds = *sheetWindows().front();
+  EXPECT_EQ(ds.grid()->text(0, 1), "name");  // the first table stays shown
+  EXPECT_EQ(ds.grid()->text(1, 1), "r0");
 }
 
 TEST_F(DisplayRun, NoSolutionSheetOutsideAModelNodeOrWithoutItsInfoFile) {
