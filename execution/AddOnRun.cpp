@@ -272,6 +272,73 @@ bool objIsRunning(const ObjectPtr& obj) {
 }
 bool activeXHasChanged(const ObjectPtr& obj) { return answeredTrue(automation::tryCall(obj, "hasChanged")); }
 
+namespace {
+
+// The output names the object changed in its window, taken as the node's
+// outputs; its children are matched to them again where the object says so.
+void takeOutputNames(const ObjectPtr& obj, qelNode& node) {
+  qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  Args info{int32_t(0), Variant(), Variant(false)};
+  if (answeredTrue(automation::tryCall(obj, "getOutputInfo", info))) {
+    bool changed = false;
+    std::vector<std::string> names;
+    try {
+      changed = info.positional[2].toBool();
+      names = firstTexts(info.positional[1], info.positional[0].toLong());
+    } catch (...) {
+      changed = false;
+    }
+    if (changed && static_cast<int>(names.size()) == io.m_nOutput) {
+      bool same = true;
+      for (int j = 1; j <= io.m_nOutput; ++j)
+        if (names[j - 1] != io.getMyOutputName(j)) same = false;
+      if (same) changed = false;
+    }
+    if (changed) {
+      io.setIOInfoOutput(names);
+      if (answeredTrue(automation::tryCall(obj, "outputFormatChanged"))) node.tryChildrenAutoNodeIOMatch();
+    }
+  }
+}
+
+// The object's results taken as the node's: `ok` once the object answered
+// them, `refusal` the errno of a result table the disk refused.  False when
+// a result the object left in a file cannot be taken.
+bool takeResults(const ObjectPtr& obj, qelNode& node, bool& ok, int& refusal) {
+  qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
+  NodeFlowWindow* flow = node.getPrjFlow();
+  const int outputs = io.m_nOutput;
+  Args res{Variant(automation::makeArray(std::vector<int32_t>(outputs + 2, 0)))};
+  if (answeredTrue(automation::tryCall(obj, "getResult", res))) {
+    std::vector<int32_t> handles(outputs + 2, 0);
+    if (res.positional[0].isArray()) {
+      const auto& items = res.positional[0].array().items;
+      for (size_t i = 0; i < items.size() && i < handles.size(); ++i) {
+        try {
+          handles[i] = items[i].toLong();
+        } catch (...) {
+          platform::logCaught("reading an add-on window handle; it stays 0");
+        }
+      }
+    }
+    node.redimMyResult();
+    ok = true;
+    for (int j = 1; j <= outputs; ++j) {
+      auto r = std::make_shared<NodeIOData>();
+      r->setDataSheetP(handles[j - 1]);
+      if (handles[j - 1] != 0) {
+        if (refusal == 0) r->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), flow, &refusal);
+      } else if (!takeFileResult(node, j, *r)) {
+        return false;
+      }
+      node.setMyResult(j, r);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
   if (g_running.count(&node)) return false;
   qelNodeIOMatchInfo& io = *node.myIoMatchInfo;
@@ -380,60 +447,17 @@ bool runAddOnActiveX(qelNode& node, bool setParFlg, bool doView) {
     return endWithout("[" + node.captionN() + "] の実行に失敗しました。");
   if (!shown && toldAlone) prtMessage("「" + node.captionN() + "」の実行が終了しました。");
 
-  Args info{int32_t(0), Variant(), Variant(false)};
-  if (answeredTrue(automation::tryCall(obj, "getOutputInfo", info))) {
-    bool changed = false;
-    std::vector<std::string> names;
-    try {
-      changed = info.positional[2].toBool();
-      names = firstTexts(info.positional[1], info.positional[0].toLong());
-    } catch (...) {
-      changed = false;
-    }
-    if (changed && static_cast<int>(names.size()) == io.m_nOutput) {
-      bool same = true;
-      for (int j = 1; j <= io.m_nOutput; ++j)
-        if (names[j - 1] != io.getMyOutputName(j)) same = false;
-      if (same) changed = false;
-    }
-    if (changed) {
-      io.setIOInfoOutput(names);
-      if (answeredTrue(automation::tryCall(obj, "outputFormatChanged"))) node.tryChildrenAutoNodeIOMatch();
-    }
-  }
+  takeOutputNames(obj, node);
 
   const int outputs = io.m_nOutput;
-  Args res{Variant(automation::makeArray(std::vector<int32_t>(outputs + 2, 0)))};
-  bool ok = false;
   int refusal = 0;  // the errno of a result table the disk refused
-  if (answeredTrue(automation::tryCall(obj, "getResult", res))) {
-    std::vector<int32_t> handles(outputs + 2, 0);
-    if (res.positional[0].isArray()) {
-      const auto& items = res.positional[0].array().items;
-      for (size_t i = 0; i < items.size() && i < handles.size(); ++i) {
-        try {
-          handles[i] = items[i].toLong();
-        } catch (...) {
-          platform::logCaught("reading an add-on window handle; it stays 0");
-        }
-      }
-    }
-    node.redimMyResult();
-    ok = true;
-    for (int j = 1; j <= outputs; ++j) {
-      auto r = std::make_shared<NodeIOData>();
-      r->setDataSheetP(handles[j - 1]);
-      if (handles[j - 1] != 0) {
-        if (refusal == 0) r->getDataAsQdtPath(node.myNodeQdtPathName(io.getMyOutputName(j)), flow, &refusal);
-      } else if (!takeFileResult(node, j, *r)) {
-        automation::tryCall(obj, "disconnection");
-        showMainWindow();
-        if (!pResult.empty() && pResult[0]) pResult[0]->setDataSheetP(0);
-        node.funForgetResult(false, false);
-        return false;
-      }
-      node.setMyResult(j, r);
-    }
+  bool ok = false;
+  if (!takeResults(obj, node, ok, refusal)) {
+    automation::tryCall(obj, "disconnection");
+    showMainWindow();
+    if (!pResult.empty() && pResult[0]) pResult[0]->setDataSheetP(0);
+    node.funForgetResult(false, false);
+    return false;
   }
 
   automation::tryCall(obj, "disconnection");
