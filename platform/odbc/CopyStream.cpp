@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/FailureFrames.h"
 #include "platform/odbc/Odbc.h"
 
 namespace platform::odbc {
@@ -42,7 +43,7 @@ CopyStream::CopyStream(std::string query, const std::vector<uint32_t>& types) : 
 }
 
 Error CopyStream::refusal(const std::string& why) const {
-  return Error("COPY", {{"HY000", 0, "クエリ「" + query_ + "」の結果を読めません（サーバーのCOPYのデータ：" + why + "）"}});
+  return Error("COPY", {{"HY000", 0, platform::frameText<platform::Frame::CopyDataNotRead>(query_, why)}});
 }
 
 void CopyStream::readHeader(const char*& at, const char* end) {
