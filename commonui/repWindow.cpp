@@ -17,6 +17,7 @@
 #include "model/NodeFlowWindow.h"
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
@@ -162,7 +163,7 @@ void repWindow::mnuFileSave_Click() {
   bool saved = false;
   if (endsWith(file_, "dat") || endsWith(file_, "txt") || endsWith(file_, "rtf")) {
     saved = saveByName(file_);
-    if (!saved) message(file_ + "を保存できませんでした。");
+    if (!saved) message(platform::frameText<platform::Frame::FileNotSaved>(file_));
   } else {
     platform::FileDialogSpec spec;
     spec.save = true;
@@ -173,7 +174,7 @@ void repWindow::mnuFileSave_Click() {
     if (chosen.empty()) return;
     if (!endsWith(chosen, "dat") && !endsWith(chosen, "txt") && !endsWith(chosen, "rtf")) return;
     saved = saveByName(chosen);
-    if (!saved) message(chosen + "を保存できませんでした。");
+    if (!saved) message(platform::frameText<platform::Frame::FileNotSaved>(chosen));
     Module1::lastSaveFolder = platform::folderPartOf(chosen);
   }
   if (saved && dataEdit_ && node_) node_->funForgetChildrenResult(false);
@@ -197,7 +198,7 @@ void repWindow::mnuFileSaveAs_Click() {
   const std::string chosen = platform::chooseFile(spec, this);
   if (chosen.empty()) return;
   const bool saved = endsWith(chosen, "rtf") ? saveFileRtf(chosen) : saveFileText(chosen);
-  if (!saved) message(chosen + "を保存できませんでした。");
+  if (!saved) message(platform::frameText<platform::Frame::FileNotSaved>(chosen));
   Module1::lastSaveFolder = platform::folderPartOf(chosen);
 }
 
@@ -237,7 +238,7 @@ void repWindow::closeEvent(QCloseEvent* event) {
       if (answer == platform::vbYes) {
         // a save that fails keeps the window and its text
         if (!saveByName(file_)) {
-          message(file_ + "を保存できませんでした。");
+          message(platform::frameText<platform::Frame::FileNotSaved>(file_));
           event->ignore();
           return;
         }

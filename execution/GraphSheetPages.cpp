@@ -4,6 +4,7 @@
 
 #include "execution/modSplus.h"
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "system/Module1Outside.h"
@@ -248,7 +249,7 @@ void GraphSheetPages::mnuAddPlot() {
       if (!modSplus::callSCommandWithWarning(save, "loadGS2")) return;
       modSplus::sourceSCommand(";");
     } catch (...) {
-      nodeservice::prtMessage("グラフシートを保存できませんでした。");
+      nodeservice::prtMessage(platform::frameText<platform::Frame::GraphSheetNotSaved>());
       platform::logCaught("saving the graph sheet before adding a plot");
     }
     if (beforeVersion6()) embedFile(path);

@@ -15,6 +15,7 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
+#include "platform/FailureFrames.h"
 #include "platform/Paths.h"
 #include "system/Module1Util.h"
 #include "system/Module2.h"
@@ -139,7 +140,7 @@ bool takeTables(qelNode& node, const DllCallRec& record, const std::string& stat
     for (const std::string& qdt : written) removeQuietly(qdt);
     // A refusal is told by the node and the reason, and no sheet is kept.
     if (refusal != 0) return runRefusal::dropRefusedResults(node, refusal);
-    nodeservice::prtMessage(node.name + "：出力ファイル(" + unwritten + ")の書き込みに失敗しました。");
+    nodeservice::prtMessage(platform::frameText<platform::Frame::OutputNotWritten>(node.name, unwritten));
     return false;
   }
   return nodeRun::prtErrMsg(node, statFile) && handed;

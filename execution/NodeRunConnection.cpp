@@ -16,6 +16,7 @@
 #include "framework/ServerObjects.h"
 #include "framework/modDLL.h"
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/FailureLog.h"
 #include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
@@ -326,7 +327,7 @@ std::string writeQdtToTextByScript(const std::string& qdtPath, const std::string
   const size_t digits = answer.find_first_not_of("0123456789");
   if (digits > 0 && digits != std::string::npos && answer.compare(digits, line.size(), line) == 0)
     answer.erase(0, digits + line.size());
-  return answer.empty() ? textPath + "に書き込めません" : answer;
+  return answer.empty() ? platform::frameText<platform::Frame::NotWritten>(textPath) : answer;
 }
 
 }  // namespace execution::connection

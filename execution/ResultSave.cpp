@@ -11,6 +11,7 @@
 #include "model/NodeIOData.h"
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
+#include "platform/FailureFrames.h"
 #include "platform/FailureLog.h"
 #include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
@@ -69,14 +70,14 @@ bool makeFolder(const std::string& folder) {
 // refused one leaves the old file as it was and nothing of the new.
 std::string copyResultFile(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
-  if (!in) return from + "を読めません";
+  if (!in) return platform::frameText<platform::Frame::NotRead>(from);
   platform::FileReplacement out(to);
   char buffer[1 << 16];
   while (out.ok() && in) {
     in.read(buffer, sizeof buffer);
     out.write(std::string_view(buffer, static_cast<size_t>(in.gcount())));
   }
-  if (in.bad()) return from + "を読めません";
+  if (in.bad()) return platform::frameText<platform::Frame::NotRead>(from);
   if (out.commit()) return "";
   return platform::writeFailureText(to, out.error());
 }
@@ -84,7 +85,7 @@ std::string copyResultFile(const std::string& from, const std::string& to) {
 // A text the writer made: "" when it is there, else why not.
 std::string textWritten(const std::string& failure, const std::string& target) {
   if (!failure.empty()) return failure;
-  return platform::fileExists(target) ? "" : target + "に書き込めません";
+  return platform::fileExists(target) ? "" : platform::frameText<platform::Frame::NotWritten>(target);
 }
 
 // The resolved data-sheet file of output j, made from the result's other
@@ -182,7 +183,7 @@ namespace {
 // A save's answer; a file that was not written is told in the message
 // window (once: the caller adds nothing about the disk).
 bool told(bool saved, const std::string& refused) {
-  if (!refused.empty()) nodeservice::prtMessage("結果を保存できませんでした：" + refused + "。");
+  if (!refused.empty()) nodeservice::prtMessage(platform::frameText<platform::Frame::ResultNotSavedLine>(refused));
   return saved;
 }
 

@@ -6,6 +6,7 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
+#include "platform/FailureFrames.h"
 #include "platform/FailureLog.h"
 #include "platform/FileWrite.h"
 #include "system/RunResult.h"
@@ -24,7 +25,7 @@ int takeRunRefusal() {
 }
 
 std::string refusalLine(const std::string& name, int refusal) {
-  return name + "：出力ファイルの書き込みに失敗しました(" + platform::writeFailureReason(refusal) + ")。";
+  return platform::frameText<platform::Frame::OutputRefused>(name, platform::writeFailureReason(refusal));
 }
 
 bool tellRefusedRun(qelNode& node, int refusal, const std::string& detail) {

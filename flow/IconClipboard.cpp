@@ -18,6 +18,7 @@
 #include "model/qelProject.h"
 #include "framework/MatrixData.h"
 #include "platform/CsvText.h"
+#include "platform/FailureFrames.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/RealText.h"
@@ -365,7 +366,7 @@ void oleDragDropProc(PrjFlow& f, const std::string& path, double x, double y) {
     const GUIConfig* config = theGUIConfig();
     const std::string entry = config ? config->getActiveXName(ext, &f) : std::string();
     if (entry.empty()) {
-      platform::msgBox(platform::fileRefusalText(path, "プロジェクトに導入可能なファイルではありません"));
+      platform::msgBox(platform::fileRefusalText(path, platform::frameText<platform::Frame::NotProjectFile>()));
       return;
     }
     if (entry == "qmodel") {

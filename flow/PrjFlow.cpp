@@ -24,6 +24,7 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
+#include "platform/FailureFrames.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/Twips.h"
@@ -149,7 +150,8 @@ class FlowCanvas : public QWidget {
         try {
           if (auto& f = flowCommands().oleDragDropProc) f(*m_flow, url.toLocalFile().toStdString(), x + 700 * i++, y);
         } catch (...) {
-          nodeservice::prtMessage("ファイル(" + url.toLocalFile().toStdString() + ")を取り込めませんでした。");
+          nodeservice::prtMessage(
+              platform::frameText<platform::Frame::DroppedFileNotImported>(url.toLocalFile().toStdString()));
           platform::logCaught("taking in a dropped file");
         }
       }

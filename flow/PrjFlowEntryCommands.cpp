@@ -9,6 +9,7 @@
 
 #include "datasheet/DBDriver.h"
 #include "datasheet/SelectDBFrm.h"
+#include "platform/FailureFrames.h"
 #include "platform/odbc/DbCredentials.h"
 #include "execution/gui/frmSObjSelection.h"
 #include "execution/gui/selectServerCommonFile.h"
@@ -237,8 +238,9 @@ std::string currentDataFile(PrjFlow& f, qelNode* nd) {
 std::string columnsDiffer(const std::string& newPath, const std::string& current) {
   std::vector<std::string> names, currentNames;
   std::vector<int16_t> types, currentTypes;
-  if (!columnsOf(newPath, names, types)) return "列を読めません";
-  if (!columnsOf(current, currentNames, currentTypes)) return "データの列を読めません";
+  if (!columnsOf(newPath, names, types)) return platform::frameText<platform::Frame::ColumnsNotRead>();
+  if (!columnsOf(current, currentNames, currentTypes))
+    return platform::frameText<platform::Frame::DataColumnsNotRead>();
   const size_t common = std::min(names.size(), currentNames.size());
   for (size_t i = 0; i < common; ++i) {
     const std::string place = std::to_string(i + 1) + "列目「" + names[i] + "」";
@@ -281,7 +283,9 @@ std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key) 
   if (importAs(f, nd, newPath, fresh, refusal))
     why = columnsDiffer(fresh, current);
   else
-    why = std::string(kNotImported) + (refusal != 0 ? "(" + platform::writeFailureReason(refusal) + ")" : "");
+    why = refusal != 0
+              ? platform::frameText<platform::Frame::NotImportedAsDataWhy>(platform::writeFailureReason(refusal))
+              : platform::frameText<platform::Frame::NotImportedAsData>();
   std::error_code ec;
   fs::remove(fresh, ec);
   return why;

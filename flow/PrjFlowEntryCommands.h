@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FailureFrames.h"
+
 class PrjFlow;
 
 namespace entrycmd {
@@ -35,7 +37,7 @@ bool changeFileCore(PrjFlow& f, const std::string& newPath, int16_t key);
 // file whose import gave no table answers kNotImported, with the reason in
 // brackets where the disk refused it.
 std::string columnMismatch(PrjFlow& f, const std::string& newPath, int16_t key);
-inline constexpr const char* kNotImported = "データとして取り込めません";
+inline constexpr std::string_view kNotImported = platform::frameOf(platform::Frame::NotImportedAsData);
 
 // Connects the commands to the flow windows' menu commands.
 void install();

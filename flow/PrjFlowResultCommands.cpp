@@ -27,6 +27,7 @@
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -189,7 +190,7 @@ namespace {
 // What a result save that failed tells: the file the disk refused and why,
 // else that there was no result to save.
 std::string saveFailureText(const std::string& refused) {
-  return refused.empty() ? "結果が存在されませんでした" : "結果を保存できませんでした。\r\n" + refused + "。";
+  return refused.empty() ? "結果が存在されませんでした" : platform::frameText<platform::Frame::ResultNotSaved>(refused);
 }
 
 }  // namespace
@@ -362,7 +363,7 @@ void mnuSaveModel(PrjFlow& f) {
   const std::string failed =
       initGS::packModelFile(&f, nd->capType, desc, nd->getMyInfoFullPath(), modelSaveName(path), nd->captionN());
   if (!failed.empty()) {
-    platform::msgBox("モデルを保存できませんでした。\r\n" + failed + "。");
+    platform::msgBox(platform::frameText<platform::Frame::ModelNotSaved>(failed));
     return;
   }
   if (nd->capType == nodekind::NeuralNet) Module3::printNNetModel(desc, path + ".txt");
@@ -398,9 +399,10 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
   // refusal names the user's file, not the copy kept aside.
   if (const int error = platform::copyWholeFile(info, backup)) {
     platform::removeFailedWrite(backup);
-    platform::msgBox("再取り込みできませんでした。\r\n" + (source.empty() ? nd->captionN() : source) + "を取り込めません(" +
-                         platform::writeFailureReason(error) + ")。",
-                     platform::vbOKOnly, title);
+    platform::msgBox(
+        platform::frameText<platform::Frame::ReimportFailed>(platform::frameText<platform::Frame::ImportRefused>(
+            source.empty() ? nd->captionN() : source, platform::writeFailureReason(error))),
+        platform::vbOKOnly, title);
     return;
   }
   auto restore = [&] { fs::copy_file(backup, info, fs::copy_options::overwrite_existing, ec); };
@@ -435,9 +437,10 @@ void mnuPrjIconDataReRead(PrjFlow& f, bool askFormat) {
       // stopped has told its end: no box that says less follows it.  One
       // whose node-run server ended under it is told by the node's name.
       if (refusal != 0)
-        platform::msgBox("再取り込みできませんでした。\r\n" + source + "を取り込めません(" +
-                             platform::writeFailureReason(refusal) + ")。",
-                         platform::vbOKOnly, title);
+        platform::msgBox(
+            platform::frameText<platform::Frame::ReimportFailed>(
+                platform::frameText<platform::Frame::ImportRefused>(source, platform::writeFailureReason(refusal))),
+            platform::vbOKOnly, title);
       else if (runFailure::lastRunLostServer() && !Module2::runEndTold())
         platform::msgBox("同形式での再取り込みに失敗しました。\r\n" + runFailure::lostServerImportLine(nd->name),
                          platform::vbOKOnly, title);

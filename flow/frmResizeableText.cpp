@@ -17,6 +17,7 @@
 #include "flow/VbColor.h"
 #include "model/NodeServices.h"
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/Modal.h"
 #include "platform/qt/Twips.h"
@@ -179,7 +180,7 @@ std::string frmResizeableText::saveMemoAs(const std::string& answer) {
     bytes = shell::documentToRtf(*m_memo->document()).toStdString();
   }
   if (!platform::writeFileBytes(path, bytes)) {
-    nodeservice::prtMessage(path + "を保存できませんでした。");
+    nodeservice::prtMessage(platform::frameText<platform::Frame::FileNotSaved>(path));
     return {};
   }
   return path;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/FailureFrames.h"
+
 namespace runFailure {
 namespace {
 
@@ -34,7 +36,7 @@ bool lastRunLostServer() { return g_serverLost; }
 void forgetServerLoss() { g_serverLost = false; }
 
 std::string lostServerImportLine(const std::string& node) {
-  return node + "：実行サーバーが途中で終了したため、データを取り込めませんでした。";
+  return platform::frameText<platform::Frame::ServerLostImport>(node);
 }
 
 }  // namespace runFailure

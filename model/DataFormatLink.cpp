@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/FailureFrames.h"
 #include "platform/FileWrite.h"
 
 #include "model/NodeServices.h"
@@ -131,7 +132,7 @@ std::string writeAnswerFailure(const std::optional<automation::Variant>& answer,
     if (refusal) *refusal = code - kWriteFailureBase;
     return platform::writeFailureText(path, code - kWriteFailureBase);
   }
-  return path + "に書き込めません";
+  return platform::frameText<platform::Frame::NotWritten>(path);
 }
 
 }  // namespace
@@ -181,7 +182,7 @@ std::string writeQdtFileToTextFileFailure(const std::string& path, const std::st
   const std::string text = platform::localPath(textPath);
   if (!separator.empty()) {
     auto& script = dataFormatHooks().writeQdtToTextByScript;
-    if (!script) return textPath + "に書き込めません";
+    if (!script) return platform::frameText<platform::Frame::NotWritten>(textPath);
     // The path as the user gave it: the script engine takes a backslash as
     // a folder separator only where no file or folder of that name is there.
     return script(qdt, textPath, separator, precision, dbQt, includeHeader);

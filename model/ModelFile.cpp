@@ -10,6 +10,7 @@
 #include "model/DataFormatLink.h"
 #include "model/ProjectArchive.h"
 #include "model/clsInfoReader.h"
+#include "platform/FailureFrames.h"
 #include "platform/FileWrite.h"
 #include "system/SystemPaths.h"
 #include "platform/TextCase.h"
@@ -86,7 +87,8 @@ std::string packModelFile(NodeFlowWindow* flow, int32_t capType, const std::stri
   // The archive is written only from a whole pack; the archiver leaves no
   // part of a file it could not write.
   if (failed.empty() && !projectarchive::packFolder(data, outputPath))
-    failed = outputPath + "に書き込めません(アーカイブを作れませんでした)";
+    failed = platform::frameText<platform::Frame::WriteRefused>(outputPath,
+                                                                platform::frameText<platform::Frame::ArchiveNotMade>());
   fs::remove_all(folder, ec);
   return failed;
 }

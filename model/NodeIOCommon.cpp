@@ -11,6 +11,7 @@
 #include "model/NodeServices.h"
 #include "framework/DllCallRecord.h"
 #include "framework/MatrixData.h"
+#include "platform/FailureFrames.h"
 #include "platform/TextConvert.h"
 #include "framework/callExe.h"
 #include "framework/modOthers.h"
@@ -325,7 +326,8 @@ bool writeImportFile(const std::string& path, const std::vector<std::string>& li
   const int error = platform::writeWholeFile(path, all);
   if (error == 0) return true;
   platform::removeFailedWrite(path);
-  nodeservice::prtMessage("データを取り込めませんでした：" + platform::writeFailureText(path, error) + "。");
+  nodeservice::prtMessage(
+      platform::frameText<platform::Frame::DataNotImported>(platform::writeFailureText(path, error)));
   return false;
 }
 
@@ -422,8 +424,8 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   // named, never an internal error.
   if (!callExe::fetchRunResult(server, rec) || rec.lngArgs[0] == 0) {
     const std::optional<int> code = initGS::runResultCode(initGS::runResultFilePath());
-    nodeservice::prtMessage("ファイル「" + csvPath + "」を取り込めませんでした：" +
-                            Module2::getRunResultMessage(code.value_or(1)));
+    nodeservice::prtMessage(
+        platform::frameText<platform::Frame::FileNotImported>(csvPath, Module2::getRunResultMessage(code.value_or(1))));
     return false;
   }
   const int32_t handle = rec.lngArgs[0];
@@ -431,7 +433,7 @@ bool NodeIOCommon_makeQdtFileFromCsvFile(const std::string& csvPath, const std::
   modTransDataFormat::deleteDataSheet(handle);
   if (failure.empty()) return true;
   // A write the disk refused is told with the file and the reason.
-  nodeservice::prtMessage("データを保存できませんでした：" + failure + "。");
+  nodeservice::prtMessage(platform::frameText<platform::Frame::DataNotSaved>(failure));
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/ScriptText.h"
@@ -203,7 +204,7 @@ std::string NodeIOData::getDataAsQdtPath(const std::string& newPathName, NodeFlo
         if (refusal && refused != 0)
           *refusal = refused;
         else
-          nodeservice::prtMessage("データを保存できませんでした：" + failure + "。");
+          nodeservice::prtMessage(platform::frameText<platform::Frame::DataNotSaved>(failure));
         // The sheet imported for this file goes with it: its store would
         // hold the disk until the server ends.
         if (imported) {
@@ -273,7 +274,7 @@ std::string NodeIOData::writeDataAsText(const std::string& newTextName, NodeFlow
     // the disk refused would only be refused again.
     if (failure.empty() || refused || getQdtPathName().empty()) return failure;
   }
-  if (getQdtPathName().empty()) return newTextName + "に書き込めません";
+  if (getQdtPathName().empty()) return platform::frameText<platform::Frame::NotWritten>(newTextName);
   return modTransDataFormat::writeQdtFileToTextFileFailure(resolvedQdtPath(projectFlow), newTextName, precisionStr,
                                                            projectFlow, seperatorStr, dbQt, includeHeader);
 }
@@ -286,7 +287,7 @@ std::string NodeIOData::getDataAsTextPath(const std::string& newTextName, NodeFl
   const std::string failure =
       writeDataAsText(newTextName, projectFlow, seperatorStr, precisionStr, dbQt, includeHeader);
   if (failure.empty() && platform::fileExists(newTextName)) return newTextName;
-  nodeservice::prtMessage("データを保存できませんでした：" + (failure.empty() ? newTextName : failure) + "。");
+  nodeservice::prtMessage(platform::frameText<platform::Frame::DataNotSaved>(failure.empty() ? newTextName : failure));
   return "";
 }
 

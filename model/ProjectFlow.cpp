@@ -17,6 +17,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/MsgBox.h"
 #include "platform/RealText.h"
 #include "platform/Paths.h"
@@ -432,7 +433,7 @@ bool ProjectFlow::mnuPrjFlowSaveCore() {
 
   std::string failure;
   if (!m_project->saveProj(true, *this, &failure)) {
-    nodeservice::prtMessage("プロジェクト(" + m_projectName + ")を保存できませんでした。" + failure + "。");
+    nodeservice::prtMessage(platform::frameText<platform::Frame::ProjectNotSavedWhy>(m_projectName, failure));
     return false;
   }
   saveMemos();
@@ -460,7 +461,8 @@ bool ProjectFlow::mnuPrjFlowSaveCore() {
   }
   if (!written) {
     if (why.empty()) why = report.failureText();
-    nodeservice::prtMessage("プロジェクト(" + m_projectName + ")を保存できませんでした。" + (why.empty() ? "" : why + "。"));
+    nodeservice::prtMessage(why.empty() ? platform::frameText<platform::Frame::ProjectNotSaved>(m_projectName)
+                                        : platform::frameText<platform::Frame::ProjectNotSavedWhy>(m_projectName, why));
     return false;
   }
   m_project->clearPendingProjectRenames();

@@ -12,6 +12,7 @@
 #include "model/SavedTables.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
+#include "platform/FailureFrames.h"
 #include "platform/FileWrite.h"
 #include "system/Module2.h"
 
@@ -79,8 +80,8 @@ bool takeNodeData(qelNode& node, bool own) {
       error = placeCopy(path, path);
     }
     if (error != 0) {
-      nodeservice::prtMessage("「" + node.captionN() + "」の結果を作業フォルダに写せませんでした：" +
-                              platform::writeFailureText(path, error) + "。");
+      nodeservice::prtMessage(platform::frameText<platform::Frame::WorkCopyFailed>(
+          node.captionN(), platform::writeFailureText(path, error)));
       return false;
     }
   }

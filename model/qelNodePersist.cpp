@@ -16,6 +16,7 @@
 #include "model/NodeServices.h"
 #include "model/Ver21NodeContents.h"
 #include "model/qelNode.h"
+#include "platform/FailureFrames.h"
 #include "platform/RealText.h"
 #include "platform/TextConvert.h"
 #include "platform/Encoding.h"
@@ -250,7 +251,9 @@ bool qelNode::dumpToFolder(const std::string& folderPath) {
       std::ofstream out(folderPath + "/qelNode.txt", std::ios::binary | std::ios::trunc);
       if (!out) throw std::runtime_error("ファイル " + folderPath + "/qelNode.txt を作成できません。");
       if (!dumpToFileWithKey(out)) throw std::runtime_error("アイコンの情報を書き出せません。");
-      if (!out.flush()) throw std::runtime_error("ファイル " + folderPath + "/qelNode.txt に書き込めません。");
+      if (!out.flush())
+        throw std::runtime_error(
+            platform::frameText<platform::Frame::FileNotWrittenSentence>(folderPath + "/qelNode.txt"));
     }
     if (capType == nodekind::Module && m_module_project) {
       // A copy of the sub-project as it stands; the live one keeps its folders.

@@ -2,6 +2,7 @@
 
 #include "platform/Cp932Text.h"
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 
 namespace platform {
 namespace {
@@ -321,27 +322,24 @@ std::string csvPlaceText(const std::string& path, size_t line, size_t more, cons
 }
 
 std::string csvRaggedText(const std::string& path, const CsvWidthCheck& check) {
-  return csvPlaceText(path, check.firstLine, check.ragged - 1, "行") + "：項目の数が" +
-         std::to_string(check.firstFields) + "個で、1行目（列名）の" + std::to_string(check.width) +
-         "個と違います。データを取り込めません。";
+  return frameText<Frame::CsvRagged>(csvPlaceText(path, check.firstLine, check.ragged - 1, "行"),
+                                     std::to_string(check.firstFields), std::to_string(check.width));
 }
 
 std::string csvEmptyText(const std::string& path, bool titled) {
-  const std::string reason =
-      titled ? "列名の行だけで、データの行がありません" : "空のファイルです（列名の行もデータの行もありません）";
-  return fileRefusalText(path, reason + "。データを取り込めません。");
+  return fileRefusalText(path, titled ? frameText<Frame::CsvTitlesOnly>() : frameText<Frame::CsvEmpty>());
 }
 
 std::string zeroSizeFileText(const std::string& path) {
-  return fileRefusalText(path, "ゼロサイズのファイルを導入できません");
+  return fileRefusalText(path, frameText<Frame::ZeroSizeFile>());
 }
 
 std::string fileRefusalText(const std::string& path, const std::string& reason) {
-  return "ファイル「" + path + "」：" + reason;
+  return frameText<Frame::FileRefused>(path, reason);
 }
 
 std::string csvErrorText(const std::string& path, size_t line, const std::string& error) {
-  return csvPlaceText(path, line, 0) + "：" + error + "。データを取り込めません。";
+  return frameText<Frame::CsvError>(csvPlaceText(path, line, 0), error);
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/FailureFrames.h"
+
 namespace platform {
 namespace {
 
@@ -252,23 +254,23 @@ std::string writeFailureReason(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
-      return "ディスクに空きがありません";
+      return frameText<Frame::NoSpace>();
     case EACCES:
     case EPERM:
     case EROFS:
-      return "書き込みの権限がありません";
+      return frameText<Frame::NoPermission>();
     case ENOENT:
     case ENOTDIR:
-      return "フォルダがありません";
+      return frameText<Frame::NoFolder>();
     case EFBIG:
-      return "ファイルが大きすぎます";
+      return frameText<Frame::TooLarge>();
     default:
-      return "エラー " + std::to_string(error) + ": " + std::strerror(error);
+      return frameText<Frame::OtherError>(std::to_string(error), std::strerror(error));
   }
 }
 
 std::string writeFailureText(const std::string& path, int error) {
-  return path + "に書き込めません(" + writeFailureReason(error) + ")";
+  return frameText<Frame::WriteRefused>(path, writeFailureReason(error));
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/FailureLog.h"
 #include "platform/Paths.h"
 #include "shell/MessageTap.h"
@@ -81,7 +82,7 @@ void tellWhatTheLastEndLost() {
   if (!platform::fileExists(path)) return;
   const auto lines = platform::readTextLines(path);
   if (!lines) {
-    shellHooks::prtMessage("前回の終了の記録(" + path + ")を読めません。");
+    shellHooks::prtMessage(platform::frameText<platform::Frame::EndingRecordNotRead>(path));
     return;
   }
   for (const std::string& line : *lines) shellHooks::prtMessage(line);

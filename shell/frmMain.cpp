@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/FailureFrames.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -767,8 +768,7 @@ void frmMain::closeSequence() {
     Module1::saveSystemParameters();
   } catch (const std::exception& e) {
     // The close goes on: the user is told that the parameters were not kept.
-    platform::msgBox(std::string("システムパラメータを保存できませんでした: ") + e.what(),
-                     platform::vbExclamation);
+    platform::msgBox(platform::frameText<platform::Frame::SystemParametersNotSaved>(e.what()), platform::vbExclamation);
   }
   // 4. From here on a failing step is logged and the shutdown goes on.
   // 5. Only the private batch root this process made is deleted.

@@ -21,6 +21,7 @@
 #include "model/qelNode.h"
 #include "outside/textreform/TextReformWindow.h"
 #include "platform/CsvText.h"
+#include "platform/FailureFrames.h"
 #include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
@@ -674,7 +675,8 @@ bool CleaningFrm::run(bool) {
     importedHandle_ = 0;
     shellHooks::prtMessage(s(windowTitle()) + "：" + Module2::getRunResultMessage(1));
   } else if (failure.refusal != 0 && importedHandle_ == 0) {
-    shellHooks::prtMessage(source_ + "を取り込めません(" + platform::writeFailureReason(failure.refusal) + ")。");
+    shellHooks::prtMessage(
+        platform::frameText<platform::Frame::ImportRefused>(source_, platform::writeFailureReason(failure.refusal)));
     Module2::setRunEndTold(true);
   } else if (!failure.text.empty()) {
     shellHooks::prtMessage(failure.text);

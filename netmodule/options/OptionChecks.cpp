@@ -4,6 +4,7 @@
 
 #include "netmodule/settings/clsProperty.h"
 #include "netmodule/settings/modUtility.h"
+#include "platform/FailureFrames.h"
 
 namespace cvmodule::OptionChecks {
 
@@ -22,7 +23,7 @@ bool isPositiveNumber(const std::string& text) {
 
 void writeSetting(clsProperty& store, const std::string& key, const std::string& value) {
   if (!store.SetValue(key, value))
-    throw std::runtime_error(store.path() + " に書き込めません");
+    throw std::runtime_error(platform::frameText<platform::Frame::NotWrittenSpaced>(store.path()));
 }
 
 }  // namespace cvmodule::OptionChecks

@@ -17,6 +17,7 @@
 #include "outside/learnkit/LearnRun.h"
 #include "outside/predictkit/AnyModel.h"
 #include "outside/predictkit/Ensemble.h"
+#include "platform/FailureFrames.h"
 #include "platform/automation/Automation.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -145,7 +146,7 @@ bool predictModelSet(const std::string& modelPath, const std::string& dataPath, 
   }
   initGS::ModelDescription d;
   if (!initGS::readModelDescription(0, folder, d) || d.modelNames.empty())
-    return why = "モデルセットの定義(describe.txt)を読めません: " + modelPath, false;
+    return why = platform::frameText<platform::Frame::ModelSetNotRead>(modelPath), false;
   const bool regression = d.modelType == "回帰モデル";
   std::vector<learnkit::ScoredRows> members(d.modelNames.size());
   auto label = [&](size_t i) { return std::to_string(i + 1) + "番目のモデル(" + d.modelNames[i] + ")"; };
@@ -158,7 +159,7 @@ bool predictModelSet(const std::string& modelPath, const std::string& dataPath, 
     const size_t i = std::exchange(unread, members.size());
     dslib::DataSheet sheet(serverGlobals::maxWorkMemory > 0 ? serverGlobals::maxWorkMemory : 500);
     if (sheet.read_from_binary_file(answers[i]) && learnkit::readScoredSheet(sheet, members[i])) return true;
-    why = label(i) + "の結果を読めません。";
+    why = platform::frameText<platform::Frame::MemberResultNotRead>(label(i));
     return false;
   };
   // A failure of a later step is told after the earlier member's answer.

@@ -7,13 +7,14 @@
 #include <ctime>
 
 #include "platform/ColumnNames.h"
+#include "platform/FailureFrames.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/StringRemap.h"
 
 namespace clusterkit {
 
 std::string readClusterSpec(const std::string& path, ClusterSpec& spec) {
-  if (!learnkit::readSpecEntries(path, spec)) return "パラメータファイルを読めません: " + path;
+  if (!learnkit::readSpecEntries(path, spec)) return platform::frameText<platform::Frame::ParameterFileNotRead>(path);
   spec.inputPath = spec.value("input_qdt_file");
   for (auto& c : learnkit::splitComma(spec.value("対象列名")))
     if (!c.empty()) spec.columns.push_back(c);

@@ -6,6 +6,7 @@
 #include "outside/clusterkit/Birch.h"
 #include "outside/clusterkit/KMeans.h"
 #include "outside/clusterkit/Optics.h"
+#include "platform/FailureFrames.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace clusterkit {
@@ -27,7 +28,7 @@ RunOutcome runWith(const std::string& parameterFile, std::unique_ptr<dslib::Data
   std::string why = readClusterSpec(parameterFile, spec);
   if (!why.empty()) return failure(dslib::kResultParameterRead, why);
   std::unique_ptr<dslib::DataSheet> sheet = learnkit::inputSheet(std::move(input), spec.inputPath, spec.memoryMB);
-  if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
+  if (!sheet) return failure(dslib::kResultInputRead, platform::frameText<platform::Frame::InputNotRead>());
   Matrix x;
   std::vector<int> kept;
   int infinite = 0;

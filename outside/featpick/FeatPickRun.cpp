@@ -8,6 +8,7 @@
 
 #include "outside/featpick/FeatPick.h"
 #include "outside/learnkit/LearnData.h"
+#include "platform/FailureFrames.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace featpick {
@@ -88,7 +89,8 @@ dslib::DataSheet* stepsSheet(const Selection& sel, const std::vector<std::string
 RunOutcome runFeatureSelection(const std::string& parameterFile, std::unique_ptr<dslib::DataSheet> input) {
   learnkit::SpecEntries spec;
   if (!learnkit::readSpecEntries(parameterFile, spec))
-    return failure(dslib::kResultParameterRead, "パラメータファイルを読めません: " + parameterFile);
+    return failure(dslib::kResultParameterRead,
+                   platform::frameText<platform::Frame::ParameterFileNotRead>(parameterFile));
   Disc disc;
   Criterion criterion;
   Search how;
@@ -102,7 +104,7 @@ RunOutcome runFeatureSelection(const std::string& parameterFile, std::unique_ptr
   const int64_t memoryMB = std::atoll(spec.value("max_memory", "0").c_str());
   std::unique_ptr<dslib::DataSheet> sheet =
       learnkit::inputSheet(std::move(input), spec.value("input_qdt_file"), memoryMB);
-  if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
+  if (!sheet) return failure(dslib::kResultInputRead, platform::frameText<platform::Frame::InputNotRead>());
 
   const std::string targetName = spec.value("目的変数名");
   learnkit::RawColumn target;

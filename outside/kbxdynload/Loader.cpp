@@ -26,6 +26,7 @@
 #include "outside/kbxdynload/HostMemory.h"
 #include "outside/kbxdynload/HostWire.h"
 #include "outside/kbxdynload/KbxDynLoadApi.h"
+#include "platform/FailureFrames.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/DynamicLibrary.h"
@@ -83,7 +84,7 @@ void replaceFile(const std::string& path, const std::string& content) {
     noteRefusal(error);
     const std::string reason = platform::writeFailureReason(error);
     if (g_failureText.find(reason) == std::string::npos && g_toldText.find(reason) == std::string::npos)
-      addFailure(platform::writeFailureText(path, error) + "。");
+      addFailure(platform::frameText<platform::Frame::WriteRefusedSentence>(path, reason));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "outside/learnkit/LearnKeys.h"
+#include "platform/FailureFrames.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
 #include "platform/ImportNotes.h"
@@ -36,7 +37,7 @@ bool readSpecEntries(const std::string& path, SpecEntries& spec) {
 }
 
 std::string readPredictSpec(const std::string& path, PredictSpec& spec) {
-  if (!readSpecEntries(path, spec)) return "パラメータファイルを読めません: " + path;
+  if (!readSpecEntries(path, spec)) return platform::frameText<platform::Frame::ParameterFileNotRead>(path);
   spec.modelPath = spec.value(keys::kModelIn);
   spec.inputPath = spec.value(keys::kInputSheet);
   spec.memoryMB = std::atoll(spec.value(keys::kMaxMemory, "0").c_str());
@@ -44,7 +45,7 @@ std::string readPredictSpec(const std::string& path, PredictSpec& spec) {
 }
 
 std::string readLearnSpec(const std::string& path, LearnSpec& spec) {
-  if (!readSpecEntries(path, spec)) return "パラメータファイルを読めません: " + path;
+  if (!readSpecEntries(path, spec)) return platform::frameText<platform::Frame::ParameterFileNotRead>(path);
   spec.inputPath = spec.value(keys::kInputSheet);
   spec.modelPath = spec.value(keys::kModelFile);
   // The target's name, without the type code a finished run adds after it.

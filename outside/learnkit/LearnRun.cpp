@@ -11,6 +11,7 @@
 #include "outside/learnkit/Network.h"
 #include "outside/learnkit/Rbfn.h"
 #include "outside/learnkit/RunSteps.h"
+#include "platform/FailureFrames.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InformationReader.h"
 #include "plugins/dslib/InputSheet.h"
@@ -69,7 +70,7 @@ RunOutcome prepare(const std::string& parameterFile, std::unique_ptr<DataSheet> 
   std::string why = readLearnSpec(parameterFile, t.spec);
   if (!why.empty()) return failure(dslib::kResultParameterRead, why);
   t.sheet = inputSheet(std::move(input), t.spec.inputPath, t.spec.memoryMB);
-  if (!t.sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
+  if (!t.sheet) return failure(dslib::kResultInputRead, platform::frameText<platform::Frame::InputNotRead>());
   why = buildTraining(*t.sheet, t.spec, t.header.target, t.header.encoder, t.data);
   if (!why.empty()) return failure(dslib::kResultParameterContent, why);
   return {};
@@ -132,7 +133,7 @@ bool scoresFit(const Scores& s, const TargetInfo& target, int rows) {
 
 int scoreModel(Learner learner, const std::string& modelPath, DataSheet& sheet, ScoredRows& out, std::string& why) {
   Dataset data;
-  const std::string unreadable = "モデルファイルを読めません: " + modelPath;
+  const std::string unreadable = platform::frameText<platform::Frame::ModelFileNotRead>(modelPath);
   if (const int code = LearnerFactory::create(learner)->score(modelPath, sheet, data, out, why); code != 0)
     return why = unreadable, code;
   if (!why.empty()) return dslib::kResultInputContent;
@@ -157,7 +158,7 @@ RunOutcome predictWith(const Scorer& scorer, const std::string& parameterFile, s
   std::string why = readPredictSpec(parameterFile, spec);
   if (!why.empty()) return failure(dslib::kResultParameterRead, why);
   std::unique_ptr<DataSheet> sheet = inputSheet(std::move(input), spec.inputPath, spec.memoryMB);
-  if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
+  if (!sheet) return failure(dslib::kResultInputRead, platform::frameText<platform::Frame::InputNotRead>());
   ScoredRows scored;
   const int code = scorer(spec, *sheet, scored, why);
   if (code != 0) return failure(code, why);

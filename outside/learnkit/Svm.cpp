@@ -2,6 +2,7 @@
 #include "outside/learnkit/LinearSvm.h"
 #include "outside/learnkit/NetworkLoss.h"
 #include "outside/learnkit/OwnSymbols.h"
+#include "platform/FailureFrames.h"
 #include "platform/ParallelLoop.h"
 #include "platform/ScopeGuard.h"
 #include "outside/learnkit/RunSteps.h"
@@ -303,10 +304,11 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   }
   LoadedModel lm;
   lm.m = lib.loadModel(file.c_str());
-  if (!lm.m) return "モデルを読めません。";
+  if (!lm.m) return platform::frameText<platform::Frame::ModelNotRead>();
   // libsvm's own model must be of the kind the header names: a regression
   // gives one decision value, a classification one per pair of classes.
-  if (lm.m->param.svm_type != (model.kind == SvmKind::Regression ? EPSILON_SVR : C_SVC)) return "モデルを読めません。";
+  if (lm.m->param.svm_type != (model.kind == SvmKind::Regression ? EPSILON_SVR : C_SVC))
+    return platform::frameText<platform::Frame::ModelNotRead>();
   const LinearDecision linear(lm.m, data.cols);
   // libsvm's rows only where libsvm scores them: the folded weights need none.
   Nodes nodes = linear.ok ? Nodes() : Nodes(data);
@@ -330,7 +332,7 @@ std::string svmScore(const SvmModel& model, const Dataset& data, Scores& s) {
   // The model's class labels index the target's classes, each once.
   std::vector<char> seen(K, 0);
   for (int label : labels) {
-    if (label < 0 || label >= K || seen[label]) return "モデルを読めません。";
+    if (label < 0 || label >= K || seen[label]) return platform::frameText<platform::Frame::ModelNotRead>();
     seen[label] = 1;
   }
   s.predicted.resize(data.rows);

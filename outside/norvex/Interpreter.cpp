@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/ParallelLoop.h"
 #include "platform/Paths.h"
 #include "plugins/dslib/DataSheet.h"
@@ -644,12 +645,13 @@ Table Interpreter::filterTable(const Table& t, const Expr& condExpr) {
     for (int i = 0; i < count; ++i) {
       Block& b = round[size_t(i)];
       if (b.fault) std::rethrow_exception(std::exchange(b.fault, nullptr));
-      if (b.kept && !dst.append_rows(b.out.data(), b.kept)) fail("データシートに書き込めません");
+      if (b.kept && !dst.append_rows(b.out.data(), b.kept))
+        fail(platform::frameText<platform::Frame::SheetNotWritten>());
       kept += b.kept;
     }
     first += count;
   }
-  if (!dst.set_row_count(int(kept))) fail("データシートに書き込めません");
+  if (!dst.set_row_count(int(kept))) fail(platform::frameText<platform::Frame::SheetNotWritten>());
   return Table::fromSheet(ref);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/FailureFrames.h"
 #include "platform/RealText.h"
 #include "platform/ParallelLoop.h"
 #include "plugins/dslib/DataSheet.h"
@@ -539,7 +540,8 @@ std::unique_ptr<dslib::DataSheet> tableToSheet(const Table& t, int64_t budget, i
         }
       }
       for (int64_t r = 0; r < n; ++r)
-        if (!sheet->append_row(block.rows.data() + r * width)) throw std::runtime_error("データシートに書き込めません");
+        if (!sheet->append_row(block.rows.data() + r * width))
+          throw std::runtime_error(platform::frameText<platform::Frame::SheetNotWritten>());
     }
   }
   sheet->end_strings();

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/FileWrite.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/LargeFill.h"
@@ -381,7 +382,9 @@ void writeBinaryTable(Table& t, const std::string& path, int64_t budget) {
   }
   // A write the disk refused is told with its file and reason.
   if (!ok && !refused.path.empty() && refused.error != 0) fail(platform::writeFailureText(refused.path, refused.error));
-  if (!ok) fail("ファイル(" + path + ")に書き込めません" + (why.empty() ? "" : ": " + why));
+  if (!ok)
+    fail(why.empty() ? platform::frameText<platform::Frame::FileNotWritten>(path)
+                     : platform::frameText<platform::Frame::FileNotWrittenWhy>(path, why));
 }
 
 namespace {

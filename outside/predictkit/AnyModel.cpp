@@ -7,6 +7,7 @@
 #include "outside/predictkit/Ensemble.h"
 #include "outside/predictkit/ModelList.h"
 #include "outside/predictkit/TreeModel.h"
+#include "platform/FailureFrames.h"
 
 namespace predictkit {
 
@@ -62,7 +63,7 @@ int scoreAnyModel(const std::string& path, const PredictOptions& options, dslib:
       return learnkit::scoreModel(*learnkit::learnerOfKind(firstLine(path)), path, sheet, out, why);
     case ModelKind::Unknown: break;
   }
-  why = "モデルファイルを読めません: " + path;
+  why = platform::frameText<platform::Frame::ModelFileNotRead>(path);
   return dslib::kResultParameterRead;
 }
 

@@ -9,6 +9,7 @@
 #include "outside/learnkit/ModelText.h"
 #include "outside/predictkit/PredictOptions.h"
 #include "outside/predictkit/TextFields.h"
+#include "platform/FailureFrames.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace predictkit {
@@ -29,7 +30,7 @@ constexpr double kLogZero = -std::numeric_limits<double>::infinity();
 
 std::string readBayesModel(const std::string& path, BayesModel& m) {
   std::ifstream in(path, std::ios::binary);
-  const std::string bad = "ナイーブベイズモデルを読めません: " + path;
+  const std::string bad = platform::frameText<platform::Frame::BayesModelNotRead>(path);
   std::string line;
   std::vector<std::string> f;
   if (!in || !learnkit::readLine(in, line) || line != "NaiveBayes") return bad;

@@ -10,6 +10,7 @@
 #include "outside/learnkit/ModelText.h"
 #include "outside/predictkit/AnyModel.h"
 #include "outside/predictkit/TextFields.h"
+#include "platform/FailureFrames.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +28,7 @@ std::string readBagging(const std::string& path, ModelList& list, std::vector<Me
 
 std::string readBoosting(const std::string& path, ModelList& list, std::vector<Member>& members) {
   if (isModelList(path)) return readBagging(path, list, members);
-  const std::string bad = "ブースティングモデルを読めません: " + path;
+  const std::string bad = platform::frameText<platform::Frame::EnsembleNotRead>(path);
   std::ifstream in(path, std::ios::binary);
   std::string line;
   if (!in || !learnkit::readLine(in, line) || line != "Boosting") return bad;

@@ -6,6 +6,7 @@
 
 #include "outside/learnkit/ModelText.h"
 #include "outside/tar11/TarArchive.h"
+#include "platform/FailureFrames.h"
 #include "platform/ProgramFolders.h"
 #include "platform/TextCase.h"
 
@@ -52,7 +53,7 @@ ModelList::~ModelList() {
 }
 
 std::string ModelList::open(const std::string& path) {
-  const std::string bad = "モデルリストを読めません: " + path;
+  const std::string bad = platform::frameText<platform::Frame::ModelListNotRead>(path);
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
     folder_ = path;

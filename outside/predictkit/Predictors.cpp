@@ -1,5 +1,7 @@
 #include "outside/predictkit/Predictors.h"
 
+#include "platform/FailureFrames.h"
+
 namespace predictkit {
 
 void predictorExport(ModelKind kind, intptr_t* lngArgs, const char* strArg1, dslib::KbxRunStatus* status,
@@ -12,7 +14,7 @@ void predictorExport(ModelKind kind, intptr_t* lngArgs, const char* strArg1, dsl
     const ModelKind found = modelKindOf(spec.modelPath);
     // A boosting node without its own model file hands over its model list.
     if (found != kind && !(kind == ModelKind::Boosting && found == ModelKind::Bagging)) {
-      why = "モデルファイルを読めません: " + spec.modelPath;
+      why = platform::frameText<platform::Frame::ModelFileNotRead>(spec.modelPath);
       return static_cast<int>(dslib::kResultParameterRead);
     }
     return scoreAnyModel(spec.modelPath, options, sheet, out, why);

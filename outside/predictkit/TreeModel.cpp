@@ -9,6 +9,7 @@
 #include "outside/learnkit/ModelText.h"
 #include "outside/learnkit/RunSteps.h"
 #include "outside/predictkit/TextFields.h"
+#include "platform/FailureFrames.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace predictkit {
@@ -55,7 +56,7 @@ bool connected(const TreeModel& m) {
 
 std::string readTreeModel(const std::string& path, TreeModel& m) {
   std::ifstream in(path, std::ios::binary);
-  const std::string bad = "決定木モデルを読めません: " + path;
+  const std::string bad = platform::frameText<platform::Frame::TreeModelNotRead>(path);
   std::string line;
   if (!in || !learnkit::readLine(in, line) || line != "DecisionTree") return bad;
   std::vector<std::string> f;

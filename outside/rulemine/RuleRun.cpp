@@ -1,6 +1,7 @@
 #include "outside/rulemine/RuleRun.h"
 
 #include "outside/rulemine/RuleSpec.h"
+#include "platform/FailureFrames.h"
 #include "plugins/dslib/DataSheet.h"
 
 namespace rulemine {
@@ -31,7 +32,7 @@ RunOutcome mineAssociations(const std::string& parameterFile, std::unique_ptr<ds
   std::string why = readAssocSpec(parameterFile, spec, unreadable);
   if (!why.empty()) return failure(unreadable ? dslib::kResultParameterRead : dslib::kResultParameterContent, why);
   auto sheet = learnkit::inputSheet(std::move(input), spec.inputPath, spec.memoryMB);
-  if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
+  if (!sheet) return failure(dslib::kResultInputRead, platform::frameText<platform::Frame::InputNotRead>());
   ItemCatalog catalog;
   Transactions transactions;
   ReadNotes notes;
@@ -60,7 +61,7 @@ RunOutcome mineSequences(const std::string& parameterFile, std::unique_ptr<dslib
   std::string why = readSequentialSpec(parameterFile, spec, unreadable);
   if (!why.empty()) return failure(unreadable ? dslib::kResultParameterRead : dslib::kResultParameterContent, why);
   auto sheet = learnkit::inputSheet(std::move(input), spec.inputPath, spec.memoryMB);
-  if (!sheet) return failure(dslib::kResultInputRead, "入力データを読めません。");
+  if (!sheet) return failure(dslib::kResultInputRead, platform::frameText<platform::Frame::InputNotRead>());
   ItemCatalog catalog;
   std::vector<Sequence> db;
   ReadNotes notes;

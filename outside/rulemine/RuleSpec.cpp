@@ -8,6 +8,7 @@
 #include <set>
 
 #include "outside/learnkit/LearnData.h"
+#include "platform/FailureFrames.h"
 #include "platform/RealText.h"
 #include "plugins/dslib/DataSheet.h"
 
@@ -32,7 +33,7 @@ std::vector<std::string> names(const learnkit::SpecEntries& e, const std::string
 // The entries both files share; "" or the reason.
 std::string readCommon(const std::string& path, MiningSpec& spec, bool& unreadable, learnkit::SpecEntries& e) {
   unreadable = !learnkit::readSpecEntries(path, e);
-  if (unreadable) return "パラメータファイルを読めません: " + path;
+  if (unreadable) return platform::frameText<platform::Frame::ParameterFileNotRead>(path);
   spec.inputPath = e.value("input_qdt_file");
   spec.memoryMB = std::atoll(e.value("max_memory", "0").c_str());
   if (!number(e, "最低サポート", spec.minSupport) || spec.minSupport < 0 || spec.minSupport > 100)
@@ -215,7 +216,8 @@ std::string targetItems(dslib::DataSheet& sheet, ItemCatalog& catalog, std::vect
                         ReadNotes& notes) {
   for (int t = 0; t < catalog.targetCount(); ++t) {
     learnkit::RawColumn raw;
-    if (!learnkit::readColumn(sheet, catalog.columns()[t].name, raw)) return "入力データを読めません。";
+    if (!learnkit::readColumn(sheet, catalog.columns()[t].name, raw))
+      return platform::frameText<platform::Frame::InputNotRead>();
     std::vector<bool> missing(raw.type == dslib::kStringColumn ? raw.texts.size() : raw.numbers.size());
     for (size_t r = 0; r < missing.size(); ++r) missing[r] = raw.missing(r);
     const std::vector<std::string> texts = textsOf(raw);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "outside/treebench/TreeRun.h"
+#include "platform/FailureFrames.h"
 #include "platform/Paths.h"
 #include "platform/qt/ScreenPlace.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -124,7 +125,7 @@ bool TreeDesk::run(const std::string& input, const std::string& parameters, cons
   std::vector<std::string> names;
   std::vector<int> types;
   if (!sheetColumns(input, names, types)) {
-    const std::string why = "入力データ(" + input + ")を読めません。";
+    const std::string why = platform::frameText<platform::Frame::InputFileNotRead>(input);
     writeRunResult(paths, dslib::kResultInputRead, why);
     report(paths, why);
     finish();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/FileWrite.h"
 
 namespace treebench {
@@ -105,7 +106,7 @@ void rules(const Tree& tree, int at, int indent, std::string& out) {
 
 std::string readParameters(const std::string& path, GrowSpec& spec) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "パラメータファイル(" + path + ")を読めません。";
+  if (!in) return platform::frameText<platform::Frame::ParameterFileNotReadSentence>(path);
   std::stringstream buf;
   buf << in.rdbuf();
   std::string text = platform::decodeText(buf.str());

@@ -8,6 +8,7 @@
 
 #include "outside/learnkit/RunSteps.h"
 #include "outside/learnkit/Scored.h"
+#include "platform/FailureFrames.h"
 #include "plugins/dslib/DataSheet.h"
 #include "plugins/dslib/InputSheet.h"
 #include "plugins/dslib/KbxRunStatus.h"
@@ -95,7 +96,7 @@ dslib::KbxRunStatus statusOf(const RunPaths& paths) {
 std::string growAndWrite(const RunPaths& paths, const GrowSpec& spec, int& code, std::string& note, int& refusal) {
   code = dslib::kResultInputRead;
   auto sheet = readSheet(paths.input, paths.memoryMB);
-  if (!sheet) return "入力データ(" + paths.input + ")を読めません。";
+  if (!sheet) return platform::frameText<platform::Frame::InputFileNotRead>(paths.input);
   learnkit::runStep(5);
   std::vector<learnkit::RawColumn> columns;
   std::vector<std::string> wanted = spec.inputs;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/ByteReader.h"
+#include "platform/FailureFrames.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/PgTypes.h"
 
@@ -72,7 +73,7 @@ CopyStream::CopyStream(std::string query, const std::vector<uint32_t>& types) : 
 }
 
 Error CopyStream::refusal(const std::string& why) const {
-  return Error("COPY", {{"HY000", 0, "クエリ「" + query_ + "」の結果を読めません（サーバーのCOPYのデータ：" + why + "）"}});
+  return Error("COPY", {{"HY000", 0, platform::frameText<platform::Frame::CopyDataNotRead>(query_, why)}});
 }
 
 void CopyStream::readHeader(ByteReader& in) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/FailureFrames.h"
 #include "plugins/dslib/DataSheet.h"
 #include "platform/FileWrite.h"
 #include "plugins/dslib/Fatal.h"
@@ -227,8 +228,7 @@ bool DataSheet::strings_writable(std::string& why) {
   // rest of the file.
   for (int c = 0; c < columnCount_; ++c) {
     if (names_[c].find('\n') != std::string::npos) {
-      why = "DataSheet::列名(" + std::to_string(c + 1) +
-            "列目)に改行が含まれているため、データシートファイルに書き込めません.";
+      why = platform::frameText<platform::Frame::SheetNameHasLineFeed>(std::to_string(c + 1));
       return false;
     }
   }
@@ -238,8 +238,7 @@ bool DataSheet::strings_writable(std::string& why) {
     for (int i = 0; i < stringCounts_[c]; ++i) {
       const char* text = get_column_string(c, i, buf);
       if (text && std::strpbrk(text, ",\n")) {
-        why = "DataSheet::列「" + names_[c] + "」の文字列値(" + std::to_string(i) +
-              "番)にカンマまたは改行が含まれているため、データシートファイルに書き込めません.";
+        why = platform::frameText<platform::Frame::SheetStringHasSeparator>(names_[c], std::to_string(i));
         return false;
       }
     }
@@ -316,8 +315,8 @@ bool DataSheet::write_to_binary_file(const std::string& path) {
 }
 
 void DataSheet::note_write_failure(const std::string& path, int error) {
-  lastError_ = "DataSheet::ファイル(" + path + ")への書き込みに失敗しました" +
-               (error ? "(" + platform::writeFailureReason(error) + ")" : std::string()) + ".";
+  lastError_ = error ? platform::frameText<platform::Frame::SheetFileRefused>(path, platform::writeFailureReason(error))
+                     : platform::frameText<platform::Frame::SheetFileNotWritten>(path);
   lastErrorCode_ = kResultOutputWrite;
   lastWriteFailure_ = {path, error};
 }

@@ -16,6 +16,7 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/FileWrite.h"
 #include "platform/Paths.h"
 #include "platform/automation/Object.h"
@@ -89,7 +90,9 @@ std::string runRecords(PrjFlow& batch, const std::string& runFile,
     return text;
   };
   const auto read = platform::readTextLines(runFile);
-  if (!read) throw automation::Error(automation::kAutomationError, "実行指示ファイルを読めません: " + runFile);
+  if (!read)
+    throw automation::Error(automation::kAutomationError,
+                            platform::frameText<platform::Frame::RunFileNotRead>(runFile));
   const std::vector<std::string>& lines = *read;
   std::vector<Record> records;
   for (size_t i = 1; i < lines.size(); ++i) {

@@ -1,6 +1,7 @@
 // "オブジェクトブラウザへ保存" of the flow window: the current node's
 // results copied into the data area of the workspace tree under a name the
 // user picks, one file per output.
+#include "platform/FailureFrames.h"
 #include "workspace/gui/TrVwResultSave.h"
 
 #include <algorithm>
@@ -117,7 +118,8 @@ void saveResultToTree(PrjFlow& f) {
     const std::string leaf = fs::path(targets[i]).filename().string();
     if (error != 0) {
       // A write the disk refused is told once, by the user's file and why.
-      platform::msgBox("結果を保存できませんでした。\r\n" + platform::writeFailureText(targets[i], error) + "。");
+      platform::msgBox(
+          platform::frameText<platform::Frame::ResultNotSaved>(platform::writeFailureText(targets[i], error)));
       break;
     }
     if (fs::is_regular_file(targets[i], ec)) {

@@ -19,6 +19,7 @@
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/SheetDLL.h"
 #include "platform/Encoding.h"
+#include "platform/FailureFrames.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
@@ -313,7 +314,7 @@ void frmParameterWdn::Command1_Click() {
   if (!errCheck()) return;
   std::string path = nodeIO.infoFile;
   if (!saveInfoFile(path)) {
-    prtMessage("ピボットテーブル作成: パラメータファイルを保存できませんでした");
+    prtMessage(platform::frameText<platform::Frame::PivotParametersNotSaved>());
     return;
   }
   okRunSucceeded_ = run();

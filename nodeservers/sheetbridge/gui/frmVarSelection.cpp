@@ -12,6 +12,7 @@
 #include "nodeservers/sheetbridge/Module1.h"
 #include "nodeservers/sheetbridge/SheetBridgeState.h"
 #include "nodeservers/sheetbridge/modExcel.h"
+#include "platform/FailureFrames.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/qt/FileDialog.h"
@@ -243,7 +244,7 @@ void frmVarSelection::Command1_Click() {
     nodeIO.infoFile = path;
     accept();
   } else {
-    platform::msgBox("Info ファイルを保存できませんでした。", platform::vbOKOnly);
+    platform::msgBox(platform::frameText<platform::Frame::InfoFileNotSaved>(), platform::vbOKOnly);
   }
 }
 
