@@ -24,7 +24,7 @@ int takeRunRefusal() {
 }
 
 std::string refusalLine(const std::string& name, int refusal) {
-  return name + "：出力ファイルの書き込みに失敗しました(" + platform::writeFailureReason(refusal) + ")。";
+  return nodeservice::refusedOutputLine(name, refusal);
 }
 
 bool tellRefusedRun(qelNode& node, int refusal, const std::string& detail) {

@@ -58,9 +58,11 @@ std::string packModelFile(NodeFlowWindow* flow, int32_t capType, const std::stri
   std::error_code ec;
   std::string failed;
   if (capType == nodekind::DataModel && platform::lowerAscii(fs::path(modelBody).extension().string()) == ".qmodel") {
-    copyIntoPack(modelBody, outputPath, outputPath, failed);
-    if (!failed.empty()) platform::removeFailedWrite(outputPath);
-    return failed;
+    // A file of the same name is replaced only by a whole copy.
+    if (!fs::is_regular_file(modelBody, ec)) return failed;
+    const int error =
+        platform::replaceWithCopy(modelBody, outputPath, 0644, platform::FileReplacement::Durability::Synced);
+    return error == 0 ? failed : platform::writeFailureText(outputPath, error);
   }
   // A private folder of its own, so that two packs never share "model_data".
   std::string folder;
@@ -85,8 +87,7 @@ std::string packModelFile(NodeFlowWindow* flow, int32_t capType, const std::stri
   }
   // The archive is written only from a whole pack; the archiver leaves no
   // part of a file it could not write.
-  if (failed.empty() && !projectarchive::packFolder(data, outputPath))
-    failed = outputPath + "に書き込めません(アーカイブを作れませんでした)";
+  if (failed.empty()) projectarchive::packFolder(data, outputPath, &failed);
   fs::remove_all(folder, ec);
   return failed;
 }

@@ -5,6 +5,7 @@
 #include "system/Module2.h"
 #include "system/SystemParameters.h"
 #include "system/SystemInit.h"
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 
 NodeServices& nodeServices() {
@@ -20,6 +21,10 @@ void prtMessage(const std::string& text) {
     s.prtMessage(text);
   else
     std::cerr << text << '\n';
+}
+
+std::string refusedOutputLine(const std::string& name, int refusal) {
+  return name + "：出力ファイルの書き込みに失敗しました(" + platform::writeFailureReason(refusal) + ")。";
 }
 
 void writeDebugMessageLog(const std::string& text) {

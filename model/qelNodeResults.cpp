@@ -137,8 +137,7 @@ void qelNode::removeDataSheetPIfneeded() {
     // The sheet goes below and no file holds the table: the node keeps no
     // result of that output, told by its name and the reason.
     platform::logFailure("the table of " + name + " met a refused write, errno " + std::to_string(refusal));
-    nodeservice::prtMessage(name + "：出力ファイルの書き込みに失敗しました(" + platform::writeFailureReason(refusal) +
-                            ")。");
+    nodeservice::prtMessage(nodeservice::refusedOutputLine(name, refusal));
     if (int32_t handle = r->getDataSheetP()) modTransDataFormat::deleteDataSheet(handle);
     setMyResult(i, nullptr);
     if (m_prjFlow) m_prjFlow->HasResult(m_key, HasResult(), m_memo);

@@ -6,6 +6,7 @@
 // line.
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,6 +40,15 @@ std::string readAll(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// What the workbench told since a point: its message window's lines and
+// the boxes it showed.
+std::string toldSince(Workbench& w, size_t from, size_t boxesBefore) {
+  std::string told = w.messages().substr(from);
+  const std::vector<std::string> boxes = w.boxes();
+  for (size_t b = boxesBefore; b < boxes.size(); ++b) told += boxes[b] + "\n";
+  return told;
+}
+
 // The user's folder on a small disk with 8 MB of room beyond what it holds,
 // unmounted when the object goes; mounted() false where the machine gives no
 // private mount.
@@ -62,6 +72,45 @@ void runTree(Workbench& w, int tree) {
   ASSERT_TRUE(bench) << installed::stateOf(w);
   ASSERT_NO_FATAL_FAILURE(installed::growTree(w, bench));
   ASSERT_TRUE(installed::waitFor([&] { return installed::countOf(w.messages(), "：OK") > oks; }, 300))
+      << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+}
+
+// A division's run through its dialog (7 to 3), to the end of its run.
+void runDivision(Workbench& w, int divide) {
+  w.click(installed::icon(divide), 2);
+  ASSERT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
+  w.type("ファイル分割/Text1", "7");
+  w.type("ファイル分割/Text2", "3");
+  w.click("ファイル分割/Command1");
+  ASSERT_TRUE(w.settle());
+  ASSERT_TRUE(w.waitGone("ファイル分割", 300)) << installed::stateOf(w);
+  ASSERT_TRUE(w.waitGone("PrgrssForm", 300)) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+}
+
+// A tree run before run again through its program's window with the
+// settings it shows, to its line (OK or a failure) and the program's end.
+void runTreeAgain(Workbench& w, int tree) {
+  const installed::Scratch& s = installed::scratch();
+  const size_t from = w.messages().size();
+  w.click(installed::icon(tree), 2);
+  long benchPid = 0;
+  const automation::ObjectPtr bench = installed::programWindow(w, "treeBench", "Decision Tree", benchPid);
+  ASSERT_TRUE(bench) << installed::stateOf(w);
+  // The window shows the settings of the run before: 実行 as they are.
+  ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Exists", {"Decision Tree/lstInputs"}).toBool(); }, 60))
+      << installed::stateOf(w);
+  ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
+  automation::call(bench, "Click", {"Decision Tree/cmdOK", -1, -1, "left", 1});
+  ASSERT_TRUE(installed::waitFor(
+      [&] {
+        const std::string told = w.messages().substr(from);
+        return told.find("：OK") != std::string::npos || told.find("失敗") != std::string::npos;
+      },
+      300))
+      << installed::stateOf(w);
+  ASSERT_TRUE(installed::waitFor([&] { return installed::programProcesses(s.home, "treeBench").empty(); }, 60))
       << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
 }
@@ -134,6 +183,71 @@ TEST(InstalledFullDisk, ATextSaveOverAnOlderExportKeepsItAndTheBoxNamesTheFileAn
   EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
 }
 
+// 保存 → オブジェクトブラウザへ保存 of a data node under a name typed into
+// the path window; false (and a failure) when the window did not show.
+bool saveToTheBrowser(Workbench& w, int key, const std::string& name) {
+  const std::string dialog = "オブジェクトパス選択";
+  w.clickAt(installed::icon(key), -1, -1, "right");
+  if (!w.waitShown("mnuWindowFile")) return ADD_FAILURE() << "no icon menu\n" << w.windows(), false;
+  w.clickItem("mnuWindowFile", "保存");
+  if (!w.waitShown("mnuDataSave")) return ADD_FAILURE() << "no save menu\n" << w.windows(), false;
+  w.clickItem("mnuDataSave", "mnuDataSaveObjBrow");
+  if (!w.waitShown(dialog)) return ADD_FAILURE() << "no path window\n" << w.windows(), false;
+  w.type(dialog + "/QLineEdit", name);
+  w.click(dialog + "/QPushButton[0]");
+  return w.settle() && w.waitGone(dialog);
+}
+
+// A data node saved to the object browser as 保存先, then its larger table
+// saved under the same name with the disk full, the question whether to
+// replace it answered yes: the old entry stays whole on the disk and in the
+// tree, and one box names the user's file and the reason.
+TEST(InstalledFullDisk, AnObjectBrowserSaveOverAnEntryOnAFullDiskKeepsTheOldEntry) {
+  ASSERT_TRUE(installed::makeUserRoot());
+  const installed::Scratch& s = installed::scratch();
+  writeTable(s.userRoot / "データ" / "小.csv", 2000);
+  writeTable(s.userRoot / "データ" / "大.csv", 30000);
+  UserFolderOnSmallDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
+
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  const int small = installed::place(w, "データ\\小.csv", 60, 40);
+  ASSERT_GT(small, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, small)) << installed::stateOf(w);
+  const int large = installed::place(w, "データ\\大.csv", 60, 160);
+  ASSERT_GT(large, 0) << w.messages();
+  ASSERT_TRUE(installed::importData(w, large)) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  const fs::path entry = s.userRoot / "データ" / "保存先.qdt";
+  const std::string item = "データ\\保存先.qdt";
+  ASSERT_TRUE(saveToTheBrowser(w, small, "保存先"));
+  ASSERT_TRUE(installed::waitFor([&] { return fs::exists(entry); }, 60)) << installed::stateOf(w);
+  const std::string old = readAll(entry);
+  ASSERT_FALSE(old.empty());
+  const auto listed = [&] {
+    const std::vector<std::string> items = w.items("frmMain/TreeView1");
+    return std::count(items.begin(), items.end(), item);
+  };
+  ASSERT_EQ(listed(), 1);
+
+  const fs::path filler = s.userRoot / "filler.bin";
+  testsupport::fillDiskTo(filler, 0);
+  const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
+  ASSERT_TRUE(saveToTheBrowser(w, large, "保存先"));
+  ASSERT_TRUE(installed::waitFor([&] { return w.boxes().size() >= boxesBefore + 2; }, 120)) << installed::stateOf(w);
+  ASSERT_TRUE(w.settle());
+  const std::vector<std::string> boxes(w.boxes().begin() + static_cast<std::ptrdiff_t>(boxesBefore), w.boxes().end());
+  EXPECT_EQ(boxes, (std::vector<std::string>{"同名データが存在しています．上書きしますか？",
+                                             "結果を保存できませんでした。\r\n" + entry.string() +
+                                                 "に書き込めません(ディスクに空きがありません)。"}));
+  EXPECT_EQ(installed::countOf(toldSince(w, from, boxesBefore), "ディスクに空きがありません"), 1u);
+  EXPECT_EQ(readAll(entry), old);
+  EXPECT_EQ(listed(), 1);
+  fs::remove(filler);
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
+}
+
 // A division run once, then again through its dialog with 4 KB left on the
 // disk: the run fails, and the disk's refusal is told in one line, in the
 // message window or a box, not once for each file the run's tables met; the
@@ -154,24 +268,13 @@ TEST(InstalledFullDisk, ADivisionRunAgainOnAFullDiskTellsTheRefusalOnce) {
   const int divide = installed::place(w, "データ操作\\ファイル分割", 60, 160);
   ASSERT_GT(divide, 0) << w.messages();
   installed::link(w, data, divide);
-  auto runDivision = [&] {
-    w.click(installed::icon(divide), 2);
-    ASSERT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
-    w.type("ファイル分割/Text1", "7");
-    w.type("ファイル分割/Text2", "3");
-    w.click("ファイル分割/Command1");
-    ASSERT_TRUE(w.settle());
-    ASSERT_TRUE(w.waitGone("ファイル分割", 300)) << installed::stateOf(w);
-    ASSERT_TRUE(w.waitGone("PrgrssForm", 300)) << installed::stateOf(w);
-    ASSERT_TRUE(w.settle());
-  };
-  ASSERT_NO_FATAL_FAILURE(runDivision());
+  ASSERT_NO_FATAL_FAILURE(runDivision(w, divide));
   ASSERT_TRUE(w.waitMessage("：OK")) << w.messages();
 
   const fs::path filler = s.userRoot / "filler.bin";
   testsupport::fillDiskTo(filler, 4096);
   const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
-  ASSERT_NO_FATAL_FAILURE(runDivision());
+  ASSERT_NO_FATAL_FAILURE(runDivision(w, divide));
   std::string told = w.messages().substr(from);
   const std::vector<std::string> boxes = w.boxes();
   for (size_t b = boxesBefore; b < boxes.size(); ++b) told += boxes[b] + "\n";
@@ -185,15 +288,6 @@ TEST(InstalledFullDisk, ADivisionRunAgainOnAFullDiskTellsTheRefusalOnce) {
   EXPECT_EQ(told.find((s.userRoot / "temp").string()), std::string::npos) << told;
   fs::remove(filler);
   EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
-}
-
-// What the workbench told since a point: its message window's lines and
-// the boxes it showed.
-std::string toldSince(Workbench& w, size_t from, size_t boxesBefore) {
-  std::string told = w.messages().substr(from);
-  const std::vector<std::string> boxes = w.boxes();
-  for (size_t b = boxesBefore; b < boxes.size(); ++b) told += boxes[b] + "\n";
-  return told;
 }
 
 // A KBX script node made from the canvas's menu (its script passes its
@@ -242,28 +336,7 @@ TEST(InstalledFullDisk, ANodeProgramsRunOnAFullDiskTellsTheRefusalOnceByTheNode)
         << installed::stateOf(w);
     ASSERT_TRUE(w.settle());
   };
-  const auto runTreeAgain = [&] {
-    const size_t from = w.messages().size();
-    w.click(installed::icon(tree), 2);
-    long benchPid = 0;
-    const automation::ObjectPtr bench = installed::programWindow(w, "treeBench", "Decision Tree", benchPid);
-    ASSERT_TRUE(bench) << installed::stateOf(w);
-    // The window shows the settings of the run before: 実行 as they are.
-    ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Exists", {"Decision Tree/lstInputs"}).toBool(); }, 60))
-        << installed::stateOf(w);
-    ASSERT_TRUE(installed::waitFor([&] { return automation::call(bench, "Busy").toLong() == 0; }, 60));
-    automation::call(bench, "Click", {"Decision Tree/cmdOK", -1, -1, "left", 1});
-    ASSERT_TRUE(installed::waitFor(
-        [&] {
-          const std::string told = w.messages().substr(from);
-          return told.find("：OK") != std::string::npos || told.find("失敗") != std::string::npos;
-        },
-        300))
-        << installed::stateOf(w);
-    ASSERT_TRUE(installed::waitFor([&] { return installed::programProcesses(s.home, "treeBench").empty(); }, 60))
-        << installed::stateOf(w);
-    ASSERT_TRUE(w.settle());
-  };
+  const auto runTreeAgainHere = [&] { runTreeAgain(w, tree); };
 
   const fs::path filler = s.userRoot / "filler.bin";
   struct Row {
@@ -271,7 +344,7 @@ TEST(InstalledFullDisk, ANodeProgramsRunOnAFullDiskTellsTheRefusalOnceByTheNode)
     std::function<void()> run;
     uintmax_t left;  // bytes left: room for the run's small files, not for its result table
   };
-  for (const Row& row : {Row{"decision tree", runTreeAgain, 64 * 1024}, Row{"script", runScript, 16 * 1024},
+  for (const Row& row : {Row{"decision tree", runTreeAgainHere, 64 * 1024}, Row{"script", runScript, 16 * 1024},
                          Row{"script, the disk full", runScript, 0}}) {
     SCOPED_TRACE(row.what);
     fs::remove(filler);
@@ -289,6 +362,60 @@ TEST(InstalledFullDisk, ANodeProgramsRunOnAFullDiskTellsTheRefusalOnceByTheNode)
     EXPECT_EQ(line.find('/'), std::string::npos) << line;
     EXPECT_NE(line.find("："), std::string::npos) << line;
     EXPECT_EQ(told.find((s.userRoot / "temp").string()), std::string::npos) << told;
+  }
+  fs::remove(filler);
+  EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
+}
+
+// The line of a refusal told since a point (the message window and the
+// boxes): it is told once, names the node (and no file: no "/"), and no
+// line says the run went well.
+void expectToldOnceByTheNode(Workbench& w, size_t from, size_t boxesBefore, const std::string& node) {
+  const std::string told = toldSince(w, from, boxesBefore);
+  EXPECT_EQ(told.find("：OK"), std::string::npos) << told;
+  EXPECT_EQ(installed::countOf(told, "ディスクに空きがありません"), 1u) << told;
+  const size_t reason = told.find("(ディスクに空きがありません)");
+  ASSERT_NE(reason, std::string::npos) << told;
+  const size_t start = told.rfind('\n', reason) == std::string::npos ? 0 : told.rfind('\n', reason) + 1;
+  const std::string line = told.substr(start, told.find('\n', reason) - start);
+  EXPECT_EQ(line, node + "：出力ファイルの書き込みに失敗しました(ディスクに空きがありません)。") << told;
+  EXPECT_EQ(told.find("作業フォルダ"), std::string::npos) << told;
+}
+
+// A project saved, then a division and a decision tree run again on a
+// full disk: as in a project never saved, the refusal is told once by the
+// node and the reason, never by a file of the workbench's own work folder.
+TEST(InstalledFullDisk, ASavedProjectsRunOnAFullDiskNamesTheNodeNotAWorkFile) {
+  ASSERT_TRUE(installed::makeUserRoot());
+  const installed::Scratch& s = installed::scratch();
+  writeTable(s.userRoot / "データ" / "表.csv", 20000);
+  UserFolderOnSmallDisk disk;
+  if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
+
+  Workbench w;
+  ASSERT_TRUE(w.start()) << w.output();
+  int data = 0, tree = 0;
+  ASSERT_NO_FATAL_FAILURE(placeTableAndTree(w, data, tree));
+  const int divide = installed::place(w, "データ操作\\ファイル分割", 300, 160);
+  ASSERT_GT(divide, 0) << w.messages();
+  installed::link(w, data, divide);
+  ASSERT_NO_FATAL_FAILURE(runDivision(w, divide));
+  ASSERT_TRUE(w.waitMessage("ファイル分割：OK")) << w.messages();
+  ASSERT_TRUE(installed::saveProject(w));
+
+  const fs::path filler = s.userRoot / "filler.bin";
+  struct Row {
+    const char* node;
+    std::function<void()> run;
+  };
+  for (const Row& row : {Row{"ファイル分割", [&] { runDivision(w, divide); }},
+                         Row{"Decision Tree", [&] { runTreeAgain(w, tree); }}}) {
+    SCOPED_TRACE(row.node);
+    fs::remove(filler);
+    testsupport::fillDiskTo(filler, 4096);
+    const size_t from = w.messages().size(), boxesBefore = w.boxes().size();
+    ASSERT_NO_FATAL_FAILURE(row.run());
+    expectToldOnceByTheNode(w, from, boxesBefore, row.node);
   }
   fs::remove(filler);
   EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
