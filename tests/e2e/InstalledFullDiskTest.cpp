@@ -11,7 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 
 #include "platform/automation/Automation.h"
 #include "tests/e2e/InstalledWorkbench.h"
@@ -76,10 +78,8 @@ void runTree(Workbench& w, int tree) {
   ASSERT_TRUE(w.settle());
 }
 
-// A division's run through its dialog (7 to 3), to the end of its run.
-void runDivision(Workbench& w, int divide) {
-  w.click(installed::icon(divide), 2);
-  ASSERT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
+// The division's dialog, shown, answered (7 to 3), to the end of its run.
+void answerDivision(Workbench& w) {
   w.type("ファイル分割/Text1", "7");
   w.type("ファイル分割/Text2", "3");
   w.click("ファイル分割/Command1");
@@ -89,12 +89,18 @@ void runDivision(Workbench& w, int divide) {
   ASSERT_TRUE(w.settle());
 }
 
-// A tree run before run again through its program's window with the
-// settings it shows, to its line (OK or a failure) and the program's end.
-void runTreeAgain(Workbench& w, int tree) {
+// A division's run through its dialog, to the end of its run.
+void runDivision(Workbench& w, int divide) {
+  w.click(installed::icon(divide), 2);
+  ASSERT_TRUE(w.waitShown("ファイル分割")) << installed::stateOf(w);
+  ASSERT_NO_FATAL_FAILURE(answerDivision(w));
+}
+
+// The tree program's window of a run again, answered with the settings it
+// shows, to the run's line (OK or a failure since `from`) and the program's
+// end.
+void answerTreeAgain(Workbench& w, size_t from) {
   const installed::Scratch& s = installed::scratch();
-  const size_t from = w.messages().size();
-  w.click(installed::icon(tree), 2);
   long benchPid = 0;
   const automation::ObjectPtr bench = installed::programWindow(w, "treeBench", "Decision Tree", benchPid);
   ASSERT_TRUE(bench) << installed::stateOf(w);
@@ -113,6 +119,14 @@ void runTreeAgain(Workbench& w, int tree) {
   ASSERT_TRUE(installed::waitFor([&] { return installed::programProcesses(s.home, "treeBench").empty(); }, 60))
       << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
+}
+
+// A tree run before run again through its program's window with the
+// settings it shows, to its line (OK or a failure) and the program's end.
+void runTreeAgain(Workbench& w, int tree) {
+  const size_t from = w.messages().size();
+  w.click(installed::icon(tree), 2);
+  ASSERT_NO_FATAL_FAILURE(answerTreeAgain(w, from));
 }
 
 // The user's table placed and imported, a tree after it, run once: their
@@ -212,24 +226,29 @@ TEST(InstalledFullDisk, AnObjectBrowserSaveOverAnEntryOnAFullDiskKeepsTheOldEntr
 
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
-  const int small = installed::place(w, "データ\\小.csv", 60, 40);
-  ASSERT_GT(small, 0) << w.messages();
-  ASSERT_TRUE(installed::importData(w, small)) << installed::stateOf(w);
-  const int large = installed::place(w, "データ\\大.csv", 60, 160);
-  ASSERT_GT(large, 0) << w.messages();
-  ASSERT_TRUE(installed::importData(w, large)) << installed::stateOf(w);
+  int small = 0, large = 0;
+  for (auto [item, key, y] : {std::tuple{"データ\\小.csv", &small, 40}, std::tuple{"データ\\大.csv", &large, 160}}) {
+    *key = installed::place(w, item, 60, y);
+    ASSERT_GT(*key, 0) << w.messages();
+    ASSERT_TRUE(installed::importData(w, *key)) << installed::stateOf(w);
+  }
   ASSERT_TRUE(w.settle());
   const fs::path entry = s.userRoot / "データ" / "保存先.qdt";
-  const std::string item = "データ\\保存先.qdt";
+  const std::string item = "データ\\保存先";
   ASSERT_TRUE(saveToTheBrowser(w, small, "保存先"));
   ASSERT_TRUE(installed::waitFor([&] { return fs::exists(entry); }, 60)) << installed::stateOf(w);
   const std::string old = readAll(entry);
   ASSERT_FALSE(old.empty());
+  // The tree's items that stand for the entry (its caption, with or without
+  // the extension).
   const auto listed = [&] {
-    const std::vector<std::string> items = w.items("frmMain/TreeView1");
-    return std::count(items.begin(), items.end(), item);
+    std::vector<std::string> found;
+    for (const std::string& i : w.items("frmMain/TreeView1"))
+      if (i.rfind(item, 0) == 0) found.push_back(i);
+    return found;
   };
-  ASSERT_EQ(listed(), 1);
+  const std::vector<std::string> before = listed();
+  ASSERT_EQ(before.size(), 1u) << ::testing::PrintToString(w.items("frmMain/TreeView1"));
 
   const fs::path filler = s.userRoot / "filler.bin";
   testsupport::fillDiskTo(filler, 0);
@@ -237,13 +256,14 @@ TEST(InstalledFullDisk, AnObjectBrowserSaveOverAnEntryOnAFullDiskKeepsTheOldEntr
   ASSERT_TRUE(saveToTheBrowser(w, large, "保存先"));
   ASSERT_TRUE(installed::waitFor([&] { return w.boxes().size() >= boxesBefore + 2; }, 120)) << installed::stateOf(w);
   ASSERT_TRUE(w.settle());
-  const std::vector<std::string> boxes(w.boxes().begin() + static_cast<std::ptrdiff_t>(boxesBefore), w.boxes().end());
+  const std::vector<std::string> all = w.boxes();
+  const std::vector<std::string> boxes(all.begin() + static_cast<std::ptrdiff_t>(boxesBefore), all.end());
   EXPECT_EQ(boxes, (std::vector<std::string>{"同名データが存在しています．上書きしますか？",
                                              "結果を保存できませんでした。\r\n" + entry.string() +
                                                  "に書き込めません(ディスクに空きがありません)。"}));
   EXPECT_EQ(installed::countOf(toldSince(w, from, boxesBefore), "ディスクに空きがありません"), 1u);
   EXPECT_EQ(readAll(entry), old);
-  EXPECT_EQ(listed(), 1);
+  EXPECT_EQ(listed(), before);
   fs::remove(filler);
   EXPECT_EQ(installed::saveAndExit(w), 0) << w.output();
 }
@@ -408,8 +428,27 @@ TEST(InstalledFullDisk, ASavedProjectsRunOnAFullDiskNamesTheNodeNotAWorkFile) {
     const char* node;
     std::function<void()> run;
   };
-  for (const Row& row : {Row{"ファイル分割", [&] { runDivision(w, divide); }},
-                         Row{"Decision Tree", [&] { runTreeAgain(w, tree); }}}) {
+  // A double click on the icon: the refusal may come before the node's
+  // window, or from its run once the window is answered.
+  const auto runOrRefused = [&](int key, const std::function<bool()>& windowShows, const std::function<void(size_t)>& answer) {
+    const size_t from = w.messages().size();
+    w.click(installed::icon(key), 2);
+    const auto refused = [&] { return w.messages().find("失敗", from) != std::string::npos; };
+    ASSERT_TRUE(installed::waitFor([&] { return refused() || windowShows(); }, 300)) << installed::stateOf(w);
+    if (!refused()) ASSERT_NO_FATAL_FAILURE(answer(from));
+    ASSERT_TRUE(w.settle());
+  };
+  const auto divisionShows = [&] {
+    std::istringstream lines(w.windows());
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("\tファイル分割\t") != std::string::npos && line.find("QDialog") != std::string::npos &&
+          line.find("\tvisible") != std::string::npos && line.rfind("PrgrssForm", 0) != 0)
+        return true;
+    return false;
+  };
+  const auto treeShows = [&] { return !installed::programProcesses(s.home, "treeBench").empty(); };
+  for (const Row& row : {Row{"ファイル分割", [&] { runOrRefused(divide, divisionShows, [&](size_t) { answerDivision(w); }); }},
+                         Row{"Decision Tree", [&] { runOrRefused(tree, treeShows, [&](size_t from) { answerTreeAgain(w, from); }); }}}) {
     SCOPED_TRACE(row.node);
     fs::remove(filler);
     testsupport::fillDiskTo(filler, 4096);

@@ -96,7 +96,8 @@ TEST(InstalledProjectFiles, ArchivesAreToldOnceByTheirNameInTheWorkbenchsWords) 
     ASSERT_TRUE(w.settle());
     ASSERT_TRUE(w.waitMessage("プロジェクトのエクスポートに失敗しました。")) << installed::stateOf(w);
     ASSERT_TRUE(w.settle());
-    const std::vector<std::string> boxes(w.boxes().begin() + static_cast<std::ptrdiff_t>(boxesBefore), w.boxes().end());
+    const std::vector<std::string> all = w.boxes();
+    const std::vector<std::string> boxes(all.begin() + static_cast<std::ptrdiff_t>(boxesBefore), all.end());
     EXPECT_EQ(boxes, std::vector<std::string>{"プロジェクトをエクスポートできませんでした。\r\n" + archive.string() +
                                               "に書き込めません(ディスクに空きがありません)。"});
     const std::string told = toldSince(w, from, boxesBefore);
@@ -132,7 +133,8 @@ TEST(InstalledProjectFiles, ArchivesAreToldOnceByTheirNameInTheWorkbenchsWords) 
     ASSERT_NO_FATAL_FAILURE(importArchive(w, row.archive));
     ASSERT_TRUE(installed::waitFor([&] { return w.boxes().size() > boxesBefore; }, 60)) << installed::stateOf(w);
     ASSERT_TRUE(w.settle());
-    const std::vector<std::string> boxes(w.boxes().begin() + static_cast<std::ptrdiff_t>(boxesBefore), w.boxes().end());
+    const std::vector<std::string> all = w.boxes();
+    const std::vector<std::string> boxes(all.begin() + static_cast<std::ptrdiff_t>(boxesBefore), all.end());
     EXPECT_EQ(boxes, std::vector<std::string>{row.box});
     const std::string told = toldSince(w, from, boxesBefore);
     EXPECT_EQ(installed::countOf(told, row.archive.string()), 1u) << told;

@@ -85,6 +85,18 @@ class BrowserWindow : public ::testing::Test {
     browser->resize(300, 400);
     return *browser;
   }
+  // The path window of a save to the tree answered: the data folder and the
+  // name.
+  static void answerThePathWindowWith(const std::string& name) {
+    platform::setModalResponder([name](QDialog& d) {
+      auto* dlg = dynamic_cast<frmObjBrwPathInput*>(&d);
+      if (!dlg) return int(QDialog::Rejected);
+      dlg->m_okIsPressed = true;
+      dlg->m_result_path = "データ";
+      dlg->m_name = name;
+      return int(QDialog::Accepted);
+    });
+  }
   TreeNode* node(const std::string& path, bool folder = false) {
     TreeNode* parent = nullptr;
     return folder ? browser->browser().getTreeFolderNodeByName(path, parent)
@@ -571,14 +583,7 @@ TEST_F(BrowserWindow, AResultSavedToTheTreeOnAFullDiskIsToldOnceByTheFileAndWhy)
   }
   nd->setResultFromArray(2, results);
   flow->setCurIcon(nd->key());
-  platform::setModalResponder([&](QDialog& d) {
-    auto* dlg = dynamic_cast<frmObjBrwPathInput*>(&d);
-    if (!dlg) return int(QDialog::Rejected);
-    dlg->m_okIsPressed = true;
-    dlg->m_result_path = "データ";
-    dlg->m_name = "結果";
-    return int(QDialog::Accepted);
-  });
+  answerThePathWindowWith("結果");
   platform::ScriptedMsgBox boxes;
   flowCommands().menuCommand(*flow, "mnuPrjIconFuncResultAsObjBrows", 0);
   platform::setModalResponder(nullptr);
@@ -616,14 +621,7 @@ TEST_F(BrowserWindow, AResultSavedOverAnEntryOfTheSameNameNeverLosesTheOldOne) {
   r->setQdtPathName(result);
   nd->setResultFromArray(1, {r});
   flow->setCurIcon(nd->key());
-  platform::setModalResponder([&](QDialog& d) {
-    auto* dlg = dynamic_cast<frmObjBrwPathInput*>(&d);
-    if (!dlg) return int(QDialog::Rejected);
-    dlg->m_okIsPressed = true;
-    dlg->m_result_path = "データ";
-    dlg->m_name = "保存先";
-    return int(QDialog::Accepted);
-  });
+  answerThePathWindowWith("保存先");
   const std::string entry = data + "/保存先.qdt";
   const std::string first(40000, '1');
   testsupport::writeFile(result, first);

@@ -134,6 +134,8 @@ void saveResultToTree(PrjFlow& f) {
     fs::remove(userRoot + "/" + platform::toSlashPath(key), ec);
     tree.remove(old);
   }
+  // The window shows the tree as it now is.
+  browser->refresh();
   execution::connection::disconnectDllRunNode();
 }
 
