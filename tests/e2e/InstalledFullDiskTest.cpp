@@ -248,7 +248,7 @@ TEST(InstalledFullDisk, AnObjectBrowserSaveOverAnEntryOnAFullDiskKeepsTheOldEntr
     return found;
   };
   const std::vector<std::string> before = listed();
-  ASSERT_EQ(before.size(), 1u) << ::testing::PrintToString(w.items("frmMain/TreeView1"));
+  EXPECT_EQ(before.size(), 1u) << ::testing::PrintToString(w.items("frmMain/TreeView1"));
 
   const fs::path filler = s.userRoot / "filler.bin";
   testsupport::fillDiskTo(filler, 0);
