@@ -97,6 +97,16 @@ class BrowserWindow : public ::testing::Test {
       return int(QDialog::Accepted);
     });
   }
+  // A filtering node "R" of a new project in the flow, with these outputs.
+  static qelNode* filteringNode(PrjFlow& flow, const std::vector<std::string>& outputs) {
+    flow.mnuPrjFlowNew();
+    qelNode* nd = flow.getProject()->newNode("R", flow.getWorkPath());
+    nd->setCaptionN("R");
+    nd->capType = nodekind::Filtering;
+    nd->setPrjFlow(&flow);
+    nd->myIoMatchInfo->setIOInfoOutput(outputs);
+    return nd;
+  }
   TreeNode* node(const std::string& path, bool folder = false) {
     TreeNode* parent = nullptr;
     return folder ? browser->browser().getTreeFolderNodeByName(path, parent)
@@ -514,12 +524,7 @@ TEST_F(BrowserWindow, ResultOfTwoOutputsSavedToTheTreeAfterARefusedName) {
   TrVw& w = make();
   PrjFlow* flow = Module1::newPrjFlow();
   ASSERT_TRUE(flow);
-  flow->mnuPrjFlowNew();
-  qelNode* nd = flow->getProject()->newNode("R", flow->getWorkPath());
-  nd->setCaptionN("R");
-  nd->capType = nodekind::Filtering;
-  nd->setPrjFlow(flow);
-  nd->myIoMatchInfo->setIOInfoOutput({"out", "rest"});
+  qelNode* nd = filteringNode(*flow, {"out", "rest"});
   std::vector<std::shared_ptr<NodeIOData>> results;
   for (const char* o : {"out", "rest"}) {
     const std::string file = nd->myNodeQdtPathName(o);
@@ -568,12 +573,7 @@ TEST_F(BrowserWindow, AResultSavedToTheTreeOnAFullDiskIsToldOnceByTheFileAndWhy)
   testsupport::fillDiskTo(f->user + "/データ/filler.bin", 0);
   PrjFlow* flow = Module1::newPrjFlow();
   ASSERT_TRUE(flow);
-  flow->mnuPrjFlowNew();
-  qelNode* nd = flow->getProject()->newNode("R", flow->getWorkPath());
-  nd->setCaptionN("R");
-  nd->capType = nodekind::Filtering;
-  nd->setPrjFlow(flow);
-  nd->myIoMatchInfo->setIOInfoOutput({"out", "rest"});
+  qelNode* nd = filteringNode(*flow, {"out", "rest"});
   std::vector<std::shared_ptr<NodeIOData>> results;
   for (const char* o : {"out", "rest"}) {
     const std::string file = nd->myNodeQdtPathName(o);
@@ -610,12 +610,7 @@ TEST_F(BrowserWindow, AResultSavedOverAnEntryOfTheSameNameNeverLosesTheOldOne) {
   if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
   PrjFlow* flow = Module1::newPrjFlow();
   ASSERT_TRUE(flow);
-  flow->mnuPrjFlowNew();
-  qelNode* nd = flow->getProject()->newNode("R", flow->getWorkPath());
-  nd->setCaptionN("R");
-  nd->capType = nodekind::Filtering;
-  nd->setPrjFlow(flow);
-  nd->myIoMatchInfo->setIOInfoOutput({"out"});
+  qelNode* nd = filteringNode(*flow, {"out"});
   const std::string result = nd->myNodeQdtPathName("out");
   auto r = std::make_shared<NodeIOData>();
   r->setQdtPathName(result);
