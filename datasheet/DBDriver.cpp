@@ -250,7 +250,10 @@ bool DBDriver::openCheckODBC(const std::string& dataSourceName, const std::strin
     odbc::Connection db;
     return openConnection(db, dataSourceName, userName, password);
   } catch (const odbc::Error& e) {
-    nodeservice::prtMessage(errorText(e));
+    // A data source the driver manager cannot find is named.
+    nodeservice::prtMessage(e.sqlState() == odbc::kDataSourceNotFound
+                                ? "データソース「" + dataSourceName + "」が見つかりません。"
+                                : errorText(e));
     return false;
   }
 }

@@ -320,13 +320,8 @@ std::string writeQdtToTextByScript(const std::string& qdtPath, const std::string
   int refused = 0;
   if (scriptRun::runExprEvalOnText(made.script, "a", "BinaryToText", &answer, &refused)) return "";
   if (refused != 0) return platform::writeFailureText(textPath, refused);
-  // The engine's answer names the file and the reason; its kind of error
-  // and the line of the workbench's own script say nothing to the user.
-  const std::string kind = "実行エラー: ", line = "行目: ";
-  if (answer.rfind(kind, 0) == 0) answer.erase(0, kind.size());
-  const size_t digits = answer.find_first_not_of("0123456789");
-  if (digits > 0 && digits != std::string::npos && answer.compare(digits, line.size(), line) == 0)
-    answer.erase(0, digits + line.size());
+  // The engine's answer names the file and the reason.
+  answer = scriptRun::answerReason(answer);
   return answer.empty() ? platform::frameText<platform::Frame::NotWritten>(textPath) : answer;
 }
 

@@ -6,14 +6,17 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/FailureFrames.h"
 #include "platform/odbc/DbCredentials.h"
 #include "platform/odbc/Odbc.h"
 #include "execution/NodeRunConnection.h"
 #include "execution/ResultSave.h"
 #include "execution/ScriptRun.h"
 #include "model/DataFormatLink.h"
+#include "model/NodeServices.h"
 #include "framework/modDLL.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/MsgBox.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
@@ -46,10 +49,46 @@ std::string dotReplacement(const std::string& qdtPath) {
   return answer.empty() ? " " : answer;
 }
 
+bool isSqlState(const std::string& s) {
+  return s.size() == 5 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
 }  // namespace
 
+std::string databaseTableName(const std::string& source, const std::string& table) {
+  return "データソース「" + source + "」のテーブル「" + table + "」";
+}
+
+std::string databaseRefusalText(const std::string& source, const std::string& table, const std::string& answer) {
+  std::string reason = scriptRun::answerReason(answer);
+  reason = reason.substr(0, reason.find_first_of("\r\n"));
+  // "write_table_to_db: <step>: <state> <driver's text>"
+  std::string state;
+  const std::string engine = "write_table_to_db: ";
+  if (reason.rfind(engine, 0) == 0) {
+    reason.erase(0, engine.size());
+    const size_t step = reason.find(": ");
+    if (step != std::string::npos && reason.size() > step + 8 && isSqlState(reason.substr(step + 2, 5)) &&
+        reason[step + 7] == ' ') {
+      state = reason.substr(step + 2, 5);
+      reason.erase(0, step + 8);
+    }
+  }
+  // The driver manager's "Data source name not found".
+  if (state == platform::odbc::kDataSourceNotFound) return "データソース「" + source + "」が見つかりません";
+  // The driver manager's and the driver's names in brackets go.
+  while (!reason.empty() && reason.front() == '[') {
+    const size_t end = reason.find(']');
+    if (end == std::string::npos) break;
+    reason.erase(0, end + 1);
+  }
+  reason = platform::trimSpace(reason);
+  if (reason.empty()) reason = "理由は伝えられませんでした";
+  return databaseTableName(source, table) + "に書き込めません(" + reason + ")";
+}
+
 bool exportResultToDb(int16_t kind, const std::string& qdtPath, const std::string& source, const std::string& user,
-                      const std::string& password, const std::string& table) {
+                      const std::string& password, const std::string& table, std::string* refused) {
   if (kind != kDbOdbc && kind != kDbDb2) {
     platform::msgBox("Accessファイルへのエクスポートはできません。ODBCのデータソースを選んで下さい。",
                      platform::vbExclamation, kTitle);
@@ -85,10 +124,19 @@ bool exportResultToDb(int16_t kind, const std::string& qdtPath, const std::strin
   if (!secret.empty()) platform::dbcred::remember(source, user, secret, false);
   else secret = platform::dbcred::lookup(source, user).value_or("");
   if (!secret.empty()) handOverPassword(platform::dbcred::handOverText(source, user, secret));
-  const bool ok = scriptRun::runExprEvalOnText(script, "data", "ExportDB");
+  // The engine's answer is told once, by the user's data source and table.
+  std::string answer;
+  int diskRefusal = 0;
+  const bool ok = scriptRun::runExprEvalOnText(script, "data", "ExportDB", &answer, &diskRefusal);
   if (!secret.empty()) handOverPassword("");
   connection::disconnectDllRunNode();
-  return ok;
+  if (ok) return true;
+  const std::string text = diskRefusal != 0
+                               ? platform::writeFailureText(databaseTableName(source, table), diskRefusal)
+                               : databaseRefusalText(source, table, answer);
+  if (refused) *refused = text;
+  else nodeservice::prtMessage(platform::frameText<platform::Frame::ResultNotSavedLine>(text));
+  return false;
 }
 
 }  // namespace execution::resultSave

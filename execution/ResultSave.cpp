@@ -210,7 +210,7 @@ bool saveResultToDB(qelNode& node, int16_t kind, const std::string& source, cons
   if (node.capType == nodekind::DataFolder) {
     return forEachElement(node, [&](int n, const std::string& qdt) {
       return !qdt.empty() &&
-             exportResultToDb(kind, qdt, source, user, password, table + "." + std::to_string(n));
+             exportResultToDb(kind, qdt, source, user, password, table + "." + std::to_string(n), refused);
     });
   }
   if (!node.getMyResult(1)) return false;
@@ -221,11 +221,11 @@ bool saveResultToDB(qelNode& node, int16_t kind, const std::string& source, cons
     if (refusal != 0) {
       // Told by the user's table and the reason, never by the work file.
       platform::logFailure("the export of " + node.name + " met a refused write, errno " + std::to_string(refusal));
-      if (refused) *refused = platform::writeFailureText("テーブル「" + name + "」", refusal);
+      if (refused) *refused = platform::writeFailureText(databaseTableName(source, name), refusal);
       return false;
     }
     if (qdt.empty()) return false;
-    if (!exportResultToDb(kind, qdt, source, user, password, name)) return false;
+    if (!exportResultToDb(kind, qdt, source, user, password, name, refused)) return false;
   }
   return true;
 }

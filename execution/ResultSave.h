@@ -47,15 +47,24 @@ bool writeResultToText(qelNode& node, const std::string& file, bool confirm, con
 // Every output into a new table of the database: the given table for one
 // output, "<table>.<output>" for several, "<table>.<n>" for folder element
 // n.  Access files are refused with a message.  False when a result file is
-// missing or a write failed (the engine's message is in the message window);
-// a result table the disk refused to write first is left untold in
-// `refused` (when given), by the database table and the reason.
+// missing or a write failed: a write the database refused, or a result table
+// the disk refused to write first, is left untold in `refused` (when given;
+// else printed), by the data source and table the user chose and the
+// reason in one line.
 bool saveResultToDB(qelNode& node, int16_t kind, const std::string& source, const std::string& user,
                     const std::string& password, const std::string& table, std::string* refused = nullptr);
 // One data-sheet file into a new table through the script engine's
-// write_table_to_db; true when the engine run succeeded.
+// write_table_to_db; true when the engine run succeeded.  A failed run's
+// reason goes to `refused` as above.
 bool exportResultToDb(int16_t kind, const std::string& qdtPath, const std::string& source, const std::string& user,
-                      const std::string& password, const std::string& table);
+                      const std::string& password, const std::string& table, std::string* refused = nullptr);
+// "データソース「<source>」のテーブル「<table>」に書き込めません(<reason>)" of
+// the engine's answer to write_table_to_db: the driver's reason in one line
+// (without the engine's, the step's and the driver manager's prefixes); a
+// data source the driver manager cannot find is named as such.
+std::string databaseRefusalText(const std::string& source, const std::string& table, const std::string& answer);
+// The data source and table in the user's words.
+std::string databaseTableName(const std::string& source, const std::string& table);
 // The rule file beside the first result, copied to the name (".rul" added
 // when missing).
 bool saveDecisionRuleToText(qelNode& node, const std::string& file);

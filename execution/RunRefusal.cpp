@@ -6,7 +6,6 @@
 #include "model/NodeServices.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
-#include "platform/FailureFrames.h"
 #include "platform/FailureLog.h"
 #include "platform/FileWrite.h"
 #include "system/RunResult.h"
@@ -25,7 +24,7 @@ int takeRunRefusal() {
 }
 
 std::string refusalLine(const std::string& name, int refusal) {
-  return platform::frameText<platform::Frame::OutputRefused>(name, platform::writeFailureReason(refusal));
+  return nodeservice::refusedOutputLine(name, refusal);
 }
 
 bool tellRefusedRun(qelNode& node, int refusal, const std::string& detail) {

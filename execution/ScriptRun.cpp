@@ -118,6 +118,15 @@ bool runExprEvalOnText(const std::string& text, const std::string& outputName, c
   return ok;
 }
 
+std::string answerReason(std::string answer) {
+  const std::string kind = "実行エラー: ", line = "行目: ";
+  if (answer.rfind(kind, 0) == 0) answer.erase(0, kind.size());
+  const size_t digits = answer.find_first_not_of("0123456789");
+  if (digits > 0 && digits != std::string::npos && answer.compare(digits, line.size(), line) == 0)
+    answer.erase(0, digits + line.size());
+  return answer;
+}
+
 bool runExprEvalFile(const std::string& scriptFile, const std::string& extraText, const std::string& caption,
                      int32_t& outHandle) {
   if (engineMissing(caption)) return false;

@@ -18,6 +18,11 @@ namespace execution::scriptRun {
 bool runExprEvalOnText(const std::string& text, const std::string& outputName, const std::string& caption,
                        std::string* answer = nullptr, int* refused = nullptr);
 
+// The engine's answer as the user's reason: without its kind of error
+// ("実行エラー: ") and the line of the workbench's own script ("<n>行目: "),
+// which say nothing to the user.
+std::string answerReason(std::string answer);
+
 // Runs a script file with no input sheet and one output; extraText names the
 // script variable that holds the output table.  On success outHandle is the
 // output sheet's handle (kept) and the script file stays; a failed run prints

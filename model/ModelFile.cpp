@@ -10,7 +10,6 @@
 #include "model/DataFormatLink.h"
 #include "model/ProjectArchive.h"
 #include "model/clsInfoReader.h"
-#include "platform/FailureFrames.h"
 #include "platform/FileWrite.h"
 #include "system/SystemPaths.h"
 #include "platform/TextCase.h"
@@ -59,9 +58,11 @@ std::string packModelFile(NodeFlowWindow* flow, int32_t capType, const std::stri
   std::error_code ec;
   std::string failed;
   if (capType == nodekind::DataModel && platform::lowerAscii(fs::path(modelBody).extension().string()) == ".qmodel") {
-    copyIntoPack(modelBody, outputPath, outputPath, failed);
-    if (!failed.empty()) platform::removeFailedWrite(outputPath);
-    return failed;
+    // A file of the same name is replaced only by a whole copy.
+    if (!fs::is_regular_file(modelBody, ec)) return failed;
+    const int error =
+        platform::replaceWithCopy(modelBody, outputPath, 0644, platform::FileReplacement::Durability::Synced);
+    return error == 0 ? failed : platform::writeFailureText(outputPath, error);
   }
   // A private folder of its own, so that two packs never share "model_data".
   std::string folder;
@@ -86,9 +87,7 @@ std::string packModelFile(NodeFlowWindow* flow, int32_t capType, const std::stri
   }
   // The archive is written only from a whole pack; the archiver leaves no
   // part of a file it could not write.
-  if (failed.empty() && !projectarchive::packFolder(data, outputPath))
-    failed = platform::frameText<platform::Frame::WriteRefused>(outputPath,
-                                                                platform::frameText<platform::Frame::ArchiveNotMade>());
+  if (failed.empty()) projectarchive::packFolder(data, outputPath, &failed);
   fs::remove_all(folder, ec);
   return failed;
 }

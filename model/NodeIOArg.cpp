@@ -11,7 +11,7 @@ std::string readLine(std::istream& in) { return nodeiotext::requireLine(in); }
 
 int16_t toInt16(const std::string& line) {
   const long long v = nodeiotext::parseNumberLine(line);
-  if (v < -32768 || v > 32767) throw std::runtime_error("16-bit overflow");
+  if (v < -32768 || v > 32767) throw std::runtime_error("数値(" + line + ")が範囲を超えています");
   return static_cast<int16_t>(v);
 }
 

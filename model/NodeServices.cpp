@@ -5,6 +5,8 @@
 #include "system/Module2.h"
 #include "system/SystemParameters.h"
 #include "system/SystemInit.h"
+#include "platform/FailureFrames.h"
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 
 NodeServices& nodeServices() {
@@ -20,6 +22,10 @@ void prtMessage(const std::string& text) {
     s.prtMessage(text);
   else
     std::cerr << text << '\n';
+}
+
+std::string refusedOutputLine(const std::string& name, int refusal) {
+  return platform::frameText<platform::Frame::OutputRefused>(name, platform::writeFailureReason(refusal));
 }
 
 void writeDebugMessageLog(const std::string& text) {

@@ -105,4 +105,7 @@ void writeDebugMessageLog(const std::string& text);
 int getProductKind();
 bool reconnectOneInputIcon();
 bool debugLogExists();
+// The one line of a node's output the disk refused, whether the project was
+// saved or not: "<name>：出力ファイルの書き込みに失敗しました(<reason>)。"
+std::string refusedOutputLine(const std::string& name, int refusal);
 }  // namespace nodeservice

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,9 @@
 #include "model/qelNode.h"
 #include "model/qelProject.h"
 #include "outside/tar11/TarArchive.h"
+#include "platform/FailureFrames.h"
+#include "platform/FailureLog.h"
+#include "platform/FileWrite.h"
 #include "platform/LocalTime.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramRun.h"
@@ -84,7 +88,10 @@ std::string checkMembers(const std::string& archive,
                          std::string& error, std::string* link, int64_t* totalSize) {
   std::vector<tar11::Member> members;
   if (!tar11::list(archive, members, error)) {
-    error = "アーカイブを最後まで読めません（" + error + "）";
+    // The reader's own text is logged; the user is told in the workbench's
+    // words.
+    platform::logFailure("reading the members of " + archive + ": " + error);
+    error = members.empty() ? "tar形式のアーカイブとして読めません。" : "アーカイブを最後まで読めません（途中で壊れているか、切れています）。";
     return "";
   }
   const auto refuse = [&](const std::string& member, const std::string& reason) {
@@ -147,15 +154,26 @@ std::string byteText(int64_t bytes) {
 
 }  // namespace
 
-bool runArchiver(const std::string& workingFolder, const std::vector<std::string>& args) {
+bool runArchiver(const std::string& workingFolder, const std::vector<std::string>& args, int* refusal) {
   std::vector<std::string> argv{initGS::systemCmd + "/tar11"};
   argv.insert(argv.end(), args.begin(), args.end());
   platform::process::StartOptions options;
   options.workingFolder = workingFolder;
   options.stdoutFile = "/dev/null";
   const auto end = platform::process::runToEnd(argv, options);
-  if (!end.ok()) nodeservice::prtMessage(platform::process::failureText(end));
-  return end.ok();
+  if (end.ok()) return true;
+  if (!refusal) {
+    nodeservice::prtMessage(platform::process::failureText(end));
+    return false;
+  }
+  // The archiver's status carries the errno of a refused write; a file-size
+  // limit ends it by its signal.
+  const int code = end.code.value_or(0);
+  *refusal = code > tar11::kRefusedExitBase && code < tar11::kRefusedExitBase + 64 ? code - tar11::kRefusedExitBase
+             : code == 128 + SIGXFSZ                                              ? EFBIG
+                                                                                   : 0;
+  platform::logFailure(platform::process::failureText(end));
+  return false;
 }
 
 Unpacked unpackChecked(const std::string& archive,
@@ -184,14 +202,18 @@ Unpacked unpackChecked(const std::string& archive,
   }
   u.privateFolder = folder;
   u.top = top;
-  bool ok = runArchiver(u.privateFolder, {"xvf", fs::absolute(archive).string()});
+  int refusal = 0;
+  bool ok = runArchiver(u.privateFolder, {"xvf", fs::absolute(archive).string()}, &refusal);
   // Only the top folder, a real folder, may have come out.
   std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(u.privateFolder, ec)) out.push_back(e.path().filename().string());
   struct stat st {};
   if (!ok || out != std::vector<std::string>{top} || ::lstat(u.topPath().c_str(), &st) != 0 ||
       !S_ISDIR(st.st_mode)) {
-    u.error = ok ? "展開した中身が最上位フォルダ「" + top + "」だけではありません。" : "展開に失敗しました。";
+    u.error = ok          ? "展開した中身が最上位フォルダ「" + top + "」だけではありません。"
+              : refusal != 0 ? "展開に失敗しました(" + platform::writeFailureReason(refusal) + ")。"
+                             : "展開に失敗しました。";
+    u.unpackFailed = !ok;
     discard(u);
   }
   return u;
@@ -204,7 +226,7 @@ void discard(Unpacked& u) {
   u.privateFolder.clear();
 }
 
-bool packFolder(const std::string& folder, const std::string& archivePath) {
+bool packFolder(const std::string& folder, const std::string& archivePath, std::string* failure) {
   const fs::path f = fs::absolute(folder).lexically_normal();
   const fs::path target = fs::absolute(archivePath);
   std::error_code ec;
@@ -214,17 +236,26 @@ bool packFolder(const std::string& folder, const std::string& archivePath) {
   std::string name = f.filename().string();
   if (name.empty()) name = f.parent_path().filename().string();
   const fs::path parent = f.filename().empty() ? f.parent_path().parent_path() : f.parent_path();
-  if (!runArchiver(parent.string(), {"cvf", temporary.string(), name})) {
+  int refusal = 0;
+  if (!runArchiver(parent.string(), {"cvf", temporary.string(), name}, failure ? &refusal : nullptr)) {
     fs::remove(temporary, ec);
+    if (failure)
+      *failure = refusal != 0 ? platform::writeFailureText(archivePath, refusal)
+                              : platform::frameText<platform::Frame::WriteRefused>(
+                                    archivePath, platform::frameText<platform::Frame::ArchiveNotMade>());
     return false;
   }
   fs::rename(temporary, target, ec);
-  if (ec) fs::remove(temporary, ec);
-  return !ec;
+  if (ec) {
+    if (failure) *failure = platform::writeFailureText(archivePath, ec.value());
+    fs::remove(temporary, ec);
+    return false;
+  }
+  return true;
 }
 
 bool packProjectCopy(const std::string& projectFolder, const std::string& archivePath,
-                     const std::vector<std::string>& ownFolders) {
+                     const std::vector<std::string>& ownFolders, std::string* failure) {
   const std::string folder = makePrivateFolder("export");
   if (folder.empty()) return false;
   const fs::path source = fs::absolute(projectFolder).lexically_normal();
@@ -233,7 +264,7 @@ bool packProjectCopy(const std::string& projectFolder, const std::string& archiv
   const std::string copy = folder + "/" + name;
   // Data files are linked, not copied; a rewritten file is written anew.
   const bool ok = projectfolder::linkOrCopyTree(projectFolder, copy) &&
-                  rewriteFolders(copy, ownFolders, kProjectFolderToken) && packFolder(copy, archivePath);
+                  rewriteFolders(copy, ownFolders, kProjectFolderToken) && packFolder(copy, archivePath, failure);
   std::error_code ec;
   fs::remove_all(folder, ec);
   return ok;
@@ -334,11 +365,13 @@ std::string importProject(const std::string& archivePath) {
       initGS::systemProjects);
   if (hooks.showNotice) hooks.showNotice(false);
   if (!u.link.empty()) {
-    platform::msgBox("プロジェクトファイルにリンク(" + u.link + ")が含まれているため、インポートできません。");
+    platform::msgBox("プロジェクトファイル「" + archivePath + "」にリンク(" + u.link + ")が含まれているため、インポートできません。");
     return "";
   }
   if (!u) {
-    platform::msgBox("「" + archivePath + "」はエクスポートされたプロジェクトではありません。\n" + u.error);
+    platform::msgBox("「" + archivePath + "」" +
+                     (u.unpackFailed ? "をインポートできませんでした。\n" : "はエクスポートされたプロジェクトではありません。\n") +
+                     u.error);
     return "";
   }
   const bool zelto = hooks.isZeltoEdition && hooks.isZeltoEdition();
@@ -425,7 +458,10 @@ bool exportProject(ProjectFlow& flow, const std::string& projectFolder, const st
   std::vector<std::string> own{projectFolder, fs::absolute(projectFolder).lexically_normal().string(),
                                flow.getWorkPath()};
   if (!userRoot.empty()) own.push_back(userRoot);
-  const bool ok = projectarchive::packProjectCopy(projectFolder, archivePath, own);
+  std::string failure;
+  const bool ok = projectarchive::packProjectCopy(projectFolder, archivePath, own, &failure);
+  // A refused archive is named once, in the box, with the reason.
+  if (!ok && !failure.empty()) platform::msgBox("プロジェクトをエクスポートできませんでした。\r\n" + failure + "。");
   if (batch)
     for (const char* f : {kMapFile, kParameterFile, kDescriptionFile}) fs::remove(projectFolder + "/" + f, ec);
   return ok;

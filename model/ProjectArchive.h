@@ -20,6 +20,7 @@ struct Unpacked {
   std::string top;
   std::string error;
   std::string link;  // the first link member, when that refused the archive
+  bool unpackFailed = false;  // the members were sound, the archiver's unpack failed
   std::string topPath() const { return privateFolder + "/" + top; }
   explicit operator bool() const { return !privateFolder.empty(); }
 };
@@ -45,19 +46,24 @@ Unpacked unpackChecked(const std::string& archive,
 void discard(Unpacked& unpacked);
 
 // Runs the archiver "cvf <archive> <names...>" in `workingFolder`; true when
-// it ran and exited with 0; else the message window says why.
-bool runArchiver(const std::string& workingFolder, const std::vector<std::string>& args);
+// it ran and exited with 0.  Else, with `refusal`, the errno of the write the
+// system refused goes there (0 when it was no such refusal) and the caller
+// tells the failure in its own words; without, the message window says why.
+bool runArchiver(const std::string& workingFolder, const std::vector<std::string>& args, int* refusal = nullptr);
 
 // Archives the folder as its parent's member (its name is the single top
 // entry).  The archive is written beside the target under a temporary name
-// and renamed over it only when the archiver succeeded.
-bool packFolder(const std::string& folder, const std::string& archivePath);
+// and renamed over it only when the archiver succeeded.  A failure is
+// handed to `failure` (when given), untold: "<archive>に書き込めません(<reason>)";
+// without, the archiver's failure is printed.
+bool packFolder(const std::string& folder, const std::string& archivePath, std::string* failure = nullptr);
 
 // Archives a copy of the project folder in which every path under one of
 // `ownFolders` (the exporter's project and work folders) names the project
-// folder by a token instead; the project folder itself is not changed.
+// folder by a token instead; the project folder itself is not changed.  A
+// failure of the pack goes to `failure` as above.
 bool packProjectCopy(const std::string& projectFolder, const std::string& archivePath,
-                     const std::vector<std::string>& ownFolders);
+                     const std::vector<std::string>& ownFolders, std::string* failure = nullptr);
 
 // Puts an unpacked project folder in place of `projectPath` by renames: the
 // new folder is staged beside the target, the old one set aside, the new one

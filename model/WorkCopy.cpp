@@ -12,7 +12,7 @@
 #include "model/SavedTables.h"
 #include "model/qelNode.h"
 #include "model/qelNodeIOMatchInfo.h"
-#include "platform/FailureFrames.h"
+#include "platform/FailureLog.h"
 #include "platform/FileWrite.h"
 #include "system/Module2.h"
 
@@ -80,8 +80,10 @@ bool takeNodeData(qelNode& node, bool own) {
       error = placeCopy(path, path);
     }
     if (error != 0) {
-      nodeservice::prtMessage(platform::frameText<platform::Frame::WorkCopyFailed>(
-          node.captionN(), platform::writeFailureText(path, error)));
+      // Told as a run of a project never saved tells it, by the node and
+      // the reason: the work folder is the workbench's own.
+      platform::logFailure("the work copy of " + path + " was refused, errno " + std::to_string(error));
+      nodeservice::prtMessage(nodeservice::refusedOutputLine(node.name, error));
       return false;
     }
   }

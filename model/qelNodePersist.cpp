@@ -45,7 +45,7 @@ bool startsWithNoCase(const std::string& text, const std::string& head) {
 
 std::string persistLine(std::istream& in) {
   std::string line;
-  if (!std::getline(in, line)) throw std::runtime_error("unexpected end of the node block");
+  if (!std::getline(in, line)) throw std::runtime_error("アイコンの記述が途中で終わっています");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -141,18 +141,18 @@ void qelNode::readFromFile(std::istream& in) {
   std::vector<std::string> items;
   initGS::splitCsvLine(count, items, persistLine(in));
   auto field = [&](int k) -> const std::string& {
-    if (k < 1 || k > count) throw std::runtime_error("node line too short");
+    if (k < 1 || k > count) throw std::runtime_error("アイコンの行の項目が足りません");
     return items[k];
   };
   auto number = [&](int k) -> int32_t {
     auto v = platform::parseLong(field(k));
-    if (!v) throw std::runtime_error("number expected in the node line: \"" + field(k) + "\"");
+    if (!v) throw std::runtime_error("アイコンの行の数値であるべき項目が「" + nodeiotext::excerpt(field(k)) + "」です");
     return *v;
   };
 
   name = field(1);
   const int32_t n = number(2);
-  if (n < 0 || n > kMaxParents) throw std::runtime_error("parent count out of range in the node line");
+  if (n < 0 || n > kMaxParents) throw std::runtime_error("アイコンの行の親の数が範囲を超えています");
   std::vector<int16_t> keys;
   for (int i = 1; i <= n; ++i) keys.push_back(static_cast<int16_t>(number(2 + i)));
   nParent = static_cast<int16_t>(n);

@@ -11,7 +11,6 @@
 #include "model/NodeServices.h"
 #include "model/infoGetMod.h"
 #include "model/qelNode.h"
-#include "platform/FailureFrames.h"
 #include "platform/Paths.h"
 #include "system/initGSUtil.h"
 #include "platform/FileNames.h"
@@ -138,8 +137,7 @@ void qelNode::removeDataSheetPIfneeded() {
     // The sheet goes below and no file holds the table: the node keeps no
     // result of that output, told by its name and the reason.
     platform::logFailure("the table of " + name + " met a refused write, errno " + std::to_string(refusal));
-    nodeservice::prtMessage(
-        platform::frameText<platform::Frame::OutputRefused>(name, platform::writeFailureReason(refusal)));
+    nodeservice::prtMessage(nodeservice::refusedOutputLine(name, refusal));
     if (int32_t handle = r->getDataSheetP()) modTransDataFormat::deleteDataSheet(handle);
     setMyResult(i, nullptr);
     if (m_prjFlow) m_prjFlow->HasResult(m_key, HasResult(), m_memo);

@@ -1,5 +1,6 @@
 // The project definition file: writing in format "2.2" and reading formats
 // "1.2", "1.3" and "2.2".
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,9 +42,21 @@ bool nextLine(std::istream& in, std::string& line) {
   return true;
 }
 
+// The line (from 1) of `text` that the reading of `in` stopped in: the last
+// one read, or the last one of the text when the reading met its end.
+size_t lineReached(const std::string& text, std::istream& in) {
+  in.clear();
+  const std::streamoff at = in.tellg();
+  const size_t end = at < 0 ? text.size() : std::min(text.size(), static_cast<size_t>(at));
+  size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+  // A text (or a reading) that ends without a line end is within one more.
+  if (end > 0 && text[end - 1] != '\n') ++line;
+  return std::max<size_t>(line, 1);
+}
+
 std::string requireLine(std::istream& in) {
   std::string line;
-  if (!nextLine(in, line)) throw std::runtime_error("unexpected end of the project definition file");
+  if (!nextLine(in, line)) throw std::runtime_error("プロジェクトの定義が途中で終わっています");
   return line;
 }
 
@@ -102,10 +115,18 @@ bool qelProject::loadProj(ProjectFlow& prj) {
   }
   const std::string version = platform::trimBlanks(Module2::readVersionNumber(work));
   auto text = platform::readTextFile(defFile);
-  std::istringstream in(text ? *text : std::string());
-  if (version == "1.2") return readProjectV12(prj, in);
-  if (version == "1.3") return readProjectV13(prj, in);
-  if (version == "2.2") return readProjectV22(prj, in);
+  const std::string all = text ? *text : std::string();
+  std::istringstream in(all);
+  try {
+    if (version == "1.2") return readProjectV12(prj, in);
+    if (version == "1.3") return readProjectV13(prj, in);
+    if (version == "2.2") return readProjectV22(prj, in);
+  } catch (const std::exception& e) {
+    // Named by the project's own file (the work folder's copy is the
+    // workbench's) and the line the reading stopped at.
+    const std::string own = prj.getPrjPath().empty() ? defFile : prj.getPrjPath() + "/projDefFile.txt";
+    throw std::runtime_error(own + "の" + std::to_string(lineReached(all, in)) + "行目を読めません(" + e.what() + ")");
+  }
   return false;
 }
 
@@ -147,7 +168,7 @@ void qelProject::readTrailingLines(std::istream& in) {
 
 bool qelProject::readProjectV22(ProjectFlow& prj, std::istream& in) {
   const int n = static_cast<int>(nodeiotext::parseNumberLine(requireLine(in)));
-  if (n < 0 || n > 32767) throw std::runtime_error("node count out of range");
+  if (n < 0 || n > 32767) throw std::runtime_error("アイコンの数が範囲を超えています");
   readNodes(prj, in, n);
   linkNodes(n);
   for (int k = 1; k <= n; ++k) getNode(k)->myIoMatchInfo->setParentNodeFromParentSeq();
@@ -159,7 +180,7 @@ bool qelProject::readProjectV22(ProjectFlow& prj, std::istream& in) {
 
 bool qelProject::readProjectV12(ProjectFlow& prj, std::istream& in) {
   const int n = static_cast<int>(nodeiotext::parseNumberLine(requireLine(in)));
-  if (n < 0 || n > 32767) throw std::runtime_error("node count out of range");
+  if (n < 0 || n > 32767) throw std::runtime_error("アイコンの数が範囲を超えています");
   readNodes(prj, in, n);
   linkNodes(n);
   m_externalTargetKey = -1;

@@ -82,8 +82,6 @@ enum class Frame : uint8_t {
   PivotParametersNotSaved,
   InfoFileNotSaved,
   SystemParametersNotSaved,
-  // Cannot copy.
-  WorkCopyFailed,
 };
 
 struct FrameRow {
@@ -163,8 +161,6 @@ inline constexpr FrameRow kFrames[] = {
     {Frame::PivotParametersNotSaved, "ピボットテーブル作成: パラメータファイルを保存できませんでした"},
     {Frame::InfoFileNotSaved, "Info ファイルを保存できませんでした。"},
     {Frame::SystemParametersNotSaved, "システムパラメータを保存できませんでした: {}"},
-
-    {Frame::WorkCopyFailed, "「{}」の結果を作業フォルダに写せませんでした：{}。"},
 };
 
 constexpr std::string_view frameOf(Frame frame) { return kFrames[static_cast<size_t>(frame)].text; }

@@ -7,6 +7,7 @@
 #include "model/ProjectFlow.h"
 #include "model/qelNode.h"
 #include "platform/Encoding.h"
+#include "platform/FileWrite.h"
 #include "platform/FileNames.h"
 #include "platform/CsvText.h"
 #include "platform/MsgBox.h"
@@ -70,10 +71,28 @@ void removeWithFiles(ObjectBrowser& browser, TreeNode* node) {
 
 // The overwrite rules of an object named `name` whose file is `destination`:
 // a node of that name is replaced only after a Yes; a file on disk without a
-// node refuses the drop.  True when the object may be written.
+// node refuses the drop.  True when the object may be written; `replaced`
+// is then the node it takes the place of (null when none), which stays, on
+// the disk and in the tree, until the new object is there whole.
 bool makeRoom(ObjectBrowser& browser, TreeNode* target, const std::string& name, const std::string& destination,
-              bool folder = false) {
-  if (TreeNode* existing = childNamed(browser, target, name, folder)) {
+              TreeNode*& replaced) {
+  replaced = nullptr;
+  if (TreeNode* existing = childNamed(browser, target, name, false)) {
+    if (!askOverwrite(name)) return false;
+    replaced = existing;
+    return true;
+  }
+  if (platform::pathExists(destination)) {
+    refuseHidden(name);
+    return false;
+  }
+  return true;
+}
+
+// The same for a folder, which the new one follows once the old is gone.
+bool makeRoomForFolder(ObjectBrowser& browser, TreeNode* target, const std::string& name,
+                       const std::string& destination) {
+  if (TreeNode* existing = childNamed(browser, target, name, true)) {
     if (!askOverwrite(name)) return false;
     removeWithFiles(browser, existing);
     return true;
@@ -85,21 +104,43 @@ bool makeRoom(ObjectBrowser& browser, TreeNode* target, const std::string& name,
   return true;
 }
 
+// After the new object's file is in place (renamed over the old one where
+// they share the path): the replaced node goes, and its file where it was
+// another.  A write that was refused (`error`) is told once, by the user's
+// file and the reason, and the replaced node stays as it was.
+bool replacedBy(ObjectBrowser& browser, TreeNode* replaced, const std::string& destination, int error) {
+  if (error != 0) {
+    shellHooks::prtMessage("オブジェクトブラウザに登録できませんでした：" +
+                           platform::writeFailureText(destination, error) + "。");
+    return false;
+  }
+  if (!replaced) return true;
+  const std::string real = browser.getNodeRealPath(replaced);
+  std::error_code ec;
+  if (!real.empty() && !fs::equivalent(real, destination, ec)) fs::remove_all(real, ec);
+  browser.tree().remove(replaced);
+  return true;
+}
+
 TreeNode* addRecord(ObjectBrowser& browser, TreeNode* parent, const std::string& path, const std::string& caption,
                     const std::string& image) {
   auto info = makePaletteIconInfo(path, caption, image);
   return browser.tree().add(parent, "num" + std::to_string(info->key), info->captionN, info->iconImageName);
 }
 
-bool copyOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+// A copy of `from` as the whole new file `to`: 0 or the errno of the step
+// that failed (the old file then stays as it was).
+int copyOver(const std::string& from, const std::string& to) {
+  return platform::replaceWithCopy(from, to, platform::FileReplacement::kKeepMode,
+                                   platform::FileReplacement::Durability::Synced);
 }
 
 }  // namespace
 
-bool writeLinkFile(const std::string& linkFile, const std::string& linked) {
-  return platform::writeTextLines(linkFile, {linked});
+// A link file naming `linked`, replaced whole: 0 or the errno of the step
+// that failed.
+int writeLinkFile(const std::string& linkFile, const std::string& linked) {
+  return platform::replaceWholeFile(linkFile, linked + "\r\n");
 }
 
 bool addScriptFileToTree(ObjectBrowser& browser, TreeNode* target, const std::string& definitionFile,
@@ -120,8 +161,9 @@ bool addScriptFileToTree(ObjectBrowser& browser, TreeNode* target, const std::st
   }
   if (!inArea) return false;
   const std::string destination = browser.getNodeRealPath(target) + "/" + caption;
-  if (!makeRoom(browser, target, caption, destination)) return false;
-  copyOver(definitionFile, destination);
+  TreeNode* replaced = nullptr;
+  if (!makeRoom(browser, target, caption, destination, replaced)) return false;
+  if (!replacedBy(browser, replaced, destination, copyOver(definitionFile, destination))) return false;
   const std::string ext = platform::lowerExtension(caption);
   addRecord(browser, target, destination, caption, ext == "sdf" || ext == "rdf" ? "t4" : "t2");
   return true;
@@ -135,13 +177,16 @@ bool addModelToTree(ObjectBrowser& browser, TreeNode* target, const std::string&
   if (!platform::pathExists(model)) return false;
   const std::string name = stemOf(caption) + ".qModel";
   const std::string destination = browser.getNodeRealPath(target) + "/" + name;
-  if (!makeRoom(browser, target, name, destination)) return false;
+  TreeNode* replaced = nullptr;
+  if (!makeRoom(browser, target, name, destination, replaced)) return false;
+  // The pack replaces a file of its name only when whole.
   const std::string failed =
       initGS::packModelFile(node.getPrjFlow(), node.capType, model, node.getMyInfoFullPath(), destination, node.name);
   if (!failed.empty()) {
     shellHooks::prtMessage("モデルを登録できませんでした：" + failed + "。");
     return false;
   }
+  replacedBy(browser, replaced, destination, 0);
   addRecord(browser, target, destination, name, "t1");
   return true;
 }
@@ -188,14 +233,11 @@ bool addDatabaseLinkToTree(ObjectBrowser& browser, TreeNode* target, qelNode& no
   else if (node.capType == nodekind::Db2) ext = ".db2";
   const std::string file = browser.getNodeRealPath(target) + "/" + node.captionN() + ext;
   const std::string shown = access ? node.captionN() + ".mdb" : platform::fileNameOf(file);
-  if (childNamed(browser, target, shown, false) || platform::pathExists(file)) {
-    if (!askOverwrite(shown)) return false;
-    std::error_code ec;
-    fs::remove(file, ec);
-    if (TreeNode* existing = childNamed(browser, target, shown, false)) browser.tree().remove(existing);
-  }
-  if (access) writeLinkFile(file, node.pathName);
-  else platform::writeTextLines(file, {node.name, std::to_string(node.capType)});
+  TreeNode* replaced = childNamed(browser, target, shown, false);
+  if ((replaced || platform::pathExists(file)) && !askOverwrite(shown)) return false;
+  const int error = access ? writeLinkFile(file, node.pathName)
+                           : platform::replaceWholeFile(file, node.name + "\r\n" + std::to_string(node.capType) + "\r\n");
+  if (!replacedBy(browser, replaced, file, error)) return false;
   addRecord(browser, target, file, shown, access ? "t9" : "odbc1");
   return true;
 }
@@ -206,10 +248,10 @@ bool addDataFileToTree(ObjectBrowser& browser, TreeNode* target, const std::stri
   if (platform::fileExists(browser.getNodeRealPath(target)) && target->parent) target = target->parent;
   const std::string folder = browser.getNodeRealPath(target);
   const std::string destination = folder + "/" + (mode == kLinkMode ? stemOf(caption) + ".rf1" : caption);
-  if (!makeRoom(browser, target, caption, destination)) return false;
-  // A file that cannot be written leaves the item until the next refresh.
-  if (mode == kLinkMode) writeLinkFile(destination, source);
-  else copyOver(source, destination);
+  TreeNode* replaced = nullptr;
+  if (!makeRoom(browser, target, caption, destination, replaced)) return false;
+  const int error = mode == kLinkMode ? writeLinkFile(destination, source) : copyOver(source, destination);
+  if (!replacedBy(browser, replaced, destination, error)) return false;
   addRecord(browser, target, destination, caption, "t1");
   return true;
 }
@@ -226,7 +268,7 @@ bool mirrorFolderAsLinks(ObjectBrowser& browser, TreeNode* target, const std::st
     if (ext != "csv" && ext != "dat" && ext != "txt") continue;
     // "a.csv" and "a.txt" share one link name: the later one wins.
     const std::string link = mirror + "/" + stemOf(file) + ".rf1";
-    writeLinkFile(link, sourceFolder + "/" + file);
+    if (!replacedBy(browser, nullptr, link, writeLinkFile(link, sourceFolder + "/" + file))) return false;
     addRecord(browser, mirrorNode, link, file, "t1");
   }
   // The whole list first: the recursion lists other folders.
@@ -240,7 +282,7 @@ bool addDataFolderToTree(ObjectBrowser& browser, TreeNode* target, const std::st
                          const std::string& caption) {
   if (!target || areaOfNode(target) != "データ") return false;
   const std::string destination = browser.getNodeRealPath(target) + "/" + platform::fileNameOf(sourceFolder);
-  if (!makeRoom(browser, target, caption, destination, true)) return false;
+  if (!makeRoomForFolder(browser, target, caption, destination)) return false;
   return mirrorFolderAsLinks(browser, target, sourceFolder);
 }
 

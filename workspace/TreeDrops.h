@@ -40,8 +40,9 @@ bool addDataFolderToTree(ObjectBrowser& browser, TreeNode* target, const std::st
                          const std::string& caption);
 bool mirrorFolderAsLinks(ObjectBrowser& browser, TreeNode* target, const std::string& sourceFolder);
 
-// Writes a link file naming `linked` (one line, UTF-8).
-bool writeLinkFile(const std::string& linkFile, const std::string& linked);
+// Writes a link file naming `linked` (one line, UTF-8), replacing an older
+// one only when whole: 0 or the errno of the step that failed.
+int writeLinkFile(const std::string& linkFile, const std::string& linked);
 
 }  // namespace treedrops
 }  // namespace workspace

@@ -173,12 +173,11 @@ KBX_EXPORT int32_t write_to_binary_file(int32_t ds, const char* name) {
   if (!from || !name || !*name) return 1;
   std::error_code ec;
   if (fs::equivalent(*from, name, ec)) return 0;
-  // A copy the disk refused is removed; the answer carries the reason
-  // (1000 + errno).
-  if (const int error = platform::copyWholeFile(*from, name)) {
-    platform::removeFailedWrite(name);
+  // The file is replaced only by a whole copy: one the disk refused leaves
+  // an older file as it was; the answer carries the reason (1000 + errno).
+  if (const int error =
+          platform::replaceWithCopy(*from, name, 0644, platform::FileReplacement::Durability::Synced))
     return kWriteFailureBase + error;
-  }
   return 0;
 }
 

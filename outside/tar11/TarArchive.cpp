@@ -72,6 +72,14 @@ void fail(Result& r, const std::string& message) {
   if (r.error.empty()) r.error = message;
 }
 
+// A failure of the archive or disk being written, `a`: its text (else
+// `fallback`) and, for the first one the system refused, the errno.
+void failIn(Result& r, archive* a, const std::string& fallback) {
+  const char* text = archive_error_string(a);
+  if (r.systemError == 0 && r.error.empty() && archive_errno(a) > 0) r.systemError = archive_errno(a);
+  fail(r, text ? text : fallback);
+}
+
 }  // namespace
 
 bool isSafeMemberName(const std::string& name) {
@@ -93,7 +101,10 @@ Result extract(const std::string& archivePath, const std::string& targetFolder,
                const Listener& onMember) {
   Result r;
   ReadPtr in(archive_read_new(), archive_read_free);
-  archive_read_support_format_all(in.get());
+  // Tar archives only (compressed or not; an empty file holds nothing):
+  // another format's reader would take a text file as a list of names.
+  archive_read_support_format_tar(in.get());
+  archive_read_support_format_empty(in.get());
   archive_read_support_filter_all(in.get());
   if (archive_read_open_filename(in.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK) {
     fail(r, archive_error_string(in.get()) ? archive_error_string(in.get()) : "cannot open");
@@ -135,7 +146,7 @@ Result extract(const std::string& archivePath, const std::string& targetFolder,
     archive_entry_set_pathname(entry, (root / rel).c_str());
     if (hard) archive_entry_set_hardlink(entry, (root / stripDotSlash(hard)).c_str());
     if (archive_write_header(out.get(), entry) < ARCHIVE_WARN) {
-      fail(r, archive_error_string(out.get()) ? archive_error_string(out.get()) : name);
+      failIn(r, out.get(), name);
       continue;
     }
     if (archive_entry_size(entry) > 0) {
@@ -144,7 +155,7 @@ Result extract(const std::string& archivePath, const std::string& targetFolder,
       la_int64_t offset;
       while ((rc = archive_read_data_block(in.get(), &buf, &size, &offset)) == ARCHIVE_OK) {
         if (archive_write_data_block(out.get(), buf, size, offset) < ARCHIVE_WARN) {
-          fail(r, archive_error_string(out.get()) ? archive_error_string(out.get()) : name);
+          failIn(r, out.get(), name);
           break;
         }
       }
@@ -159,7 +170,10 @@ Result extract(const std::string& archivePath, const std::string& targetFolder,
 bool list(const std::string& archivePath, std::vector<Member>& members, std::string& error) {
   members.clear();
   ReadPtr in(archive_read_new(), archive_read_free);
-  archive_read_support_format_all(in.get());
+  // Tar archives only (compressed or not; an empty file holds nothing):
+  // another format's reader would take a text file as a list of names.
+  archive_read_support_format_tar(in.get());
+  archive_read_support_format_empty(in.get());
   archive_read_support_filter_all(in.get());
   if (archive_read_open_filename(in.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK) {
     error = archive_error_string(in.get()) ? archive_error_string(in.get()) : "cannot open";
@@ -212,7 +226,7 @@ bool addPath(archive* out, const fs::path& base, const std::string& rel, Result&
   }
   if (onMember) onMember(name);
   if (archive_write_header(out, e.get()) < ARCHIVE_WARN) {
-    fail(r, archive_error_string(out) ? archive_error_string(out) : name);
+    failIn(r, out, name);
     return false;
   }
   if (S_ISREG(st.st_mode)) {
@@ -221,7 +235,7 @@ bool addPath(archive* out, const fs::path& base, const std::string& rel, Result&
     while (f) {
       f.read(buf, sizeof buf);
       if (f.gcount() > 0 && archive_write_data(out, buf, f.gcount()) < 0) {
-        fail(r, "write error for " + name);
+        failIn(r, out, "write error for " + name);
         return false;
       }
     }
@@ -249,7 +263,7 @@ Result create(const std::string& archivePath, const std::string& baseFolder,
   archive_write_set_bytes_per_block(out.get(), 100 * 10240);
   archive_write_set_bytes_in_last_block(out.get(), 10240);
   if (archive_write_open_filename(out.get(), archivePath.c_str()) != ARCHIVE_OK) {
-    fail(r, archive_error_string(out.get()) ? archive_error_string(out.get()) : "cannot create");
+    failIn(r, out.get(), "cannot create");
     return r;
   }
   fs::path base = baseFolder.empty() ? fs::current_path() : fs::path(baseFolder);
@@ -257,7 +271,7 @@ Result create(const std::string& archivePath, const std::string& baseFolder,
     while (n.size() > 1 && (n.back() == '/' || n.back() == '\\')) n.pop_back();
     addPath(out.get(), base, n, r, onMember);
   }
-  if (archive_write_close(out.get()) != ARCHIVE_OK) fail(r, "cannot finish the archive");
+  if (archive_write_close(out.get()) != ARCHIVE_OK) failIn(r, out.get(), "cannot finish the archive");
   return r;
 }
 

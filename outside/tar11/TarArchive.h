@@ -14,7 +14,13 @@ struct Result {
   bool ok = true;                     // every member handled
   std::vector<std::string> refused;   // member names refused as unsafe
   std::string error;                  // first error (archive or file system)
+  int systemError = 0;                // its errno when the system refused a read or write
 };
+
+// The tar11 program's exit status for a write the system refused:
+// kRefusedExitBase + errno (an errno below 64; the status stays below the
+// 128 + signal of a program a signal ended).
+inline constexpr int kRefusedExitBase = 64;
 
 using Listener = std::function<void(const std::string& memberName)>;
 

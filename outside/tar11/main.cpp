@@ -2,7 +2,9 @@
 //   tar11 xvf ARCHIVE             unpack into the current folder
 //   tar11 cvf ARCHIVE NAME...     pack the named files and folders
 // "v" lists the members on standard output.  Unsafe members are refused and
-// named on standard error; the exit status is then 1.
+// named on standard error; the exit status is then 1, or 64 + the errno (below 64) of
+// the first write the system refused (a full disk, a file too large), so
+// that the program that started it can say why in its own words.
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
   for (const auto& n : r.refused) std::fprintf(stderr, "tar11: refused unsafe member %s\n", n.c_str());
   if (!r.ok) {
     std::fprintf(stderr, "tar11: %s\n", r.error.c_str());
-    return 1;
+    return r.systemError > 0 && r.systemError < 64 ? tar11::kRefusedExitBase + r.systemError : 1;
   }
   return 0;
 }

@@ -36,6 +36,8 @@ class Error : public std::runtime_error {
 
 // SQLSTATE of a refused login (wrong user or password).
 inline constexpr const char* kLoginRefused = "28000";
+// SQLSTATE of the driver manager's "Data source name not found".
+inline constexpr const char* kDataSourceNotFound = "IM002";
 
 struct DataSource {
   std::string name;

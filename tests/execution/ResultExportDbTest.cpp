@@ -187,6 +187,52 @@ TEST_F(ResultExportDbTest, RefusedWithAMessage) {
   EXPECT_EQ(query("SELECT COUNT(*) FROM sqlite_master"), "0\n");
 }
 
+// An export the database refuses: the database on a full disk (a small file
+// system of this process's own mount namespace, mounted before the server
+// starts), a table that is there already, a data source that is not.  The
+// refusal is handed back once, by the data source and table the user chose
+// and the driver's reason in one line, with nothing printed; the database
+// keeps no new table.
+TEST_F(ResultExportDbTest, ARefusedExportNamesTheDataSourceAndTableAndTheDriversReason) {
+  const std::string disk = root + "/disk";
+  const testsupport::SmallDisk small(disk, "256k");
+  if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
+  writeFile(root + "/odbc.ini", "[kbxresult]\nDriver=SQLite3\nDatabase=" + database + "\n[kbxfull]\nDriver=SQLite3\nDatabase=" +
+                                   disk + "/full.sqlite\n");
+  qelNode* n = resultNode({"out2"});
+  ASSERT_TRUE(resultSave::saveResultToDB(*n, resultSave::kDbOdbc, "kbxresult", "", "", "there"));
+  testsupport::execOdbc("kbxfull", "", "", {"CREATE TABLE kept (k INTEGER)"});
+  testsupport::fillDiskTo(disk + "/filler.bin", 0);
+  struct Row {
+    const char* what;
+    std::string source, table;
+    std::string told;  // the text handed back, up to the driver's own words
+    const char* driverSays;
+  };
+  const std::vector<Row> rows = {
+      {"the database's disk full", "kbxfull", "t", "データソース「kbxfull」のテーブル「t」に書き込めません(", "full"},
+      {"a table that is there", "kbxresult", "there", "データソース「kbxresult」のテーブル「there」に書き込めません(", "there"},
+      {"no such data source", "kbxnone", "t", "データソース「kbxnone」が見つかりません", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    messages.clear();
+    std::string refused;
+    EXPECT_FALSE(resultSave::saveResultToDB(*n, resultSave::kDbOdbc, row.source, "", "", row.table, &refused));
+    EXPECT_EQ(refused.rfind(row.told, 0), 0u) << refused;
+    if (*row.driverSays) {
+      EXPECT_NE(refused.find(row.driverSays), std::string::npos) << refused;
+      EXPECT_EQ(refused.back(), ')') << refused;
+    } else {
+      EXPECT_EQ(refused, row.told);
+    }
+    for (const char* engine : {"実行エラー", "行目", "write_table_to_db", "[", "\n", "\r"})
+      EXPECT_EQ(refused.find(engine), std::string::npos) << engine << " in " << refused;
+    EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+  }
+  EXPECT_EQ(testsupport::queryOdbc("kbxfull", "SELECT name FROM sqlite_master ORDER BY name"), "kept\n");
+}
+
 // A node's result saved as text over an old export on a full disk (a
 // small file system of this process's own mount namespace), through the
 // script engine in the server as 結果の保存 → テキスト形式 takes it when the

@@ -131,7 +131,7 @@ TEST_F(ResultSaveTest, ADatabaseExportOfASheetTheDiskRefusesNamesTheTable) {
   qelNode* n = sheetOnAFullDisk();
   std::string refused;
   EXPECT_FALSE(saveResultToDB(*n, kDbOdbc, "kbxresult", "", "", "t", &refused));
-  EXPECT_EQ(refused, "テーブル「t.out1」に書き込めません(ディスクに空きがありません)");
+  EXPECT_EQ(refused, "データソース「kbxresult」のテーブル「t.out1」に書き込めません(ディスクに空きがありません)");
   EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(fs::exists(n->myNodeQdtPathName(n->myIoMatchInfo->getMyOutputName(1))));
 }

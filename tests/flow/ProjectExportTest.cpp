@@ -25,6 +25,7 @@
 #include "system/SystemParameters.h"
 #include "system/SystemPaths.h"
 #include "tests/support/ScratchFiles.h"
+#include "tests/support/SmallDisk.h"
 
 namespace fs = std::filesystem;
 
@@ -222,23 +223,69 @@ TEST_F(ProjectExportTest, AnExportedProjectImportsIntoAnotherUserRoot) {
   EXPECT_FALSE(prjexport::importProject(*g, root + "/missing.prj"));
 }
 
-// An archive that is no project (garbage, or empty) is refused in one box
-// that names it, on the menu's road as on the batch road: no second word.
+// An archive that is no project (garbage, cut short, or empty) is refused
+// in one box that names it and says why in the workbench's words, on the
+// menu's road as on the batch road: no second word.
 TEST_F(ProjectExportTest, AnArchiveThatIsNoProjectIsRefusedByNameOnce) {
-  for (const auto& [what, bytes] : std::vector<std::pair<std::string, std::string>>{
-           {"garbage", "this is not an archive\n"}, {"empty", ""}}) {
-    SCOPED_TRACE(what);
-    const std::string archive = root + "/" + what + ".prj";
-    writeFile(archive, bytes);
+  savedProjectWithResults();
+  answerPath = root + "/whole.prj";
+  prjexport::mnuPrjFlowExport(*f);
+  ASSERT_EQ(messages.back(), "プロジェクトをエクスポートしました。");
+  const std::string whole = readFile(root + "/whole.prj");
+  ASSERT_GT(whole.size(), 4096u);
+  struct Row {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  for (const Row& row : std::vector<Row>{{"a text", std::string(2000, 'g') + "\n", "tar形式のアーカイブとして読めません。"},
+                                         {"bytes", std::string(3000, '\x9c'), "tar形式のアーカイブとして読めません。"},
+                                         {"cut short", whole.substr(0, 1536 + 700), "アーカイブを最後まで読めません（途中で壊れているか、切れています）。"},
+                                         {"empty", "", "アーカイブが空です。"}}) {
+    SCOPED_TRACE(row.what);
+    const std::string archive = root + "/" + row.what + ".prj";
+    writeFile(archive, row.bytes);
     for (bool batch : {false, true}) {
       messages.clear();
       platform::ScriptedMsgBox box;
       EXPECT_FALSE(batch ? prjexport::batchPrjImport(*f, archive) : prjexport::importProject(*f, archive));
       ASSERT_EQ(box.shown().size(), 1u) << ::testing::PrintToString(box.texts());
-      EXPECT_EQ(box.texts()[0].rfind("「" + archive + "」はエクスポートされたプロジェクトではありません。\n", 0), 0u)
-          << box.texts()[0];
+      EXPECT_EQ(box.texts()[0], "「" + archive + "」はエクスポートされたプロジェクトではありません。\n" + row.reason);
       EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
     }
+  }
+}
+
+// An export onto a full disk (a small file system of this process's own
+// mount namespace), with or without an older archive there: the older one
+// stays whole, nothing of the new one is left, and the archive is named
+// once, in one box with the reason; the archiver's own line is not shown.
+TEST_F(ProjectExportTest, AnExportOntoAFullDiskNamesTheArchiveOnceAndKeepsTheOlderOne) {
+  savedProjectWithResults();
+  const std::string disk = root + "/disk";
+  const testsupport::SmallDisk small(disk, "64k");
+  if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older archive" : "a new archive");
+    const std::string archive = disk + (older ? "/older.prj" : "/new.prj");
+    fs::remove(disk + "/filler.bin");
+    if (older) writeFile(archive, "an older archive");
+    testsupport::fillDiskTo(disk + "/filler.bin", 0);
+    answerPath = archive;
+    messages.clear();
+    platform::ScriptedMsgBox box;
+    prjexport::mnuPrjFlowExport(*f);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"プロジェクトをエクスポートできませんでした。\r\n" + archive +
+                                                    "に書き込めません(ディスクに空きがありません)。"});
+    EXPECT_EQ(messages, std::vector<std::string>{"プロジェクトのエクスポートに失敗しました。"});
+    if (older) EXPECT_EQ(readFile(archive), "an older archive");
+    else EXPECT_FALSE(fs::exists(archive));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(disk)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> kept = older ? std::vector<std::string>{"filler.bin", "older.prj"}
+                                                : std::vector<std::string>{"filler.bin"};
+    EXPECT_EQ(left, kept);
   }
 }
 

@@ -171,13 +171,19 @@ TEST_F(ResultToDatabaseTest, TheResultBecomesANewTableAndThePasswordStaysOutOfEv
   EXPECT_EQ(query("SELECT region, amount FROM \"売上 結果\" ORDER BY amount"), "east|1.5\n東京|2.25\n");
 
   // The table exists now: the engine refuses a second save under its name
-  // and the command says so; the table keeps its rows.
+  // and the command says so once, by the data source and table and the
+  // driver's reason; the table keeps its rows.
   {
     UserAnswers user("kbxresult", "売上 結果");
     flowCommands().menuCommand(*f, "mnuPrjIconFuncResultAsDBODBC", 51);
     EXPECT_FALSE(user.timedOut);
   }
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"結果が存在しません."});
+  ASSERT_EQ(boxes.texts().size(), 1u) << testing::PrintToString(boxes.texts());
+  const std::string told = boxes.texts()[0];
+  EXPECT_EQ(told.rfind("結果を保存できませんでした。\r\nデータソース「kbxresult」のテーブル「売上 結果」に書き込めません(", 0), 0u)
+      << told;
+  EXPECT_NE(told.find("already exists"), std::string::npos) << told;
+  EXPECT_EQ(told.substr(told.size() - 4), ")。") << told;
   EXPECT_EQ(query("SELECT COUNT(*) FROM \"売上 結果\""), "2\n");
 
   // No project, info, log, scratch or credentials file holds the password,

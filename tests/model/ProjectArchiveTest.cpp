@@ -152,8 +152,8 @@ TEST_F(ProjectArchiveTest, HostileArchivesPlaceNothing) {
   const auto refused = [&](const std::string& reason) {
     return "「" + archive + "」はエクスポートされたプロジェクトではありません。\n" + reason;
   };
-  const auto linkMessage = [](const std::string& member) {
-    return "プロジェクトファイルにリンク(" + member + ")が含まれているため、インポートできません。";
+  const auto linkMessage = [&](const std::string& member) {
+    return "プロジェクトファイル「" + archive + "」にリンク(" + member + ")が含まれているため、インポートできません。";
   };
   const std::string outside = "は最上位フォルダ「Project1.pr0」の外にあります（最上位が二つ以上あります）。";
   const std::vector<Case> cases = {

@@ -201,14 +201,29 @@ TEST_F(ProjectFormatTest, VersionsOnLoad) {
     EXPECT_TRUE(box.shown().empty());
     EXPECT_TRUE(messages.empty());
   }
-  // a broken count line is a load error
+  // a damaged definition is a load error, told once in the workbench's
+  // words by the project's own file and the line
   writeFile(folder + "/KBXVersionNumber.txt", "2.2\r\n");
-  writeFile(folder + "/projDefFile.txt", "two\r\n");
-  {
+  struct Damage {
+    const char* what;
+    std::string text;
+    int line;
+    std::string reason;
+  };
+  const std::vector<Damage> damages = {
+      {"a word for the count", "garbage\r\n", 1, "数値であるべき行が「garbage」です"},
+      {"a long word, quoted in part", std::string(300, 'x') + "\r\n", 1,
+       "数値であるべき行が「" + std::string(40, 'x') + "…」です"},
+      {"a node line without its fields", "1\r\ngarbage\r\n", 2, "アイコンの行の項目が足りません"},
+      {"cut short", "1\r\n", 1, "アイコンの記述が途中で終わっています"},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    writeFile(folder + "/projDefFile.txt", d.text);
     platform::ScriptedMsgBox box;
     openFlow("プロジェクト\\Project1.pr0", false);
-    ASSERT_EQ(box.shown().size(), 1u);
-    EXPECT_EQ(box.texts()[0].rfind("mnuPrjFlowLoad Error=", 0), 0u);
+    EXPECT_EQ(box.texts(), std::vector<std::string>{"mnuPrjFlowLoad Error=" + folder + "/projDefFile.txtの" +
+                                                    std::to_string(d.line) + "行目を読めません(" + d.reason + ")"});
   }
 }
 

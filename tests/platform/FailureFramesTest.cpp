@@ -120,9 +120,6 @@ TEST(FailureFrames, EachFrameFilledReadsAsTheUsersMessage) {
       {Frame::InfoFileNotSaved, frameText<Frame::InfoFileNotSaved>(), "Info ファイルを保存できませんでした。"},
       {Frame::SystemParametersNotSaved, frameText<Frame::SystemParametersNotSaved>("理由"),
        "システムパラメータを保存できませんでした: 理由"},
-
-      {Frame::WorkCopyFailed, frameText<Frame::WorkCopyFailed>("決定木1", "理由"),
-       "「決定木1」の結果を作業フォルダに写せませんでした：理由。"},
   };
   std::set<Frame> shown;
   for (const Row& r : rows) {

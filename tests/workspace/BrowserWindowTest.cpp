@@ -85,6 +85,28 @@ class BrowserWindow : public ::testing::Test {
     browser->resize(300, 400);
     return *browser;
   }
+  // The path window of a save to the tree answered: the data folder and the
+  // name.
+  static void answerThePathWindowWith(const std::string& name) {
+    platform::setModalResponder([name](QDialog& d) {
+      auto* dlg = dynamic_cast<frmObjBrwPathInput*>(&d);
+      if (!dlg) return int(QDialog::Rejected);
+      dlg->m_okIsPressed = true;
+      dlg->m_result_path = "データ";
+      dlg->m_name = name;
+      return int(QDialog::Accepted);
+    });
+  }
+  // A filtering node "R" of a new project in the flow, with these outputs.
+  static qelNode* filteringNode(PrjFlow& flow, const std::vector<std::string>& outputs) {
+    flow.mnuPrjFlowNew();
+    qelNode* nd = flow.getProject()->newNode("R", flow.getWorkPath());
+    nd->setCaptionN("R");
+    nd->capType = nodekind::Filtering;
+    nd->setPrjFlow(&flow);
+    nd->myIoMatchInfo->setIOInfoOutput(outputs);
+    return nd;
+  }
   TreeNode* node(const std::string& path, bool folder = false) {
     TreeNode* parent = nullptr;
     return folder ? browser->browser().getTreeFolderNodeByName(path, parent)
@@ -502,12 +524,7 @@ TEST_F(BrowserWindow, ResultOfTwoOutputsSavedToTheTreeAfterARefusedName) {
   TrVw& w = make();
   PrjFlow* flow = Module1::newPrjFlow();
   ASSERT_TRUE(flow);
-  flow->mnuPrjFlowNew();
-  qelNode* nd = flow->getProject()->newNode("R", flow->getWorkPath());
-  nd->setCaptionN("R");
-  nd->capType = nodekind::Filtering;
-  nd->setPrjFlow(flow);
-  nd->myIoMatchInfo->setIOInfoOutput({"out", "rest"});
+  qelNode* nd = filteringNode(*flow, {"out", "rest"});
   std::vector<std::shared_ptr<NodeIOData>> results;
   for (const char* o : {"out", "rest"}) {
     const std::string file = nd->myNodeQdtPathName(o);
@@ -556,12 +573,7 @@ TEST_F(BrowserWindow, AResultSavedToTheTreeOnAFullDiskIsToldOnceByTheFileAndWhy)
   testsupport::fillDiskTo(f->user + "/データ/filler.bin", 0);
   PrjFlow* flow = Module1::newPrjFlow();
   ASSERT_TRUE(flow);
-  flow->mnuPrjFlowNew();
-  qelNode* nd = flow->getProject()->newNode("R", flow->getWorkPath());
-  nd->setCaptionN("R");
-  nd->capType = nodekind::Filtering;
-  nd->setPrjFlow(flow);
-  nd->myIoMatchInfo->setIOInfoOutput({"out", "rest"});
+  qelNode* nd = filteringNode(*flow, {"out", "rest"});
   std::vector<std::shared_ptr<NodeIOData>> results;
   for (const char* o : {"out", "rest"}) {
     const std::string file = nd->myNodeQdtPathName(o);
@@ -571,14 +583,7 @@ TEST_F(BrowserWindow, AResultSavedToTheTreeOnAFullDiskIsToldOnceByTheFileAndWhy)
   }
   nd->setResultFromArray(2, results);
   flow->setCurIcon(nd->key());
-  platform::setModalResponder([&](QDialog& d) {
-    auto* dlg = dynamic_cast<frmObjBrwPathInput*>(&d);
-    if (!dlg) return int(QDialog::Rejected);
-    dlg->m_okIsPressed = true;
-    dlg->m_result_path = "データ";
-    dlg->m_name = "結果";
-    return int(QDialog::Accepted);
-  });
+  answerThePathWindowWith("結果");
   platform::ScriptedMsgBox boxes;
   flowCommands().menuCommand(*flow, "mnuPrjIconFuncResultAsObjBrows", 0);
   platform::setModalResponder(nullptr);
@@ -587,6 +592,69 @@ TEST_F(BrowserWindow, AResultSavedToTheTreeOnAFullDiskIsToldOnceByTheFileAndWhy)
   EXPECT_FALSE(fs::exists(f->user + "/データ/結果.out.qdt"));
   EXPECT_FALSE(fs::exists(f->user + "/データ/結果.rest.qdt"));
   EXPECT_FALSE(node("データ\\結果.out.qdt"));
+  flow->closeWithOutSave = true;
+  Module1::closePrjFlow(flow);
+  (void)w;
+}
+
+// A result saved to the tree over an entry of the same name (the question
+// answered yes) on a small disk: with the disk full the old entry stays on
+// the disk and in the tree, whole, and one box names the user's file and
+// the reason; with room the new file takes its place, listed once.
+TEST_F(BrowserWindow, AResultSavedOverAnEntryOfTheSameNameNeverLosesTheOldOne) {
+  flow::installFlowHost();
+  installWorkspace();
+  TrVw& w = make();
+  const std::string data = f->user + "/データ";
+  const testsupport::SmallDisk small(data, "256k");
+  if (!small.mounted()) GTEST_SKIP() << "no private mount on this machine";
+  PrjFlow* flow = Module1::newPrjFlow();
+  ASSERT_TRUE(flow);
+  qelNode* nd = filteringNode(*flow, {"out"});
+  const std::string result = nd->myNodeQdtPathName("out");
+  auto r = std::make_shared<NodeIOData>();
+  r->setQdtPathName(result);
+  nd->setResultFromArray(1, {r});
+  flow->setCurIcon(nd->key());
+  answerThePathWindowWith("保存先");
+  const std::string entry = data + "/保存先.qdt";
+  const std::string first(40000, '1');
+  testsupport::writeFile(result, first);
+  {
+    platform::ScriptedMsgBox boxes;
+    flowCommands().menuCommand(*flow, "mnuPrjIconFuncResultAsObjBrows", 0);
+    ASSERT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+  }
+  ASSERT_EQ(testsupport::readFile(entry), first);
+
+  const std::string question = "同名データが存在しています．上書きしますか？";
+  struct Row {
+    const char* what;
+    bool full;
+    std::string content;  // the node's result now
+    std::string kept;     // the entry's file after the save
+    std::vector<std::string> boxes;
+  };
+  const std::string second(60000, '2'), third(50000, '3');
+  const std::vector<Row> rows = {
+      {"the disk full", true, second, first,
+       {question, "結果を保存できませんでした。\r\n" + entry + "に書き込めません(ディスクに空きがありません)。"}},
+      {"room on the disk", false, third, third, {question}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::writeFile(result, row.content);
+    fs::remove(data + "/filler.bin");
+    if (row.full) testsupport::fillDiskTo(data + "/filler.bin", 0);
+    platform::ScriptedMsgBox boxes;
+    boxes.answer(platform::vbYes);
+    flowCommands().menuCommand(*flow, "mnuPrjIconFuncResultAsObjBrows", 0);
+    EXPECT_EQ(boxes.texts(), row.boxes);
+    EXPECT_EQ(testsupport::readFile(entry), row.kept);
+    EXPECT_TRUE(node("データ\\保存先.qdt"));
+    EXPECT_FALSE(fs::exists(entry + ".new"));
+  }
+  platform::setModalResponder(nullptr);
   flow->closeWithOutSave = true;
   Module1::closePrjFlow(flow);
   (void)w;

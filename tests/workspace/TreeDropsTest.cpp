@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "WorkspaceFixture.h"
+#include "tests/support/SmallDisk.h"
 #include "model/ProjectFlow.h"
 #include "model/qelNode.h"
 #include "model/qelProject.h"
@@ -129,6 +130,49 @@ TEST_F(TreeDrops, DesktopFilesBecomeLinksInTheFolderOfTheTarget) {
   EXPECT_FALSE(fs::exists(f->user + "/プロジェクト/x.rf1"));
   EXPECT_FALSE(fs::exists(f->common + "/データ/x.rf1"));
   EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// A desktop file dropped over an item of the same name (Yes to the
+// question) in a folder on a small disk: with the disk full the old item
+// stays, its link file as it was, and one line names the user's file and
+// the reason; with room the new link takes its place, listed once.
+TEST_F(TreeDrops, ADropOverAnItemOfTheSameNameKeepsItWhenTheDiskRefuses) {
+  const std::string small = f->user + "/データ/小";
+  fs::create_directories(small);
+  const testsupport::SmallDisk disk(small, "64k");
+  if (!disk.mounted()) GTEST_SKIP() << "no private mount on this machine";
+  b.makeTree();
+  writeFile(desk + "/a/x.csv", "a\r\n");
+  writeFile(desk + "/b/x.csv", "b\r\n");
+  treedrops::dropFiles(b, folder("データ\\小"), {desk + "/a/x.csv"});
+  ASSERT_TRUE(item("データ\\小\\x.csv"));
+  const std::string link = small + "/x.rf1";
+  struct Row {
+    const char* what;
+    bool full;
+    std::string linkedTo;
+    std::vector<std::string> told;
+  };
+  const std::vector<Row> rows = {
+      {"the disk full", true, desk + "/a/x.csv",
+       {"オブジェクトブラウザに登録できませんでした：" + link + "に書き込めません(ディスクに空きがありません)。"}},
+      {"room on the disk", false, desk + "/b/x.csv", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove(small + "/filler.bin");
+    if (row.full) testsupport::fillDiskTo(small + "/filler.bin", 0);
+    messages.clear();
+    platform::ScriptedMsgBox boxes;
+    boxes.answer(platform::vbYes);
+    treedrops::dropFiles(b, folder("データ\\小"), {desk + "/b/x.csv"});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"同名のノード \"x.csv\" が存在します。上書きしますか？"});
+    EXPECT_EQ(messages, row.told);
+    EXPECT_EQ(linked(link), row.linkedTo);
+    ASSERT_TRUE(item("データ\\小\\x.csv"));
+    EXPECT_EQ(folder("データ\\小")->children.size(), 1u);
+    EXPECT_FALSE(fs::exists(link + ".new"));
+  }
 }
 
 TEST_F(TreeDrops, FlowNodesBecomeObjectsOfTheirArea) {

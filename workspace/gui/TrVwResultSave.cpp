@@ -97,38 +97,47 @@ void saveResultToTree(PrjFlow& f) {
     break;
   }
   std::error_code ec;
-  TreeNode* dummy = nullptr;
-  if (TreeNode* old = tree.getTreeNodeByName(key, dummy)) {
-    fs::remove(userRoot + "/" + platform::toSlashPath(key), ec);
-    tree.remove(old);
-  }
   std::vector<std::string> outputs;
   for (int i = 1; i <= nd->myIoMatchInfo->m_nOutput; ++i) outputs.push_back(nd->myIoMatchInfo->getMyOutputName(i));
   const auto targets = prjresult::treeSaveTargets(key, outputs, userRoot);
   TreeNode* folderParent = nullptr;
   const std::string folderKey = key.substr(0, key.rfind('\\'));
   TreeNode* folder = tree.getTreeFolderNodeByName(folderKey, folderParent);
+  bool whole = true;
   for (size_t i = 0; i < targets.size(); ++i) {
     int error = 0;
     const std::string src = outputSource(f, *nd, int(i) + 1, error);
-    if (error == 0 && !src.empty() && fs::is_regular_file(src, ec) && src != targets[i]) {
-      error = platform::copyWholeFile(src, targets[i]);
-      if (error != 0) platform::removeFailedWrite(targets[i]);
-    }
+    // An entry of the same name is replaced only by a whole new file: the
+    // copy is written beside it and renamed over it, so that a refused one
+    // leaves the old entry on the disk and in the tree.
+    if (error == 0 && !src.empty() && fs::is_regular_file(src, ec) && src != targets[i])
+      error = platform::replaceWithCopy(src, targets[i], 0644, platform::FileReplacement::Durability::Synced);
     const std::string leaf = fs::path(targets[i]).filename().string();
     if (error != 0) {
       // A write the disk refused is told once, by the user's file and why.
       platform::msgBox(
           platform::frameText<platform::Frame::ResultNotSaved>(platform::writeFailureText(targets[i], error)));
+      whole = false;
       break;
     }
     if (fs::is_regular_file(targets[i], ec)) {
+      TreeNode* dummy = nullptr;
+      if (TreeNode* old = tree.getTreeNodeByName(folderKey + "\\" + leaf, dummy)) tree.remove(old);
       auto info = makePaletteIconInfo(targets[i], leaf, "t1");
       tree.add(folder, "num" + std::to_string(info->key), info->captionN, info->iconImageName);
     } else {
       platform::msgBox("(" + leaf + ") をオブジェクトブラウザに作成失敗");
     }
   }
+  // The entry of the chosen name that the outputs' files took the place of
+  // goes once they are all there.
+  TreeNode* dummy = nullptr;
+  if (TreeNode* old = tree.getTreeNodeByName(key, dummy); whole && old && targets.size() > 1) {
+    fs::remove(userRoot + "/" + platform::toSlashPath(key), ec);
+    tree.remove(old);
+  }
+  // The window shows the tree as it now is.
+  browser->refresh();
   execution::connection::disconnectDllRunNode();
 }
 

@@ -136,9 +136,13 @@ void exportTreeProject() {
   const std::string source = initGS::systemUserRoot + "/" + platform::toSlashPath(info.treeFullPath);
   // The archiver gets the names as arguments (no command line to split), and
   // the archive replaces the chosen file only when it was written whole.
-  const bool ran = platform::folderExists(source) && projectarchive::packFolder(source, chosen);
+  std::string failure;
+  const bool ran = platform::folderExists(source) && projectarchive::packFolder(source, chosen, &failure);
+  // A refused archive is named once, with the reason.
   if (Module1::msgWindow)
-    Module1::msgWindow->prtMessage(ran ? "プロジェクトをエクスポートしました。" : "プロジェクトをエクスポートできませんでした。");
+    Module1::msgWindow->prtMessage(ran ? "プロジェクトをエクスポートしました。"
+                                       : "プロジェクトをエクスポートできませんでした" +
+                                             (failure.empty() ? std::string("。") : "：" + failure + "。"));
 }
 
 }  // namespace
