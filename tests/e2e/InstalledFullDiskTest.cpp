@@ -217,7 +217,7 @@ TEST(InstalledFullDisk, AnObjectBrowserSaveOverAnEntryOnAFullDiskKeepsTheOldEntr
   writeTable(s.userRoot / "データ" / "小.csv", 2000);
   writeTable(s.userRoot / "データ" / "大.csv", 30000);
   UserFolderOnSmallDisk disk;
-  if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
+  if (!disk.mounted()) GTEST_SKIP() << "this machine gives no private mount";
 
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
@@ -405,7 +405,7 @@ TEST(InstalledFullDisk, ASavedProjectsRunOnAFullDiskNamesTheNodeNotAWorkFile) {
   const installed::Scratch& s = installed::scratch();
   writeTable(s.userRoot / "データ" / "表.csv", 20000);
   UserFolderOnSmallDisk disk;
-  if (!disk.mounted) GTEST_SKIP() << "this machine gives no private mount";
+  if (!disk.mounted()) GTEST_SKIP() << "this machine gives no private mount";
 
   Workbench w;
   ASSERT_TRUE(w.start()) << w.output();
