@@ -75,6 +75,13 @@ int replaceWithCopy(const std::string& from, const std::string& path, mode_t mod
 
 FileReplacement::FileReplacement(std::string path, mode_t mode, Durability durability)
     : path_(std::move(path)), durability_(durability) {
+  struct stat target {};
+  if (::stat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    through_ = true;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) error_ = errno;
+    return;
+  }
   const std::string beside = path_ + ".new";
   // A link in its place is not followed; a folder there refuses the write.
   if (mode == kFreshMode) {
@@ -127,7 +134,7 @@ void FileReplacement::write(std::string_view bytes) {
   // that the sync at commit() waits for the last piece only.  It is a hint:
   // a refusal of it leaves the whole work, and any error, to that sync.
   constexpr off_t kWriteBackStep = 8 << 20;
-  if (durability_ == Durability::Synced && written_ - startedOut_ >= kWriteBackStep) {
+  if (durability_ == Durability::Synced && !through_ && written_ - startedOut_ >= kWriteBackStep) {
     ::sync_file_range(fd_, startedOut_, written_ - startedOut_, SYNC_FILE_RANGE_WRITE);
     startedOut_ = written_;
   }
@@ -135,11 +142,12 @@ void FileReplacement::write(std::string_view bytes) {
 
 bool FileReplacement::commit() {
   if (!ok()) return false;
-  if (durability_ == Durability::Synced)
+  if (durability_ == Durability::Synced && !through_)
     if (const int error = syncDescriptor(fd_)) fail(error);
   const int fd = std::exchange(fd_, -1);
   if (const int error = closeAfter(fd, error_)) fail(error);
   if (error_ != 0) return false;
+  if (through_) return committed_ = true;
   if (::rename(temp_.c_str(), path_.c_str()) != 0) {
     fail(errno);
     renameFailed_ = true;

@@ -23,7 +23,9 @@ int copyWholeFile(const std::string& from, const std::string& to);
 // Replacing a file whole: the new content goes to "<path>.new" beside it,
 // which is flushed to disk, closed and renamed over the old file only when
 // every byte was written.  A failure at any step leaves the old file as it
-// was and removes the new one.
+// was and removes the new one.  A device or a pipe in the file's place
+// (/dev/null, /dev/full, a named pipe) cannot be replaced: it is written
+// through, as a plain write would.
 class FileReplacement {
  public:
   // The new file keeps the old file's permissions, or takes `mode` when
@@ -65,6 +67,7 @@ class FileReplacement {
   int error_ = 0;
   bool committed_ = false;
   bool renameFailed_ = false;
+  bool through_ = false;  // written through: a device or a pipe
   Durability durability_;
   off_t written_ = 0;     // bytes written so far
   off_t startedOut_ = 0;  // of which the disk was asked to take the first

@@ -46,6 +46,19 @@ TEST(FileWriteTest, AFullDiskIsTheErrnoOfTheWriteAndOnlyARegularFileIsRemoved) {
   EXPECT_FALSE(fs::exists(file));
 }
 
+// A device in the place of a replaced file is written through, never
+// replaced by a file of its name: the write's own answer is the outcome.
+// (/dev/full only: a fault here must not take the machine's /dev/null.)
+TEST(FileWriteTest, AReplacementOfADeviceWritesThroughIt) {
+  EXPECT_EQ(platform::replaceWholeFile("/dev/full", "bytes"), ENOSPC);
+  platform::FileReplacement out("/dev/full");
+  out.write("more bytes");
+  EXPECT_FALSE(out.commit());
+  EXPECT_EQ(out.error(), ENOSPC);
+  EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device stays a device";
+  EXPECT_FALSE(fs::exists("/dev/full.new"));
+}
+
 std::string contentOf(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
