@@ -471,10 +471,12 @@ class InstalledAddOnRoadsTest : public ::testing::Test {
           if (!w.running()) return true;
           const std::string m = w.messages();
           if (countOf(m, "の実行に失敗しました。") > failures) return true;
-          // A run again announces neither its start nor its end: its model's
-          // program ending and its table written tell it.
+          // A run tells its end once, at its end (its start only where it
+          // runs without its window; its parents' runs as its steps tell
+          // neither).  A run again announces neither its start nor its end:
+          // its model's program ending and its table written tell it.
           const size_t begun = countOf(m, "の実行が開始") - starts, ended = countOf(m, "の実行が終了しました。") - ends;
-          if (command == "mnuPrjIconFuncRun" ? begun == 0 || ended < begun
+          if (command == "mnuPrjIconFuncRun" ? ended == 0 || ended < begun
                                              : !installed::programProcesses(installed::scratch().home, "ZeltoSbm").empty())
             return false;
           const fs::path table = newestFile("qelNode" + std::to_string(key) + ".x", ".qdt");
