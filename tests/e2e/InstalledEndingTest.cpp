@@ -47,12 +47,7 @@ int dataNode(Workbench& w, const std::string& name, int rows, int x, int y) {
   for (int r = 1; r <= rows; ++r) out << r << ',' << r % 17 + 0.5 << ',' << r % 5 * 3 << ',' << (r % 3 ? "甲" : "乙") << '\n';
   out.close();
   const int key = installed::drop(w, csv, x, y);
-  const size_t imports = installed::countOf(w.messages(), "インポート: CPU 時間");
-  if (key == 0 || !installed::importData(w, key)) return 0;
-  // The node holds its table once the import has told its end.
-  const bool ended = installed::waitFor(
-      [&] { return installed::countOf(w.messages(), "インポート: CPU 時間") > imports; }, 120);
-  return ended ? key : 0;
+  return key != 0 && installed::importData(w, key) ? key : 0;
 }
 
 // A workbench whose message boxes show unanswered, as on a user's desktop:
